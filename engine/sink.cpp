@@ -1,0 +1,69 @@
+// Output sinks: zero-filled allocation, the memory sink, and the one output path of all decoding.
+#include <cstdlib>
+#include <cstring>
+
+#include "engine/context.h"
+
+namespace engine {
+
+void* AllocZeroed(size_t size) {
+  if (size == 0) return nullptr;
+  return std::calloc(1, size);
+}
+
+void FreeBlock(void* block) { std::free(block); }
+
+MemorySink::~MemorySink() {
+  FreeAndClear(Data);
+  Capacity = 0;
+  Length = 0;
+}
+
+// Grows by fixed steps (4,096 bytes or the request), never by doubling. When a larger buffer
+// cannot be had, what was gathered is dropped and the next append starts afresh.
+void MemorySink::Append(const uint8_t* bytes, uint32_t count) {
+  constexpr uint32_t GrowthStep = 4096;
+  const uint32_t step = count > GrowthStep ? count : GrowthStep;
+  if (Data == nullptr) {
+    Capacity = step;
+    Data = static_cast<uint8_t*>(AllocZeroed(Capacity));
+    if (Data == nullptr) Capacity = 0;
+    Length = 0;
+  } else if (uint64_t(Length) + count > Capacity) {
+    Capacity += step;
+    auto* grown = static_cast<uint8_t*>(AllocZeroed(Capacity));
+    if (grown != nullptr) std::memcpy(grown, Data, Length);
+    FreeAndClear(Data);
+    Data = grown;
+    if (Data == nullptr) {
+      Capacity = 0;
+      Length = 0;
+      return;
+    }
+  }
+  if (Data != nullptr && count > 0) {
+    std::memcpy(Data + Length, bytes, count);
+    Length += count;
+  }
+}
+
+int SinkWrite(ExtractContext& context, FILE* output, const uint8_t* bytes, uint32_t count) {
+  if (output != nullptr) return int(std::fwrite(bytes, 1, count, output));
+  if (context.MemoryOutput != nullptr) {
+    context.MemoryOutput->Append(bytes, count);
+    return int(count);
+  }
+  return 0;
+}
+
+// The check covers only the bytes a sink accepted, so a short write fails the entry's check.
+int WriteOutput(ExtractContext& context, const uint8_t* bytes, uint32_t count) {
+  const int accepted = SinkWrite(context, context.OutputFile, bytes, count);
+  if (!context.SkipEntry) {
+    const int kind = context.Format == OldFormat ? 1 : 2;
+    context.EntryCheck = UpdateCheck(context, context.EntryCheck, bytes, uint32_t(accepted), kind);
+  }
+  return accepted;
+}
+
+}  // namespace engine
