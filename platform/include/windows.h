@@ -3,6 +3,7 @@
 #pragma once
 
 #include "win/types.h"
+#include "win/error.h"
 #if __has_include("win/crt.h")
 #include "win/crt.h"
 #endif

@@ -1,0 +1,26 @@
+// What the layer's parts share: where the simulated machine lives, how its Windows paths map to
+// host paths, and how host errors become Windows error codes.
+#pragma once
+
+#include <string>
+
+#include "windows.h"
+
+namespace winlayer {
+
+// The prefix folder: WINLAYER_ROOT, else ~/.local/share/winlayer.
+std::string PrefixRoot();
+
+// Maps a Windows path to the host: a drive letter to the prefix's drive folder (Z: is the host's
+// root), backslashes to slashes; a path that starts with "/" is a host path already; a relative
+// path stays relative. Existing components are found without regard to letter case, as Windows
+// finds them; the rest is kept as written.
+std::string HostPath(const char* windowsPath);
+
+// The Windows form of a host path: under the prefix's drive_c as C:\..., elsewhere as Z:\...
+std::string WindowsPath(const std::string& hostPath);
+
+// The Windows error code for a host errno value.
+DWORD ErrorFromErrno(int error);
+
+}  // namespace winlayer
