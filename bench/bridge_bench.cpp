@@ -1,5 +1,6 @@
 // The cost of going through ZELNET: code 19 (htonl) beside a direct call of htonl, in one run.
-// Built by the 32-bit build; run by hand: build/bridge32/bridge_bench [iterations].
+// Built by the 32-bit build (best with CMAKE_BUILD_TYPE=Release); run by hand as
+// bridge_bench [iterations], under qemu-i386 where the kernel cannot start 32-bit programs.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>

@@ -314,11 +314,21 @@ WSOCK32_API int WINAPI ioctlsocket(SOCKET s, long cmd, u_long* argp) {
       return 0;
     }
     case WS_SIOCATMARK: {
-      // Windows answers TRUE when no urgent data waits to be read; the host answers whether the
-      // read position is at the urgent mark, so the two are opposites.
-      int atMark = 0;
-      if (::ioctl(socket->fd, SIOCATMARK, &atMark) != 0) return FailFromErrno();
-      *argp = atMark ? FALSE : TRUE;
+      // Windows answers TRUE when no urgent data waits to be read. Out of band, the host shows
+      // it as an urgent byte that can be peeked; kept inline, as a read position at the mark.
+      int oobInline = 0;
+      socklen_t length = sizeof(oobInline);
+      if (::getsockopt(socket->fd, SOL_SOCKET, SO_OOBINLINE, &oobInline, &length) != 0) return FailFromErrno();
+      bool urgentWaiting;
+      if (oobInline) {
+        int atMark = 0;
+        if (::ioctl(socket->fd, SIOCATMARK, &atMark) != 0) return FailFromErrno();
+        urgentWaiting = atMark != 0;
+      } else {
+        char urgent;
+        urgentWaiting = ::recv(socket->fd, &urgent, 1, MSG_OOB | MSG_PEEK | MSG_DONTWAIT) == 1;
+      }
+      *argp = urgentWaiting ? FALSE : TRUE;
       return 0;
     }
     default:

@@ -1,5 +1,6 @@
 // ZELNET against peers we did not write, on 127.0.0.1 only: Python's HTTP server and curl.
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -48,10 +49,10 @@ class Peer {
 class TempFolder {
  public:
   TempFolder() {
-    char pattern[] = "/tmp/zelnet-peers-XXXXXX";
-    path_ = mkdtemp(pattern);
+    std::string pattern = (std::filesystem::temp_directory_path() / "zelnet-peers-XXXXXX").string();
+    path_ = mkdtemp(pattern.data());
   }
-  ~TempFolder() { std::system(("rm -rf '" + path_ + "'").c_str()); }
+  ~TempFolder() { std::filesystem::remove_all(path_); }
   const std::string& path() const { return path_; }
 
  private:

@@ -190,6 +190,28 @@ TEST_F(Started, SendToAVanishedPeerFailsWithoutEndingTheProcess) {
   closesocket(client);
 }
 
+TEST_F(Started, UrgentDataShowsInTheExceptionSetAndAtMark) {
+  SOCKET client, accepted;
+  Connect(&client, &accepted);
+  u_long noUrgentData = 0;
+  ASSERT_EQ(ioctlsocket(accepted, WS_SIOCATMARK, &noUrgentData), 0);
+  EXPECT_EQ(noUrgentData, static_cast<u_long>(TRUE));
+
+  ASSERT_EQ(WS_send(client, "!", 1, WS_MSG_OOB), 1);
+  WS_fd_set exceptional{1, {accepted}};
+  const WS_timeval wait{10, 0};
+  ASSERT_EQ(WS_select(0, nullptr, nullptr, &exceptional, &wait), 1);
+  ASSERT_EQ(ioctlsocket(accepted, WS_SIOCATMARK, &noUrgentData), 0);
+  EXPECT_EQ(noUrgentData, static_cast<u_long>(FALSE));
+  char urgent = 0;
+  ASSERT_EQ(WS_recv(accepted, &urgent, 1, WS_MSG_OOB), 1);
+  EXPECT_EQ(urgent, '!');
+  ASSERT_EQ(ioctlsocket(accepted, WS_SIOCATMARK, &noUrgentData), 0);
+  EXPECT_EQ(noUrgentData, static_cast<u_long>(TRUE));
+  closesocket(client);
+  closesocket(accepted);
+}
+
 TEST_F(Started, ClosingASocketWakesACallBlockedOnItInAnotherThread) {
   SOCKET client, accepted;
   Connect(&client, &accepted);
