@@ -212,7 +212,8 @@ WSOCK32_API int WINAPI WS_recvfrom(SOCKET s, char* buf, int len, int flags, WS_s
   const ssize_t received =
       ::recvfrom(socket->fd, buf, len, hostFlags, reinterpret_cast<sockaddr*>(&source), &sourceLength);
   if (received < 0) return FailFromErrno();
-  if (from != nullptr) {
+  // A connected stream socket has no source to report; the caller's buffer is left as it was.
+  if (from != nullptr && sourceLength >= sizeof(sockaddr_in)) {
     std::memcpy(from, &source, kAddressSize);
     *fromlen = kAddressSize;
   }
