@@ -18,7 +18,7 @@ namespace {
 uint32_t SlotValue(int n) { return 0xA5000000u + 0x10000u * n + 0x1111u * n; }
 
 // An argument as the function must receive it: slot n whole, or (written -n) its low 16 bits.
-uint32_t Expected(int spec) { return spec > 0 ? SlotValue(spec) : SlotValue(-spec) & 0xFFFF; }
+uint32_t Expected(int slot) { return slot > 0 ? SlotValue(slot) : SlotValue(-slot) & 0xFFFF; }
 
 struct Assigned {
   int32_t code;
@@ -159,7 +159,7 @@ TEST_F(ShortRecord, EachCodeReadsOnlyItsSlots) {
   for (const Assigned& a : kAssigned) {
     SCOPED_TRACE(a.code);
     int last = 0;
-    for (int spec : a.slots) last = std::max(last, spec > 0 ? spec : -spec);
+    for (int slot : a.slots) last = std::max(last, slot > 0 ? slot : -slot);
     ForgetCalls();
     ZELNET(Place(a.code, last));
     EXPECT_EQ(callCount, 1);
