@@ -2,6 +2,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstring>
@@ -176,6 +177,20 @@ std::string Field(const std::string& output, const std::string& label) {
   return "";
 }
 
+// The readers print UTF-8; the test's code page 1252 texts use only its Latin-1 letters.
+std::string Utf8FromLatin1(const char* text) {
+  std::string utf8;
+  for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p != 0; ++p) {
+    if (*p < 0x80) {
+      utf8 += char(*p);
+    } else {
+      utf8 += char(0xC0 | (*p >> 6));
+      utf8 += char(0x80 | (*p & 0x3F));
+    }
+  }
+  return utf8;
+}
+
 TEST_F(ShellTest, LnkinfoReadsLocalPathAndWorkingDirectory) {
   if (!ToolInstalled("lnkinfo")) GTEST_SKIP() << "lnkinfo is not installed (Debian package liblnk-utils)";
   const struct {
@@ -190,19 +205,8 @@ TEST_F(ShellTest, LnkinfoReadsLocalPathAndWorkingDirectory) {
     ASSERT_EQ(SaveLink("C:\\Program Files\\Tool.lnk", c.target, c.directory, kShow), S_OK);
     const std::string output = RunReader("lnkinfo -c windows-1252", DriveC("Program Files/Tool.lnk"));
     ASSERT_NE(output, "") << "lnkinfo gave nothing";
-    std::string utf8Target, utf8Directory;
-    for (const auto& [from, to] : {std::pair{c.target, &utf8Target}, std::pair{c.directory, &utf8Directory}}) {
-      for (const unsigned char* p = reinterpret_cast<const unsigned char*>(from); *p != 0; ++p) {
-        if (*p < 0x80) {
-          *to += char(*p);
-        } else {
-          *to += char(0xC0 | (*p >> 6));
-          *to += char(0x80 | (*p & 0x3F));
-        }
-      }
-    }
-    EXPECT_EQ(Field(output, "Local path"), utf8Target) << output;
-    EXPECT_EQ(Field(output, "Working directory"), utf8Directory) << output;
+    EXPECT_EQ(Field(output, "Local path"), Utf8FromLatin1(c.target)) << output;
+    EXPECT_EQ(Field(output, "Working directory"), Utf8FromLatin1(c.directory)) << output;
   }
 }
 
