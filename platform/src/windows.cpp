@@ -9,6 +9,7 @@
 #include <memory>
 #include <mutex>
 
+#include "folder_browser.h"
 #include "ui.h"
 
 namespace winlayer {
@@ -122,6 +123,7 @@ void SetPointer(POINT at) { pointer = at; }
 using namespace winlayer;
 
 WINLAYER_API LRESULT WINAPI SendMessageA(HWND handle, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (IsFolderBrowserWindow(handle)) return FolderBrowserMessage(handle, message, wParam, lParam);
   Window* window = FindWindowRecord(handle);
   if (window == nullptr) {
     SetLastError(ERROR_INVALID_WINDOW_HANDLE);
