@@ -220,6 +220,11 @@ TEST_F(Registry, ReadOnlyMachineRefusesWrites) {
             ERROR_ACCESS_DENIED);
   EXPECT_EQ(key, nullptr);
   EXPECT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, "Software", 0, KEY_WRITE, &key), ERROR_ACCESS_DENIED);
+  EXPECT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, "Software", 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr),
+            ERROR_ACCESS_DENIED);
+  ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, "Software", 0, nullptr, 0, KEY_READ, nullptr, &key, nullptr),
+            ERROR_SUCCESS);
+  RegCloseKey(key);
   EXPECT_EQ(SetString(HKEY_LOCAL_MACHINE, "Direct", "x"), ERROR_ACCESS_DENIED);
   EXPECT_EQ(Query(HKEY_LOCAL_MACHINE, "Software\\Microsoft\\Windows\\CurrentVersion", "ProgramFilesDir"), before);
   EXPECT_EQ(ReadHostFile("system.reg"), file);
