@@ -23,6 +23,18 @@ std::string WindowsPath(const std::string& hostPath);
 // The Windows error code for a host errno value.
 DWORD ErrorFromErrno(int error);
 
+// Lays out a new prefix (one without drive C:) on its first use: drive C: with its system and
+// user folders, and a machine registry that knows the program-files folder. Every call that
+// reaches into the prefix calls it first; it is cheap after the first time.
+void EnsurePrefix();
+
+// The host user's login name: the NAME of C:\Users\NAME.
+std::string UserName();
+
+// The machine registry's first contents, written under the registry's lock when system.reg is
+// missing.
+void SeedMachineRegistry(const std::string& prefix);
+
 // Every object behind a HANDLE; CloseHandle deletes it, and the object's destructor releases
 // what it holds on the host.
 struct KernelObject {
