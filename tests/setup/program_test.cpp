@@ -40,4 +40,18 @@ TEST(SetupProgram, OpensTemplate1000AndEndsWithCancel) {
   EXPECT_EQ(run.exitCode, 0);
 }
 
+TEST(SetupProgram, LabelsTheDialogInTheSystemLanguage) {
+  ScratchFolder scratch;
+  std::ofstream(scratch.path() / "actions.txt") << "dump\n";
+  ProgramRun run = RunProgram(SETUP_PROGRAM,
+                              {{"WINLAYER_ROOT", (scratch.path() / "prefix").string()},
+                               {"WINLAYER_UI", "script"},
+                               {"WINLAYER_LANGID", "2055"},
+                               {"WINLAYER_SCRIPT", (scratch.path() / "actions.txt").string()}},
+                              scratch.path());
+  EXPECT_NE(run.out.find("title \"Installation\"\n99 button \"&OK\"\n2 button \"Abbruch\"\n"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("1031 static \"Zielpfad:\"\n"), std::string::npos) << run.out;
+  EXPECT_EQ(run.exitCode, 0) << "closed as the close box would once the actions are used up";
+}
+
 }  // namespace
