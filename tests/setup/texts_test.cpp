@@ -1,5 +1,6 @@
 // The interface language, text lookups, and the message boxes the setup program shows.
 #include <cstring>
+#include <map>
 #include <string>
 
 #include "setup/paths.h"
@@ -157,6 +158,57 @@ TEST_F(Texts, TextMessagesAndSystemErrors) {
       EXPECT_EQ(output.find("MessageBox"), std::string::npos) << output;
     }
   }
+}
+
+// Runs the installer's dialog template, applies the ids at its start-up over a title "kept",
+// and reads back the title and the texts of the controls that show interface texts.
+std::map<int, std::string> DialogWithTexts(TextTable table, const int16_t* ids) {
+  static TextTable appliedTable;
+  static const int16_t* appliedIds;
+  static std::map<int, std::string> shown;  // by control id; the title under 0
+  appliedTable = table;
+  appliedIds = ids;
+  shown.clear();
+  DialogBoxParamA(
+      nullptr, MAKEINTRESOURCEA(1000), nullptr,
+      [](HWND dialog, UINT message, WPARAM, LPARAM) -> INT_PTR {
+        if (message == WM_INITDIALOG) {
+          SetWindowTextA(dialog, "kept");
+          ApplyTexts(dialog, appliedTable, appliedIds);
+          char text[260];
+          GetWindowTextA(dialog, text, sizeof text);
+          shown[0] = text;
+          for (int id : {99, 2, 1031, 1033, 1041, 1042, 1043}) {
+            GetDlgItemTextA(dialog, id, text, sizeof text);
+            shown[id] = text;
+          }
+        }
+        if (message == WM_CLOSE) EndDialog(dialog, 0);
+        return message == WM_INITDIALOG;
+      },
+      0);
+  return shown;
+}
+
+TEST_F(Texts, DialogTextsAreApplied) {
+  const std::map<int, std::string> german = {
+      {0, "Installation"},
+      {99, "&OK"},
+      {2, "Abbruch"},
+      {1031, "Zielpfad:"},
+      {1033, "..."},
+      {1041, "Programmgruppe erstellen"},
+      {1042, "Desktop-Symbol anlegen"},
+      {1043, "Symbol in der Schnellstartleiste anlegen"},
+  };
+  EXPECT_EQ(DialogWithTexts(kTextTables[1], kDialogTextIds), german);
+  // A leading 0 leaves the title alone, a text the table lacks clears its control, and the
+  // list ends at its next 0.
+  const int16_t ids[] = {0, kTextCancel, 1033, 0, kTextOk};
+  const std::map<int, std::string> partial = {
+      {0, "kept"}, {99, "&"}, {2, "Annulla"}, {1031, ""}, {1033, ""}, {1041, ""}, {1042, ""}, {1043, ""},
+  };
+  EXPECT_EQ(DialogWithTexts(kTextTables[2], ids), partial);
 }
 
 TEST_F(Texts, InitSetupNotesTheModuleAndTheTexts) {
