@@ -102,7 +102,9 @@ class TerminalFrontEnd : public FrontEnd {
       box_set(box, 0, 0);
       for (size_t i = 0; i < items.size(); ++i) {
         if (i == current) wattron(box, A_REVERSE);
-        mvwaddstr(box, static_cast<int>(i) + 1, 1, (" " + Fit(Shown(items[i].text), width - 4) + " ").c_str());
+        std::string label(" ");
+        label.append(Fit(Shown(items[i].text), width - 4)).append(" ");
+        mvwaddstr(box, static_cast<int>(i) + 1, 1, label.c_str());
         wattroff(box, A_REVERSE);
       }
       wrefresh(box);
@@ -212,11 +214,14 @@ class TerminalFrontEnd : public FrontEnd {
       ScreenToClient(dialog->handle, &corner);
       rect = {corner.x, corner.y, corner.x + (rect.right - rect.left), corner.y + (rect.bottom - rect.top)};
     }
-    int row = static_cast<int>(rect.top) * areaHeight_ / pixelHeight_;
+    // A control one cell high sits on the row of its middle, so that thin neighbours (a
+    // separator line above buttons) keep their own rows when the layout is scaled down.
+    int height = std::max(1, (static_cast<int>(rect.bottom - rect.top) * areaHeight_ + pixelHeight_ / 2) / pixelHeight_);
+    int row = height == 1 ? static_cast<int>(rect.top + rect.bottom) / 2 * areaHeight_ / pixelHeight_
+                          : static_cast<int>(rect.top) * areaHeight_ / pixelHeight_;
     int col = static_cast<int>(rect.left) * areaWidth_ / pixelWidth_;
-    int bottom = static_cast<int>(rect.bottom) * areaHeight_ / pixelHeight_;
     int right = static_cast<int>(rect.right) * areaWidth_ / pixelWidth_;
-    return {top_ + 1 + row, left_ + 1 + col, std::max(1, bottom - row), std::max(1, right - col)};
+    return {top_ + 1 + row, left_ + 1 + col, height, std::max(1, right - col)};
   }
 
   void Draw(Window* dialog) {
@@ -228,8 +233,7 @@ class TerminalFrontEnd : public FrontEnd {
       box_set(frame, 0, 0);
       delwin(frame);
     }
-    std::string title = " " + Fit(Shown(dialog->text), areaWidth_ - 2) + " ";
-    mvaddstr(top_, left_ + 1, title.c_str());
+    if (!dialog->text.empty()) mvaddstr(top_, left_ + 1, (std::string(" ") + Fit(Shown(dialog->text), areaWidth_ - 2) + " ").c_str());
     for (Window* control : dialog->children) {
       if (control->visible) DrawControl(dialog, control);
     }
@@ -256,10 +260,12 @@ class TerminalFrontEnd : public FrontEnd {
         }
         break;
       case Kind::Button: {
+        // A button narrower than its label shows it whole all the same, without the padding.
         std::string label = "[ " + Shown(control->text) + " ]";
+        if (Columns(label) > at.width) label = std::string("[") + Shown(control->text) + "]";
         int pad = std::max(0, (at.width - Columns(label)) / 2);
         attr_t defaultButton = (control->style & BS_TYPEMASK) == BS_DEFPUSHBUTTON ? A_BOLD : A_NORMAL;
-        Put(at.row, at.col + pad, label, at.width - pad, highlight | defaultButton);
+        Put(at.row, at.col + pad, label, Columns(label), highlight | defaultButton);
         break;
       }
       case Kind::CheckBox:
@@ -455,6 +461,7 @@ class TerminalFrontEnd : public FrontEnd {
     std::vector<std::string> lines;
     std::string line;
     std::string shown = Utf8FromAnsi(text);
+    while (!shown.empty() && (shown.back() == '\n' || shown.back() == '\r')) shown.pop_back();
     for (size_t i = 0; i <= shown.size(); ++i) {
       char c = i < shown.size() ? shown[i] : '\n';
       if (c == '\r') continue;
@@ -470,7 +477,7 @@ class TerminalFrontEnd : public FrontEnd {
       WINDOW* box = newwin(height, width, std::max(0, (LINES - height) / 2), std::max(0, (COLS - width) / 2));
       werase(box);
       box_set(box, 0, 0);
-      mvwaddstr(box, 0, 2, (" " + Fit(Utf8FromAnsi(caption), width - 6) + " ").c_str());
+      mvwaddstr(box, 0, 2, (std::string(" ") + Fit(Utf8FromAnsi(caption), width - 6) + " ").c_str());
       for (size_t i = 0; i < lines.size() && static_cast<int>(i) + 1 < height - 2; ++i) {
         mvwaddstr(box, static_cast<int>(i) + 1, 2, lines[i].c_str());
       }
