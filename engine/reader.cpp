@@ -17,6 +17,7 @@ constexpr int OldFormatTagOffset = 28;
 
 constexpr uint32_t MainHeaderBytes = 13;
 constexpr uint32_t FixedHeaderBytes = 32;
+constexpr uint32_t CommonHeaderBytes = 7;
 constexpr uint32_t ScanBufferSize = 250000;
 constexpr uint32_t ScanReadSize = 249999;  // with the 7 marker bytes read first: 250,006 bytes seen
 constexpr uint32_t MaxNameLength = NameCapacity - 1;
@@ -220,7 +221,9 @@ uint32_t FindBlock(ExtractContext& context, uint32_t request) {
     context.BlockStart = StreamPosition(context.ArchiveFile);
     n = ReadFixedHeader(context, FileHeaderType);
     if (n > 0) {
-      if (context.BlockSize < 7) return 0;
+      // A header cut off by the end of the file ends the walk as the end of the file does.
+      if (n < CommonHeaderBytes || (context.BlockType == FileHeaderType && n < FixedHeaderBytes)) return 0;
+      if (context.BlockSize < CommonHeaderBytes) return 0;
       const bool added = (context.BlockFlags & AddedSizeFlag) != 0;
       const int64_t next = int64_t(context.BlockStart) + context.BlockSize + (added ? context.PackedSize : 0);
       if (next > MaxPosition) {
