@@ -99,7 +99,8 @@ Decoder::Decoder()
 
 Decoder::~Decoder() { engine::FreeBlock(&context); }
 
-std::vector<uint8_t> Decoder::Decode(const std::vector<uint8_t>& packed, uint32_t unpackedSize, bool solid) {
+std::vector<uint8_t> Decoder::Decode(const std::vector<uint8_t>& packed, uint32_t unpackedSize, bool solid,
+                                     EntryDecoder decode) {
   FILE* file = std::tmpfile();
   if (!packed.empty()) std::fwrite(packed.data(), 1, packed.size(), file);
   std::rewind(file);
@@ -109,7 +110,7 @@ std::vector<uint8_t> Decoder::Decode(const std::vector<uint8_t>& packed, uint32_
   context.EntryCheck = 0xFFFFFFFF;
   context.MemoryOutput = &sink;
   sink.Reset();
-  engine::DecodeEntry(context, window.data(), solid ? engine::SolidFlag : 0);
+  decode(context, window.data(), solid ? engine::SolidFlag : 0);
   std::fclose(file);
   context.ArchiveFile = nullptr;
   if (sink.Data == nullptr) return {};

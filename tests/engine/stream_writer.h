@@ -49,7 +49,9 @@ class Decoder {
   Decoder(const Decoder&) = delete;
   Decoder& operator=(const Decoder&) = delete;
 
-  std::vector<uint8_t> Decode(const std::vector<uint8_t>& packed, uint32_t unpackedSize, bool solid);
+  using EntryDecoder = void (*)(engine::ExtractContext&, uint8_t*, int);
+  std::vector<uint8_t> Decode(const std::vector<uint8_t>& packed, uint32_t unpackedSize, bool solid,
+                              EntryDecoder decode = engine::DecodeEntry);
   engine::ExtractContext& context;
   std::vector<uint8_t> window;
   engine::MemorySink sink;
