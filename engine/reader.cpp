@@ -71,11 +71,9 @@ uint32_t DerivedAttributes(const ExtractContext& context) {
 
 // Tests the candidate 0x52 at index at of the scan buffer, which holds count bytes from file
 // offset base on. A test counts only when every byte it examines was read.
-bool ScanCandidate(ExtractContext& context, const uint8_t* buffer, uint32_t count, uint32_t at, int base,
-                   const uint8_t* fileStart) {
+bool ScanCandidate(ExtractContext& context, const uint8_t* buffer, uint32_t count, uint32_t at, int base, bool tagged) {
   const uint32_t q = at + 1;
-  if (q + sizeof OldMarkerTail <= count && std::memcmp(buffer + q, OldMarkerTail, sizeof OldMarkerTail) == 0 &&
-      std::memcmp(fileStart, OldFormatTag, sizeof OldFormatTag) == 0) {
+  if (tagged && q + sizeof OldMarkerTail <= count && std::memcmp(buffer + q, OldMarkerTail, sizeof OldMarkerTail) == 0) {
     context.Format = OldFormat;
     context.ArchiveOffset = base + int(at);
     SeekStream(context.ArchiveFile, context.ArchiveOffset, SEEK_SET);
@@ -108,7 +106,7 @@ uint32_t ReadBytes(FILE* stream, void* buffer, uint32_t count) { return uint32_t
 void SeekStream(FILE* stream, long offset, int origin) { std::fseek(stream, offset, origin); }
 
 // CrcTable[0] is the byte table of the reflected IEEE 802.3 polynomial; CrcTable[k][n] is the CRC
-// of byte n followed by k zero bytes, so that eight bytes can be folded in at once.
+// of byte n followed by k zero bytes, so that sixteen bytes can be folded in at once.
 void BuildCrcTable(ExtractContext& context) {
   for (uint32_t n = 0; n < 256; n++) {
     uint32_t c = n;
@@ -120,17 +118,18 @@ void BuildCrcTable(ExtractContext& context) {
       context.CrcTable[k][n] = (context.CrcTable[k - 1][n] >> 8) ^ context.CrcTable[0][context.CrcTable[k - 1][n] & 0xFF];
 }
 
-// Slice-by-8: the same value as one table lookup per byte, eight bytes per step.
+// Slice-by-16: the same value as one table lookup per byte, sixteen bytes per step.
 uint32_t Crc32Update(const ExtractContext& context, uint32_t value, const uint8_t* bytes, uint32_t count) {
-  static_assert(CrcSlices == 8, "the main loop folds in eight bytes");
+  static_assert(CrcSlices == 16, "the main loop folds in sixteen bytes");
   const auto& t = context.CrcTable;
-  while (count >= 8) {
-    const uint32_t low = value ^ Get32(bytes);
-    const uint32_t high = Get32(bytes + 4);
-    value = t[7][low & 0xFF] ^ t[6][(low >> 8) & 0xFF] ^ t[5][(low >> 16) & 0xFF] ^ t[4][low >> 24] ^
-            t[3][high & 0xFF] ^ t[2][(high >> 8) & 0xFF] ^ t[1][(high >> 16) & 0xFF] ^ t[0][high >> 24];
-    bytes += 8;
-    count -= 8;
+  while (count >= 16) {
+    const uint32_t a = value ^ Get32(bytes), b = Get32(bytes + 4), c = Get32(bytes + 8), d = Get32(bytes + 12);
+    value = t[15][a & 0xFF] ^ t[14][(a >> 8) & 0xFF] ^ t[13][(a >> 16) & 0xFF] ^ t[12][a >> 24] ^
+            t[11][b & 0xFF] ^ t[10][(b >> 8) & 0xFF] ^ t[9][(b >> 16) & 0xFF] ^ t[8][b >> 24] ^
+            t[7][c & 0xFF] ^ t[6][(c >> 8) & 0xFF] ^ t[5][(c >> 16) & 0xFF] ^ t[4][c >> 24] ^
+            t[3][d & 0xFF] ^ t[2][(d >> 8) & 0xFF] ^ t[1][(d >> 16) & 0xFF] ^ t[0][d >> 24];
+    bytes += 16;
+    count -= 16;
   }
   while (count-- > 0) value = t[0][(value ^ *bytes++) & 0xFF] ^ (value >> 8);
   return value;
@@ -164,17 +163,16 @@ int LocateArchive(ExtractContext& context) {
   if (buffer == nullptr) return NotFound;
   const int base = StreamPosition(context.ArchiveFile);
   const uint32_t count = ReadBytes(context.ArchiveFile, buffer, ScanReadSize);
-  // File offsets 28 to 31, where old-format self-extracting images carry their tag.
-  const uint8_t* fileStart = buffer + (OldFormatTagOffset - base);
-  static_assert(OldFormatTagOffset + sizeof OldFormatTag <= ScanReadSize, "the tag lies inside the scan window");
-  uint8_t noTag[sizeof OldFormatTag] = {};
-  if (count < OldFormatTagOffset - base + sizeof OldFormatTag) fileStart = noTag;
+  // Old-format self-extracting images carry their tag at file offsets 28 to 31.
+  static_assert(OldFormatTagOffset >= int(sizeof MarkerBytes), "the tag lies in the scanned part of the file");
+  const uint32_t tagAt = uint32_t(OldFormatTagOffset - base);
+  const bool tagged = tagAt + sizeof OldFormatTag <= count && std::memcmp(buffer + tagAt, OldFormatTag, sizeof OldFormatTag) == 0;
 
   for (uint32_t at = 0; at < count;) {
     const void* found = std::memchr(buffer + at, MarkerBytes[0], count - at);
     if (found == nullptr) break;
     at = uint32_t(static_cast<const uint8_t*>(found) - buffer);
-    if (ScanCandidate(context, buffer, count, at, base, fileStart)) break;
+    if (ScanCandidate(context, buffer, count, at, base, tagged)) break;
     at++;
   }
   FreeAndClear(buffer);

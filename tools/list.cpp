@@ -17,9 +17,11 @@ struct ListState {
 
 std::string MethodText(uint8_t method) {
   if (method == StoredMethod) return "store";
-  if (method > StoredMethod && method <= StoredMethod + 5) return "m" + std::to_string(method - StoredMethod);
   char text[8];
-  std::snprintf(text, sizeof text, "0x%02X", method);
+  if (method > StoredMethod && method <= StoredMethod + 5)
+    std::snprintf(text, sizeof text, "m%d", method - StoredMethod);
+  else
+    std::snprintf(text, sizeof text, "0x%02X", method);
   return text;
 }
 
