@@ -11,7 +11,7 @@ namespace packer {
 
 namespace {
 
-constexpr uint32_t HashBits = 16;
+constexpr uint32_t HashBits = 18;
 constexpr uint32_t DefaultLiteralCost = 8;
 constexpr uint32_t DefaultSymbolCost = 8;
 constexpr uint32_t UnusedSymbolCost = 14;  // a symbol the tables in force cannot code
