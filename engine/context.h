@@ -133,6 +133,10 @@ struct ExtractContext {
   uint8_t* Window;
   uint32_t WindowPos;
   uint32_t FlushedPos;
+  // The window is zero-filled when obtained; since it was last known zero, only its first
+  // WindowDirty bytes may hold produced bytes (WindowSize once output wrapped around its end).
+  uint32_t WindowDirty;
+  int StreamStopped;  // the guard ended the last entry's damaged stream: the entry fails its check
   int32_t MatchLength;
   uint32_t MatchDistance;
   int32_t PreviousLength;

@@ -25,7 +25,9 @@ Output ChooseOutput(const char* name) {
   return Output::File;
 }
 
+// A stream the decoder's guard stopped fails even if its short output happened to match.
 bool CheckPassed(const ExtractContext& context) {
+  if (context.StreamStopped) return false;
   if (context.Format == OldFormat) return context.EntryCheck == context.EntryCrc;
   return context.EntryCheck == ~context.EntryCrc;
 }
@@ -85,6 +87,7 @@ EntryOutcome ProcessEntry(ExtractContext& context, MemorySink& sink, char (&name
   }
   const bool verifyDiscarded = context.Options != nullptr && context.Options->VerifyDiscarded;
   context.EntryCheck = context.Format == OldFormat ? 0 : NewFormatCheckStart;
+  context.StreamStopped = 0;
   context.PackedLeft = int32_t(context.PackedSize);
   context.RemainingOutput = int32_t(context.UnpackedSize);
   context.SkipEntry = output == Output::None && !verifyDiscarded;

@@ -225,7 +225,8 @@ void ResetDecoder(ExtractContext& context, int solid) {
   context.RecentCount = 0;
   context.PreviousLength = 0;
   context.PreviousDistance = 0;
-  std::memset(context.Window, 0, WindowSize);
+  std::memset(context.Window, 0, context.WindowDirty);
+  context.WindowDirty = 0;
   std::memset(context.PreviousLengths, 0, sizeof context.PreviousLengths);
   context.FlushedPos = 0;
   context.WindowPos = 0;
@@ -323,6 +324,12 @@ void FlushWindow(ExtractContext& context) {
   first -= overrun < first ? overrun : first;
   WriteOutput(context, context.Window + context.FlushedPos, first);
   if (wraps) WriteOutput(context, context.Window, second);
+  // Every produced byte lies between the last two flushes, so this keeps WindowDirty covering it.
+  if (wraps) {
+    context.WindowDirty = WindowSize;
+  } else if (context.WindowPos > context.WindowDirty) {
+    context.WindowDirty = context.WindowPos;
+  }
   context.FlushedPos = context.WindowPos;
 }
 
@@ -345,13 +352,9 @@ void DecodeEntry(ExtractContext& context, uint8_t* window, int solid) {
   if (!solid) ReadCodeTables(context);
   // Sizes of 2^31 bytes or more do not fit the signed count; nothing is produced for them.
   context.RemainingOutput = context.RemainingOutput > 0 ? context.RemainingOutput - 1 : -1;
-  const bool complete = DecodeSymbols(context);
-  if (complete) CheckTrailingTables(context);
+  context.StreamStopped = !DecodeSymbols(context);
+  if (!context.StreamStopped) CheckTrailingTables(context);
   FlushWindow(context);
-  // A stream stopped by the guard must fail its check even if its short output happened to
-  // match: EntryCrc with one bit flipped is neither the stored value nor its complement, so it
-  // passes under neither check format.
-  if (!complete) context.EntryCheck = context.EntryCrc ^ 1;
 }
 
 }  // namespace engine

@@ -92,7 +92,7 @@ void PlainDecodeEntry(ExtractContext& c, uint8_t* window, int solid) {
   }
   if (!stopped) engine::CheckTrailingTables(c);
   engine::FlushWindow(c);
-  if (stopped) c.EntryCheck = c.EntryCrc ^ 1;
+  c.StreamStopped = stopped;
 }
 
 // A stream that is mostly well formed: table blocks with random lengths, or the uniform code,
@@ -161,6 +161,8 @@ void ExpectSameState(Decoder& fast, Decoder& plain, const char* where) {
   EXPECT_EQ(a.PreviousLength, b.PreviousLength) << where;
   EXPECT_EQ(a.PreviousDistance, b.PreviousDistance) << where;
   EXPECT_EQ(a.EntryCheck, b.EntryCheck) << where;
+  EXPECT_EQ(a.StreamStopped, b.StreamStopped) << where;
+  EXPECT_EQ(a.WindowDirty, b.WindowDirty) << where;
   EXPECT_EQ(0, std::memcmp(a.PreviousLengths, b.PreviousLengths, sizeof a.PreviousLengths)) << where;
   EXPECT_TRUE(fast.window == plain.window) << where;
 }

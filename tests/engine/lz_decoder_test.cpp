@@ -231,6 +231,26 @@ TEST(LzDecoder, OutputWrapsAroundTheWindow) {
   EXPECT_EQ(e.Decode(after.Bytes(), 3, true), Text("end"));
 }
 
+// A non-solid entry starts from a zero window whatever the entry before it left: matches that
+// reach behind its first byte, to the window's end or to where the previous entry wrote, read
+// zeros. The previous entry either stayed below the window's end or wrapped around it.
+TEST(LzDecoder, NonSolidEntryReadsZerosBehindItsStart) {
+  for (const uint32_t previousSize : {5000u, engine::WindowSize + 5000}) {
+    Decoder d;
+    BitWriter fill;
+    PutUniformTables(fill);
+    PutSymbol(fill, 'a');
+    for (uint32_t produced = 1; produced < previousSize; produced += 256) PutMatch(fill, 256, 1);
+    ASSERT_EQ(d.Decode(fill.Bytes(), previousSize, false).size(), previousSize);
+    BitWriter fresh;
+    PutUniformTables(fresh);
+    PutSymbol(fresh, 'b');
+    PutMatch(fresh, 10, engine::WindowSize - 100);  // window positions 101..110
+    PutMatch(fresh, 10, 1000);                      // the window's last 1000 bytes
+    EXPECT_EQ(d.Decode(fresh.Bytes(), 21, false), Text("b" + std::string(20, '\0'))) << previousSize;
+  }
+}
+
 // The table block for the next solid entry, placed behind an entry's last symbol: a code in
 // which 'w', 'x', 'y' and 'z' have two bits each and nothing else has a code.
 void PutSmallTables(BitWriter& w) {
@@ -304,7 +324,7 @@ TEST(LzDecoder, GuardStopsStreamsThatRunOnWithoutOutput) {
     d.context.EntryCrc = 0x12345678;
     const std::vector<uint8_t> out = d.Decode(w.Bytes(), 1000, false);
     EXPECT_TRUE(out.empty());
-    EXPECT_EQ(d.context.EntryCheck, 0x12345678u ^ 1) << c.endlessSymbol;
+    EXPECT_TRUE(d.context.StreamStopped) << c.endlessSymbol;
   }
 }
 
@@ -320,7 +340,7 @@ TEST(LzDecoder, GuardLeavesValidStreamsAlone) {
   PutSymbol(w, 'b');
   d.context.EntryCrc = 0x12345678;
   EXPECT_EQ(d.Decode(w.Bytes(), 2, false), Text("ab"));
-  EXPECT_NE(d.context.EntryCheck, 0x12345678u ^ 1);
+  EXPECT_FALSE(d.context.StreamStopped);
 }
 
 }  // namespace

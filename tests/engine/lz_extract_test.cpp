@@ -117,6 +117,8 @@ TEST(ExtractCompressed, DamagedStreamsFailTheirCheck) {
       {"audio block", AudioStream(), "sound", "sound", ResultDamaged},
       {"match overrunning the size", OverrunStream(), "aaaaa", std::string(11, 'a'), ResultDamaged},
       {"runaway stream", RunawayStream(), std::string(100000, 'r'), std::string(100000, 'r'), ResultDamaged},
+      // The stopped stream produced nothing, whose check value is the stored one: still damaged.
+      {"runaway stream matching its check", RunawayStream(), std::string(1000, 'r'), "", ResultDamaged},
       // The overrun is not output, so a check over the declared size alone passes.
       {"overrun, check over the declared size", OverrunStream(), "aaaaa", "aaaaa", ResultOk},
   };
