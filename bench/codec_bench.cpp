@@ -1,7 +1,14 @@
-// The RAR 2.0 codec beside zlib and libdeflate, on one corpus built from files every Debian
-// machine has: the common licence texts, the bash binary, and random bytes from a fixed seed.
+// The RAR 2.0 codec beside zlib and libdeflate, on corpora of a few MB built from files that every
+// Debian machine has (packages of priority "required"), always in the same order: text is the
+// licence texts and perl-base's Perl modules, binary a fixed list of programs, random a fixed seed.
 // One table: compressed size against zlib 9, compression speed per level, decoding speed against
 // zlib's inflate of the same data, and the peak memory of `payload test` on our archives.
+//
+// Decoding speeds are CPU seconds of this thread, best of several runs. zlib and libdeflate
+// decode from memory into a preallocated buffer and verify their Adler-32; ours runs the whole
+// `payload test` path on a one-entry archive: it opens and reads the archive file (from the page
+// cache), decodes into its window and verifies the CRC-32, discarding the bytes as `test` does.
+// The output is compared with the corpus once, outside the timed runs.
 #include <libdeflate.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -34,18 +41,47 @@ Bytes ReadFile(const fs::path& path) {
   return Bytes(std::istreambuf_iterator<char>(in), {});
 }
 
-// The licence texts in name order, links left out so that each text counts once.
-Bytes LicenceTexts() {
-  std::vector<fs::path> files;
-  for (const auto& entry : fs::directory_iterator("/usr/share/common-licenses"))
-    if (entry.is_regular_file() && !entry.is_symlink()) files.push_back(entry.path());
-  std::sort(files.begin(), files.end());
-  Bytes text;
+void Append(Bytes& corpus, const std::vector<fs::path>& files) {
   for (const fs::path& file : files) {
     const Bytes bytes = ReadFile(file);
-    text.insert(text.end(), bytes.begin(), bytes.end());
+    corpus.insert(corpus.end(), bytes.begin(), bytes.end());
   }
+}
+
+// Regular files under a folder (links left out, so that each counts once) in path order: those
+// whose extension is listed, or all when none is.
+std::vector<fs::path> FilesUnder(const fs::path& folder, std::initializer_list<const char*> extensions) {
+  std::vector<fs::path> files;
+  std::error_code error;
+  for (const auto& entry : fs::recursive_directory_iterator(folder, error)) {
+    if (!entry.is_regular_file() || entry.is_symlink()) continue;
+    const bool listed = std::any_of(extensions.begin(), extensions.end(),
+                                    [&](const char* extension) { return entry.path().extension() == extension; });
+    if (listed || extensions.size() == 0) files.push_back(entry.path());
+  }
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+// The licence texts, then the Perl modules of perl-base (in /usr/lib/<multiarch>/perl-base).
+Bytes TextCorpus() {
+  Bytes text;
+  Append(text, FilesUnder("/usr/share/common-licenses", {}));
+  std::vector<fs::path> perlFolders;
+  for (const auto& entry : fs::directory_iterator("/usr/lib"))
+    if (fs::is_directory(entry.path() / "perl-base")) perlFolders.push_back(entry.path() / "perl-base");
+  std::sort(perlFolders.begin(), perlFolders.end());
+  for (const fs::path& folder : perlFolders) Append(text, FilesUnder(folder, {".pm", ".pl"}));
   return text;
+}
+
+// Programs of bash, tar, dpkg, findutils, grep, sed, coreutils and gzip.
+Bytes BinaryCorpus() {
+  Bytes binary;
+  Append(binary, {"/usr/bin/bash", "/usr/bin/tar", "/usr/bin/dpkg", "/usr/bin/find", "/usr/bin/grep",
+                  "/usr/bin/sed", "/usr/bin/ls", "/usr/bin/cp", "/usr/bin/sort", "/usr/bin/date",
+                  "/usr/bin/stat", "/usr/bin/gzip"});
+  return binary;
 }
 
 Bytes RandomBytes(size_t size) {
@@ -189,9 +225,9 @@ void PrintCorpus(const char* name, const Bytes& data, const fs::path& folder, co
     const double packSeconds = BestSeconds([&] { packed = ZlibCompress(data, level); });
     const double unpackSeconds = BestSeconds([&] {
       uLongf size = output.size();
-      if (uncompress(output.data(), &size, packed.data(), packed.size()) != Z_OK || output != data)
-        std::abort();
+      if (uncompress(output.data(), &size, packed.data(), packed.size()) != Z_OK) std::abort();
     });
+    if (output != data) std::abort();
     rows.push_back({"zlib " + std::to_string(level), packed.size(),
                     MegabytesPerSecond(data.size(), packSeconds),
                     MegabytesPerSecond(data.size(), unpackSeconds), -1});
@@ -209,6 +245,7 @@ void PrintCorpus(const char* name, const Bytes& data, const fs::path& folder, co
     if (libdeflate_zlib_decompress(decompressor, deflated.data(), deflatedSize, output.data(), output.size(), nullptr) != LIBDEFLATE_SUCCESS)
       std::abort();
   });
+  if (output != data) std::abort();
   rows.push_back({"libdeflate 12", deflatedSize, MegabytesPerSecond(data.size(), deflateSeconds),
                   MegabytesPerSecond(data.size(), libdeflateSeconds), -1});
   libdeflate_free_compressor(compressor);
@@ -246,9 +283,9 @@ int main() {
               "ratio", "/zlib9", "pack", "unpack", "/inflate", "peak");
   std::printf("%-7s %9s  %-13s %9s %7s %8s %8s %9s %8s %8s\n", "", "", "", "bytes", "", "size",
               "MB/s", "MB/s", "speed", "KiB");
-  PrintCorpus("text", LicenceTexts(), folder, probe);
-  PrintCorpus("binary", ReadFile("/bin/bash"), folder, probe);
-  PrintCorpus("random", RandomBytes(1 << 20), folder, probe);
+  PrintCorpus("text", TextCorpus(), folder, probe);
+  PrintCorpus("binary", BinaryCorpus(), folder, probe);
+  PrintCorpus("random", RandomBytes(3 << 20), folder, probe);
   std::printf("peak: resident memory of `payload test` on that archive (whole process)\n");
   fs::remove_all(folder);
   return 0;
