@@ -38,8 +38,35 @@ inline uint32_t Peek(const BitCursor& cursor) {
 
 inline void Skip(BitCursor& cursor, uint32_t n) { cursor.Offset += n; }
 
-// An n-bit field (n from 1 to 16).
-inline uint32_t ReadField(BitCursor& cursor, uint32_t n) {
+// The bits from a cursor's position on, loaded once for a whole step of the symbol loop: one
+// big-endian 64-bit load shifted by the bit offset holds at least StepBits valid bits, left-aligned,
+// and a skip shifts the consumed bits out. Peek gives what Peek on the cursor advanced by Used
+// bits would, as long as Used + 16 <= StepBits.
+struct StepInput {
+  uint64_t Bits;
+  uint32_t Used;
+};
+constexpr uint32_t StepBits = 64 - 7;
+
+// The eight bytes from the cursor's byte must lie inside the buffer and its slack.
+inline StepInput LoadStep(const BitCursor& cursor) {
+  uint64_t word;
+  std::memcpy(&word, cursor.Buffer + (cursor.Offset >> 3), sizeof word);
+  return {__builtin_bswap64(word) << (cursor.Offset & 7), 0};
+}
+
+inline void EndStep(BitCursor& cursor, const StepInput& step) { cursor.Offset += step.Used; }
+
+inline uint32_t Peek(const StepInput& step) { return uint32_t(step.Bits >> 48); }
+
+inline void Skip(StepInput& step, uint32_t n) {
+  step.Bits <<= n;
+  step.Used += n;
+}
+
+// An n-bit field (n from 0 to 16).
+template <typename Input>
+inline uint32_t ReadField(Input& cursor, uint32_t n) {
   const uint32_t value = Peek(cursor) >> (16 - n);
   Skip(cursor, n);
   return value;
@@ -80,7 +107,8 @@ inline uint32_t DecodePlain(const HuffmanTable& table, BitCursor& cursor) {
 }
 
 // The lookup settles codes of up to FastCodeBits bits; longer ones fall back to the search.
-inline uint32_t Decode(const HuffmanTable& table, BitCursor& cursor) {
+template <typename Input>
+inline uint32_t Decode(const HuffmanTable& table, Input& cursor) {
   const uint32_t bits = Peek(cursor);
   const uint32_t entry = table.Fast[bits >> (16 - FastCodeBits)];
   if (entry != 0) {

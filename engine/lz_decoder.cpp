@@ -61,7 +61,10 @@ constexpr uint32_t LengthRefillPos = 8187;
 constexpr bool PeeksStayInside(uint32_t threshold, uint32_t bitsBeforeLastPeek) {
   return threshold + (7 + bitsBeforeLastPeek) / 8 + 3 <= InputBufferSize;
 }
-static_assert(PeeksStayInside(SymbolRefillPos, 35));
+constexpr uint32_t StepLastPeek = 35;  // bits a step may have read before its last peek
+static_assert(PeeksStayInside(SymbolRefillPos, StepLastPeek));
+static_assert(StepLastPeek + 16 <= StepBits, "one load serves every peek of a step");
+static_assert(SymbolRefillPos + 8 <= InputBufferSize + InputSlack, "a step's load stays in the buffer");
 static_assert(PeeksStayInside(TableRefillPos, 76));
 static_assert(PeeksStayInside(LengthRefillPos, 15));
 
@@ -154,8 +157,10 @@ bool DecodeSymbols(ExtractContext& context) {
     }
     const bool dataLeft = in.Pos() < inputEnd;
 
-    const uint32_t symbol = Decode(context.MainTable, in);
+    StepInput step = LoadStep(in);
+    const uint32_t symbol = Decode(context.MainTable, step);
     if (symbol < 256) {
+      EndStep(in, step);
       window[windowPos++] = uint8_t(symbol);
       remaining -= 1;
       continue;
@@ -164,11 +169,12 @@ bool DecodeSymbols(ExtractContext& context) {
     uint32_t distance;
     if (symbol >= 270) {
       const uint32_t slot = symbol - 270;
-      length = LengthBase[slot] + 3 + int32_t(ReadField(in, LengthExtra[slot]));
-      const uint32_t d = Decode(context.DistanceTable, in);
-      distance = DistanceBase[d] + 1 + ReadField(in, DistanceExtra[d]);
+      length = LengthBase[slot] + 3 + int32_t(ReadField(step, LengthExtra[slot]));
+      const uint32_t d = Decode(context.DistanceTable, step);
+      distance = DistanceBase[d] + 1 + ReadField(step, DistanceExtra[d]);
       length += (distance >= 0x40000) + (distance >= 0x2000);
     } else if (symbol == TableSwitch) {
+      EndStep(in, step);
       if (!dataLeft) {
         stopped = true;
         break;
@@ -183,14 +189,15 @@ bool DecodeSymbols(ExtractContext& context) {
       distance = previousDistance;
     } else if (symbol <= 260) {
       distance = recent[(recentCount - (symbol - 256)) & 3];
-      const uint32_t slot = Decode(context.RepeatTable, in);
-      length = LengthBase[slot] + 2 + int32_t(ReadField(in, LengthExtra[slot]));
+      const uint32_t slot = Decode(context.RepeatTable, step);
+      length = LengthBase[slot] + 2 + int32_t(ReadField(step, LengthExtra[slot]));
       length += (distance >= 0x40000) + (distance >= 0x2000) + (distance >= 0x101);
     } else {
       const uint32_t k = symbol - 261;
-      distance = ShortDistanceBase[k] + 1 + ReadField(in, ShortDistanceExtra[k]);
+      distance = ShortDistanceBase[k] + 1 + ReadField(step, ShortDistanceExtra[k]);
       length = 2;
     }
+    EndStep(in, step);
     recent[recentCount & 3] = distance;
     recentCount += 1;
     previousDistance = distance;
