@@ -97,11 +97,12 @@ double CpuSeconds() {
   return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
 }
 
-// CPU seconds of the fastest of several runs, run until about half a second has passed. CPU time
-// rather than clock time, so that other loads on the machine disturb the figures less.
-double BestSeconds(const std::function<void()>& run) {
+// CPU seconds of the fastest of several runs, run until a budget of CPU time has passed. CPU time
+// rather than clock time, and the fastest run, so that other loads on the machine disturb the
+// figures less; decoding, which the ratio column compares, gets the larger budget.
+double BestSeconds(const std::function<void()>& run, double budget = 0.5) {
   double best = 1e30, total = 0;
-  for (int round = 0; round < 50 && (round < 3 || total < 0.5); ++round) {
+  for (int round = 0; round < 200 && (round < 3 || total < budget); ++round) {
     const double start = CpuSeconds();
     run();
     const double seconds = CpuSeconds() - start;
@@ -110,6 +111,8 @@ double BestSeconds(const std::function<void()>& run) {
   }
   return best;
 }
+
+constexpr double DecodeBudget = 1.5;
 
 double MegabytesPerSecond(size_t bytes, double seconds) { return double(bytes) / 1e6 / seconds; }
 
@@ -226,7 +229,7 @@ void PrintCorpus(const char* name, const Bytes& data, const fs::path& folder, co
     const double unpackSeconds = BestSeconds([&] {
       uLongf size = output.size();
       if (uncompress(output.data(), &size, packed.data(), packed.size()) != Z_OK) std::abort();
-    });
+    }, DecodeBudget);
     if (output != data) std::abort();
     rows.push_back({"zlib " + std::to_string(level), packed.size(),
                     MegabytesPerSecond(data.size(), packSeconds),
@@ -244,7 +247,7 @@ void PrintCorpus(const char* name, const Bytes& data, const fs::path& folder, co
   const double libdeflateSeconds = BestSeconds([&] {
     if (libdeflate_zlib_decompress(decompressor, deflated.data(), deflatedSize, output.data(), output.size(), nullptr) != LIBDEFLATE_SUCCESS)
       std::abort();
-  });
+  }, DecodeBudget);
   if (output != data) std::abort();
   rows.push_back({"libdeflate 12", deflatedSize, MegabytesPerSecond(data.size(), deflateSeconds),
                   MegabytesPerSecond(data.size(), libdeflateSeconds), -1});
@@ -257,7 +260,7 @@ void PrintCorpus(const char* name, const Bytes& data, const fs::path& folder, co
     const double packSeconds = BestSeconds([&] { packed = PackArchive(data, level, archive); });
     const double unpackSeconds = BestSeconds([&] {
       if (!TestArchive(archive)) std::abort();
-    });
+    }, DecodeBudget);
     rows.push_back({"ours " + std::to_string(level), packed, MegabytesPerSecond(data.size(), packSeconds),
                     MegabytesPerSecond(data.size(), unpackSeconds), PeakTestMemory(probe, archive)});
   }
