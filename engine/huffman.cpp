@@ -10,14 +10,23 @@ namespace engine {
 // (symbol, length). For L up to FastCodeBits, Limits[L] is a multiple of 2^(16 - L) or clamped
 // to 0xFFFF, above every lowest-bit-clear value; so "v below Limits[L]" and the symbol position
 // are the same for every v sharing the prefix, and the entry equals the search's result.
+// The prefixes go up and the limits never decrease, so each prefix's code length is found by
+// walking up from the one before. A code of length L covers 2^(FastCodeBits - L) prefixes, and
+// since the limits are multiples of its span, the walk lands on the first of them each time.
 static void BuildFastLookup(HuffmanTable& table) {
   constexpr uint32_t suffixBits = 16 - FastCodeBits;
-  for (uint32_t prefix = 0; prefix < (1u << FastCodeBits); ++prefix) {
+  uint32_t length = 1;
+  uint32_t prefix = 0;
+  while (prefix < (1u << FastCodeBits)) {
     const uint32_t v = prefix << suffixBits;
-    const uint32_t length = CodeLength(table, v);
-    table.Fast[prefix] =
-        length <= FastCodeBits ? uint16_t(SymbolAt(table, v, length) << 4 | length) : uint16_t(0);
+    while (length < 15 && v >= table.Limits[length]) ++length;
+    if (length > FastCodeBits) break;
+    const auto entry = uint16_t(SymbolAt(table, v, length) << 4 | length);
+    const uint32_t span = 1u << (FastCodeBits - length);
+    for (uint32_t i = 0; i < span; ++i) table.Fast[prefix + i] = entry;
+    prefix += span;
   }
+  for (; prefix < (1u << FastCodeBits); ++prefix) table.Fast[prefix] = 0;
 }
 static_assert(MaxAlphabet < (1u << 12), "a lookup entry holds the symbol in 12 bits");
 

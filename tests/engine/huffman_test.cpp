@@ -3,6 +3,7 @@
 
 #include <random>
 
+#include "engine/bit_cursor.h"
 #include "stream_writer.h"
 
 namespace {
@@ -91,6 +92,12 @@ TEST(HuffmanTable, LookupAgreesWithTheLengthSearch) {
     }
     if (round % 97 == 0) std::fill(lengths.begin(), lengths.end(), 0);
     engine::BuildHuffmanTable(lengths.data(), table, count);
+    for (uint32_t prefix = 0; prefix < (1u << engine::FastCodeBits); ++prefix) {
+      const uint32_t v = prefix << (16 - engine::FastCodeBits);
+      const uint32_t length = engine::CodeLength(table, v);
+      const uint32_t expected = length <= engine::FastCodeBits ? engine::SymbolAt(table, v, length) << 4 | length : 0;
+      ASSERT_EQ(table.Fast[prefix], expected) << "round " << round << " prefix " << prefix;
+    }
     std::vector<uint8_t> input(64);
     for (uint8_t& byte : input) byte = uint8_t(random() % 5 == 0 ? 0xFF : random());
     LoadInput(fast.context, input);
