@@ -11,6 +11,7 @@ namespace engine {
 
 constexpr uint32_t NameCapacity = 260;  // entry names: at most 259 bytes and a zero
 constexpr uint32_t InputBufferSize = 8192;
+constexpr uint32_t InputSlack = 8;  // lets a peek load a whole word at the buffer's last index
 constexpr uint32_t WindowSize = 1u << 20;
 constexpr uint32_t WindowMask = WindowSize - 1;
 constexpr uint32_t FlushMargin = 270;
@@ -18,6 +19,7 @@ constexpr uint32_t StoredChunkSize = 32768;
 constexpr uint32_t MaxAlphabet = 298;  // the largest table: literals, repeats, switch, lengths
 constexpr uint32_t LengthListSize = 1028;
 constexpr uint32_t CrcSlices = 8;  // CRC-32 table rows: bytes folded in per step
+constexpr uint32_t FastCodeBits = 10;  // codes this short are found by one table lookup
 static_assert((WindowMask & WindowSize) == 0, "the window is a power of two");
 
 enum ArchiveKind : int { NotFound = 0, Plain = 1, Volume = 2, SelfExtracting = 3 };
@@ -62,11 +64,14 @@ class MemorySink {
 // Decode table of one canonical prefix code. Limits[L] is the left-aligned 16-bit bound below
 // which a peeked value has a code of length L or less; Symbols holds the symbols ordered by code
 // length, then by symbol number. Positions a build does not fill keep what was there before.
+// Fast, indexed by the top FastCodeBits bits of a peek, holds (symbol << 4 | code length) for every
+// prefix whose code length the limits settle within those bits, and 0 where the search must run.
 struct HuffmanTable {
   uint32_t SymbolCount;
   uint32_t Limits[16];
   uint32_t Starts[16];
   uint16_t Symbols[MaxAlphabet];
+  uint16_t Fast[1u << FastCodeBits];
 };
 
 struct ExtractContext {
@@ -117,10 +122,10 @@ struct ExtractContext {
   uint32_t CrcTable[CrcSlices][256];  // CrcTable[0] is the byte table; the rest serve slicing
 
   // Bit input.
-  uint8_t InputBuffer[InputBufferSize];
+  uint8_t InputBuffer[InputBufferSize + InputSlack];  // the slack never holds stream bytes
   uint32_t InputPos;  // byte that holds the next unread bit
   uint32_t InputBit;  // bits of that byte already consumed, from its top
-  uint32_t InputEnd;  // valid bytes after the last fill
+  uint32_t InputEnd;  // bytes at the buffer's start that hold the entry's packed data
   uint32_t PeekedBits;
   uint32_t DecodedSymbol;
 
@@ -177,6 +182,9 @@ uint32_t PeekBits(ExtractContext& context);
 void SkipBits(ExtractContext& context, uint32_t n);
 void BuildHuffmanTable(const uint8_t* lengths, HuffmanTable& table, uint32_t count);
 uint32_t DecodeSymbol(ExtractContext& context, const HuffmanTable& table);
+// The same decode by the code-length search alone, without the lookup table; kept as the
+// reference that the fast path must agree with.
+uint32_t DecodeSymbolPlain(ExtractContext& context, const HuffmanTable& table);
 
 // LZ decoder.
 void DecodeEntry(ExtractContext& context, uint8_t* window, int solid);

@@ -1,0 +1,99 @@
+// The bit position of the input buffer held in locals, so that the decoder's inner loop keeps it
+// in registers; and the symbol decode over it. Used by the bit input, the Huffman decode and the
+// LZ decoder only.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+
+#include "engine/context.h"
+
+namespace engine {
+
+struct BitCursor {
+  const uint8_t* Buffer;
+  uint32_t Pos;  // byte that holds the next unread bit
+  uint32_t Bit;  // bits of that byte already consumed, from its top
+};
+
+inline BitCursor LoadCursor(const ExtractContext& context) {
+  return {context.InputBuffer, context.InputPos, context.InputBit};
+}
+
+inline void StoreCursor(ExtractContext& context, const BitCursor& cursor) {
+  context.InputPos = cursor.Pos;
+  context.InputBit = cursor.Bit;
+}
+
+// The next 16 bits, most significant first: the three bytes from Pos shifted by Bit. One
+// big-endian word load gives them; its fourth byte falls inside the buffer or its slack.
+inline uint32_t Peek(const BitCursor& cursor) {
+  static_assert(InputSlack >= 1, "a word load at the last index needs one slack byte");
+  uint32_t word;
+  std::memcpy(&word, cursor.Buffer + cursor.Pos, sizeof word);
+  word = __builtin_bswap32(word);
+  return (word << cursor.Bit) >> 16;
+}
+
+inline void Skip(BitCursor& cursor, uint32_t n) {
+  const uint32_t bits = cursor.Bit + n;
+  cursor.Pos += bits >> 3;
+  cursor.Bit = bits & 7;
+}
+
+// An n-bit field (n from 1 to 16).
+inline uint32_t ReadField(BitCursor& cursor, uint32_t n) {
+  const uint32_t value = Peek(cursor) >> (16 - n);
+  Skip(cursor, n);
+  return value;
+}
+
+// The code length of a left-aligned value v (lowest bit clear): the smallest L from 1 to 14 with
+// v below Limits[L], else 15. Limits never decrease, so a fixed four-level comparison tree finds it.
+inline uint32_t CodeLength(const HuffmanTable& table, uint32_t v) {
+  const uint32_t* limits = table.Limits;
+  if (v < limits[8]) {
+    if (v < limits[4]) {
+      if (v < limits[2]) return v < limits[1] ? 1 : 2;
+      return v < limits[3] ? 3 : 4;
+    }
+    if (v < limits[6]) return v < limits[5] ? 5 : 6;
+    return v < limits[7] ? 7 : 8;
+  }
+  if (v < limits[12]) {
+    if (v < limits[10]) return v < limits[9] ? 9 : 10;
+    return v < limits[11] ? 11 : 12;
+  }
+  if (v < limits[14]) return v < limits[13] ? 13 : 14;
+  return 15;
+}
+
+// The symbol of value v whose code has length L; positions past the alphabet yield Symbols[0].
+inline uint32_t SymbolAt(const HuffmanTable& table, uint32_t v, uint32_t length) {
+  uint32_t position = ((v - table.Limits[length - 1]) >> (16 - length)) + table.Starts[length];
+  if (position >= table.SymbolCount) position = 0;
+  return table.Symbols[position];
+}
+
+inline uint32_t DecodePlain(const HuffmanTable& table, BitCursor& cursor) {
+  const uint32_t v = Peek(cursor) & 0xFFFE;
+  const uint32_t length = CodeLength(table, v);
+  Skip(cursor, length);
+  return SymbolAt(table, v, length);
+}
+
+// The lookup settles codes of up to FastCodeBits bits; longer ones fall back to the search.
+inline uint32_t Decode(const HuffmanTable& table, BitCursor& cursor) {
+  const uint32_t bits = Peek(cursor);
+  const uint32_t entry = table.Fast[bits >> (16 - FastCodeBits)];
+  if (entry != 0) {
+    Skip(cursor, entry & 15);
+    return entry >> 4;
+  }
+  const uint32_t v = bits & 0xFFFE;
+  const uint32_t length = CodeLength(table, v);
+  Skip(cursor, length);
+  return SymbolAt(table, v, length);
+}
+
+}  // namespace engine

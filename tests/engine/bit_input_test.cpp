@@ -1,0 +1,110 @@
+// Reading packed bytes into the input buffer, refills, and the bit position.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <numeric>
+
+#include "stream_writer.h"
+
+namespace {
+
+using enginetest::Decoder;
+
+// A temporary archive file holding bytes 0, 1, 2, ... (mod 256).
+FILE* CountingFile(size_t size) {
+  FILE* file = std::tmpfile();
+  for (size_t i = 0; i < size; ++i) std::fputc(int(i & 0xFF), file);
+  std::rewind(file);
+  return file;
+}
+
+TEST(ReadPacked, ReadsNoMoreThanThePackedBytesLeft) {
+  Decoder d;
+  d.context.ArchiveFile = CountingFile(1000);
+  d.context.PackedLeft = 300;
+  uint8_t buffer[1000] = {};
+  EXPECT_EQ(engine::ReadPacked(d.context, buffer, 1000), 300u);
+  EXPECT_EQ(d.context.PackedLeft, 0);
+  EXPECT_EQ(buffer[299], 299 & 0xFF);
+  EXPECT_EQ(buffer[300], 0);
+  EXPECT_EQ(engine::ReadPacked(d.context, buffer, 1000), 0u);  // nothing left
+  std::fclose(d.context.ArchiveFile);
+  d.context.ArchiveFile = nullptr;
+  d.context.PackedLeft = 10;
+  EXPECT_EQ(engine::ReadPacked(d.context, buffer, 10), 0u);  // no archive open
+}
+
+TEST(FillInput, FirstFillReadsAWholeSmallEntry) {
+  Decoder d;
+  d.context.ArchiveFile = CountingFile(5000);
+  d.context.PackedLeft = 700;
+  engine::FillInput(d.context, true);
+  EXPECT_EQ(d.context.InputEnd, 700u);
+  EXPECT_EQ(d.context.InputPos, 0u);
+  EXPECT_EQ(d.context.InputBuffer[699], 699 & 0xFF);
+  std::fclose(d.context.ArchiveFile);
+}
+
+// The file ends 100 bytes into the entry's data: the bytes arrive, but the fill counts none.
+TEST(FillInput, ArchiveEndingInsideTheDataCountsNothing) {
+  Decoder d;
+  d.context.ArchiveFile = CountingFile(100);
+  d.context.PackedLeft = 5000;
+  engine::FillInput(d.context, true);
+  EXPECT_EQ(d.context.InputEnd, 0u);
+  EXPECT_EQ(d.context.InputBuffer[99], 99);
+  std::fclose(d.context.ArchiveFile);
+}
+
+TEST(FillInput, RefillContinuesAtTheSameByte) {
+  Decoder d;
+  d.context.ArchiveFile = CountingFile(20000);
+  d.context.PackedLeft = 20000;
+  engine::FillInput(d.context, true);
+  d.context.InputPos = 8160 + 5;
+  d.context.InputBit = 3;
+  const uint32_t before = engine::PeekBits(d.context);
+  engine::FillInput(d.context, false);
+  EXPECT_EQ(d.context.InputPos, 5u);
+  EXPECT_EQ(d.context.InputBit, 3u);
+  EXPECT_EQ(engine::PeekBits(d.context), before);
+  EXPECT_EQ(d.context.InputEnd, 8192u);
+  EXPECT_EQ(d.context.InputBuffer[0], 8160 & 0xFF);
+  EXPECT_EQ(d.context.InputBuffer[32], 8192 & 0xFF);  // the new bytes follow the carried ones
+  std::fclose(d.context.ArchiveFile);
+}
+
+// A refill that reads nothing keeps counting the carried bytes that hold packed data.
+TEST(FillInput, EmptyRefillCountsTheCarriedDataBytes) {
+  struct Case {
+    uint32_t packed;
+    uint32_t expectedEnd;
+  };
+  for (const Case& c : {Case{8190, 30}, Case{8192, 32}, Case{8165, 5}}) {
+    Decoder d;
+    d.context.ArchiveFile = CountingFile(c.packed);
+    d.context.PackedLeft = int32_t(c.packed);
+    engine::FillInput(d.context, true);
+    d.context.InputPos = 8163;
+    engine::FillInput(d.context, false);
+    EXPECT_EQ(d.context.InputPos, 3u);
+    EXPECT_EQ(d.context.InputEnd, c.expectedEnd) << c.packed;
+    std::fclose(d.context.ArchiveFile);
+  }
+}
+
+TEST(BitPosition, PeekAndSkipTakeBitsFromTheTop) {
+  Decoder d;
+  enginetest::LoadInput(d.context, {0xA5, 0x3C, 0xF0, 0x0F});
+  EXPECT_EQ(engine::PeekBits(d.context), 0xA53Cu);
+  engine::SkipBits(d.context, 3);
+  EXPECT_EQ(engine::PeekBits(d.context), (0xA53CF0u >> 5) & 0xFFFF);
+  engine::SkipBits(d.context, 13);
+  EXPECT_EQ(d.context.InputPos, 2u);
+  EXPECT_EQ(d.context.InputBit, 0u);
+  EXPECT_EQ(engine::PeekBits(d.context), 0xF00Fu);
+  engine::SkipBits(d.context, 0);
+  EXPECT_EQ(engine::PeekBits(d.context), 0xF00Fu);
+}
+
+}  // namespace

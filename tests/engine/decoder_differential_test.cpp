@@ -1,0 +1,212 @@
+// The decoder's fast symbol loop (locals, table lookup, word-wise copies) against the plain
+// step-by-step loop built from the engine's plain steps, on random, damaged and solid streams:
+// every output byte and every piece of carried state must agree.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+
+#include "stream_writer.h"
+
+namespace {
+
+using namespace enginetest;
+using engine::ExtractContext;
+
+uint32_t ReadBitsPlain(ExtractContext& c, uint32_t n) {
+  if (n == 0) return 0;
+  const uint32_t value = engine::PeekBits(c) >> (16 - n);
+  engine::SkipBits(c, n);
+  return value;
+}
+
+constexpr uint32_t LengthBase[28] = {0,  1,  2,  3,  4,  5,  6,  7,  8,   10,  12,  14,  16,  20,
+                                     24, 28, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224};
+constexpr uint32_t LengthExtra[28] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2,
+                                      2, 2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5};
+constexpr uint32_t ShortBase[8] = {0, 4, 8, 16, 32, 64, 128, 192};
+constexpr uint32_t ShortExtra[8] = {2, 2, 3, 4, 5, 6, 6, 6};
+uint32_t DistanceExtra(uint32_t slot) { return slot < 4 ? 0 : slot < 34 ? slot / 2 - 1 : 16; }
+uint32_t DistanceBase(uint32_t slot) {
+  uint32_t base = 0;
+  for (uint32_t s = 0; s < slot; ++s) base += 1u << DistanceExtra(s);
+  return base;
+}
+
+// The plain algorithm, one step at a time through the context, with the same guard.
+void PlainDecodeEntry(ExtractContext& c, uint8_t* window, int solid) {
+  c.Window = window;
+  engine::ResetDecoder(c, solid);
+  engine::FillInput(c, true);
+  if (!solid) engine::ReadCodeTables(c);
+  c.RemainingOutput = c.RemainingOutput > 0 ? c.RemainingOutput - 1 : -1;
+  bool stopped = false;
+  while (c.RemainingOutput >= 0) {
+    c.WindowPos &= engine::WindowMask;
+    if (c.InputPos > 8162) engine::FillInput(c, false);
+    if (((c.FlushedPos - c.WindowPos) & engine::WindowMask) < 270 && c.FlushedPos != c.WindowPos) {
+      engine::FlushWindow(c);
+    }
+    const bool dataLeft = c.InputPos < c.InputEnd;
+    const uint32_t s = engine::DecodeSymbolPlain(c, c.MainTable);
+    if (s < 256) {
+      c.Window[c.WindowPos++] = uint8_t(s);
+      c.RemainingOutput -= 1;
+      continue;
+    }
+    if (s == 269) {
+      if (!dataLeft) {
+        stopped = true;
+        break;
+      }
+      engine::ReadCodeTables(c);
+      continue;
+    }
+    if (s >= 270) {
+      const uint32_t k = s - 270;
+      c.MatchLength = int32_t(LengthBase[k] + 3 + ReadBitsPlain(c, LengthExtra[k]));
+      const uint32_t d = engine::DecodeSymbolPlain(c, c.DistanceTable);
+      c.MatchDistance = DistanceBase(d) + 1 + ReadBitsPlain(c, DistanceExtra(d));
+      if (c.MatchDistance >= 0x40000) c.MatchLength += 1;
+      if (c.MatchDistance >= 0x2000) c.MatchLength += 1;
+    } else if (s == 256) {
+      c.MatchLength = c.PreviousLength;
+      c.MatchDistance = c.PreviousDistance;
+    } else if (s <= 260) {
+      c.MatchDistance = c.RecentDistances[(c.RecentCount - (s - 256)) % 4];
+      const uint32_t r = engine::DecodeSymbolPlain(c, c.RepeatTable);
+      c.MatchLength = int32_t(LengthBase[r] + 2 + ReadBitsPlain(c, LengthExtra[r]));
+      if (c.MatchDistance >= 0x40000) c.MatchLength += 1;
+      if (c.MatchDistance >= 0x2000) c.MatchLength += 1;
+      if (c.MatchDistance >= 0x101) c.MatchLength += 1;
+    } else {
+      const uint32_t k = s - 261;
+      c.MatchDistance = ShortBase[k] + 1 + ReadBitsPlain(c, ShortExtra[k]);
+      c.MatchLength = 2;
+    }
+    engine::CopyMatch(c);
+    if (c.MatchLength == 0 && !dataLeft) {
+      stopped = true;
+      break;
+    }
+  }
+  if (!stopped) engine::CheckTrailingTables(c);
+  engine::FlushWindow(c);
+  if (stopped) c.EntryCheck = c.EntryCrc ^ 1;
+}
+
+// A stream that is mostly well formed: table blocks with random lengths, or the uniform code,
+// and random symbols of every kind written with the uniform code.
+std::vector<uint8_t> RandomStream(std::mt19937& random, bool withTables, uint32_t symbols) {
+  BitWriter w;
+  auto tables = [&] {
+    if (random() % 3 == 0) {
+      std::vector<uint8_t> lengths(LzLengthCount);
+      for (uint8_t& length : lengths) length = uint8_t(random() % 4 ? 9 : random() % 16);
+      PutTableBlock(w, lengths);
+    } else {
+      PutUniformTables(w);
+    }
+  };
+  if (withTables) tables();
+  for (uint32_t i = 0; i < symbols; ++i) {
+    const uint32_t kind = random() % 16;
+    if (kind < 7) {
+      PutSymbol(w, random() % 4 ? 'a' + random() % 6 : random() % 256);
+    } else if (kind < 10) {
+      const uint32_t distance = random() % 4 ? 1 + random() % 300 : 1 + random() % engine::WindowSize;
+      PutMatch(w, 3 + random() % 255, distance);
+    } else if (kind < 12) {
+      PutSymbol(w, 257 + random() % 4);
+      PutRepeatLength(w, 2 + random() % 200);
+    } else if (kind < 14) {
+      PutShort(w, 1 + random() % 256);
+    } else if (kind < 15) {
+      PutSymbol(w, 256);
+    } else if (random() % 8 == 0) {
+      PutSymbol(w, 269);
+      tables();
+    } else {
+      w.Put(random() & 0xFFFF, 16);  // raw noise
+    }
+  }
+  std::vector<uint8_t> bytes = w.Bytes();
+  return bytes;
+}
+
+void Damage(std::mt19937& random, std::vector<uint8_t>& bytes) {
+  if (bytes.empty()) return;
+  switch (random() % 4) {
+    case 0: break;
+    case 1:
+      for (int i = 0; i < 1 + int(random() % 8); ++i) bytes[random() % bytes.size()] ^= uint8_t(1 << (random() % 8));
+      break;
+    case 2: bytes.resize(random() % bytes.size()); break;
+    default:
+      for (size_t i = random() % bytes.size(); i < bytes.size(); ++i) bytes[i] = uint8_t(random());
+      break;
+  }
+}
+
+void ExpectSameState(Decoder& fast, Decoder& plain, const char* where) {
+  const ExtractContext& a = fast.context;
+  const ExtractContext& b = plain.context;
+  EXPECT_EQ(a.WindowPos, b.WindowPos) << where;
+  EXPECT_EQ(a.FlushedPos, b.FlushedPos) << where;
+  EXPECT_EQ(a.RemainingOutput, b.RemainingOutput) << where;
+  EXPECT_EQ(a.InputPos, b.InputPos) << where;
+  EXPECT_EQ(a.InputBit, b.InputBit) << where;
+  EXPECT_EQ(a.RecentCount, b.RecentCount) << where;
+  EXPECT_EQ(0, std::memcmp(a.RecentDistances, b.RecentDistances, sizeof a.RecentDistances)) << where;
+  EXPECT_EQ(a.PreviousLength, b.PreviousLength) << where;
+  EXPECT_EQ(a.PreviousDistance, b.PreviousDistance) << where;
+  EXPECT_EQ(a.EntryCheck, b.EntryCheck) << where;
+  EXPECT_EQ(0, std::memcmp(a.PreviousLengths, b.PreviousLengths, sizeof a.PreviousLengths)) << where;
+  EXPECT_TRUE(fast.window == plain.window) << where;
+}
+
+TEST(DecoderDifferential, FastLoopAgreesWithThePlainSteps) {
+  std::mt19937 random(2024);
+  for (int archive = 0; archive < 40; ++archive) {
+    Decoder fast;
+    Decoder plain;
+    const int entries = 1 + int(random() % 4);
+    for (int entry = 0; entry < entries; ++entry) {
+      const bool solid = entry > 0 && random() % 3 != 0;
+      std::vector<uint8_t> packed = RandomStream(random, !solid || random() % 4 == 0, random() % 3000);
+      Damage(random, packed);
+      uint32_t size = random() % 40000;
+      if (archive % 13 == 0) size += engine::WindowSize;  // wraps the window
+      fast.context.EntryCrc = plain.context.EntryCrc = uint32_t(random());
+      const std::vector<uint8_t> fastOut = fast.Decode(packed, size, solid);
+      const std::vector<uint8_t> plainOut = plain.Decode(packed, size, solid, PlainDecodeEntry);
+      const std::string where = "archive " + std::to_string(archive) + " entry " + std::to_string(entry);
+      ASSERT_EQ(fastOut, plainOut) << where;
+      ExpectSameState(fast, plain, where.c_str());
+      if (HasFailure()) return;
+    }
+  }
+}
+
+// Arbitrary bytes, with and without a valid table block in front.
+TEST(DecoderDifferential, AgreesOnNoise) {
+  std::mt19937 random(77);
+  for (int round = 0; round < 60; ++round) {
+    Decoder fast;
+    Decoder plain;
+    BitWriter w;
+    if (round % 2) PutUniformTables(w);
+    const uint32_t noise = random() % 20000;
+    for (uint32_t i = 0; i < noise; ++i) w.Put(random() & 0xFF, 8);
+    const uint32_t size = random() % 100000;
+    for (const bool solid : {false, true}) {
+      const std::vector<uint8_t> fastOut = fast.Decode(w.Bytes(), size, solid);
+      const std::vector<uint8_t> plainOut = plain.Decode(w.Bytes(), size, solid, PlainDecodeEntry);
+      ASSERT_EQ(fastOut, plainOut) << round;
+      ExpectSameState(fast, plain, "noise");
+      if (HasFailure()) return;
+    }
+  }
+}
+
+}  // namespace

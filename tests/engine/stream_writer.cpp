@@ -1,0 +1,127 @@
+#include "stream_writer.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace enginetest {
+namespace {
+
+constexpr uint32_t LengthBase[28] = {0,  1,  2,  3,  4,  5,  6,  7,  8,   10,  12,  14,  16,  20,
+                                     24, 28, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224};
+constexpr uint32_t LengthExtra[28] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2,
+                                      2, 2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5};
+constexpr uint32_t ShortBase[8] = {0, 4, 8, 16, 32, 64, 128, 192};
+constexpr uint32_t ShortExtra[8] = {2, 2, 3, 4, 5, 6, 6, 6};
+
+uint32_t DistanceExtra(uint32_t slot) { return slot < 4 ? 0 : slot < 34 ? slot / 2 - 1 : 16; }
+uint32_t DistanceBase(uint32_t slot) {
+  uint32_t base = 0;
+  for (uint32_t s = 0; s < slot; ++s) base += 1u << DistanceExtra(s);
+  return base;
+}
+
+// The slot whose range holds value, and the extra bits above its base.
+template <size_t N>
+uint32_t SlotOf(const uint32_t (&base)[N], uint32_t value) {
+  uint32_t slot = 0;
+  while (slot + 1 < N && base[slot + 1] <= value) ++slot;
+  return slot;
+}
+
+}  // namespace
+
+void BitWriter::Put(uint32_t value, uint32_t bits) {
+  for (uint32_t i = bits; i-- > 0;) {
+    if (bitCount_ % 8 == 0) bytes_.push_back(0);
+    if ((value >> i) & 1) bytes_.back() |= uint8_t(0x80 >> (bitCount_ % 8));
+    ++bitCount_;
+  }
+}
+
+void PutTableHeader(BitWriter& w, bool keep) {
+  w.Put(0, 1);
+  w.Put(keep ? 1 : 0, 1);
+  for (int i = 0; i < 19; ++i) w.Put(5, 4);
+}
+
+void PutLengthSymbol(BitWriter& w, uint32_t symbol) { w.Put(symbol, 5); }
+
+void PutTableBlock(BitWriter& w, const std::vector<uint8_t>& lengths) {
+  PutTableHeader(w, false);
+  for (uint8_t length : lengths) PutLengthSymbol(w, length);
+}
+
+std::vector<uint8_t> UniformLengths() {
+  std::vector<uint8_t> lengths(298, MainBits);
+  lengths.insert(lengths.end(), 48, DistanceBits);
+  lengths.insert(lengths.end(), 28, RepeatBits);
+  return lengths;
+}
+
+void PutUniformTables(BitWriter& w) { PutTableBlock(w, UniformLengths()); }
+
+void PutSymbol(BitWriter& w, uint32_t symbol) { w.Put(symbol, MainBits); }
+
+void PutDistance(BitWriter& w, uint32_t distance) {
+  uint32_t slot = 0;
+  while (slot + 1 < 48 && DistanceBase(slot + 1) <= distance - 1) ++slot;
+  w.Put(slot, DistanceBits);
+  w.Put(distance - 1 - DistanceBase(slot), DistanceExtra(slot));
+}
+
+void PutMatch(BitWriter& w, uint32_t length, uint32_t distance) {
+  const uint32_t bonus = (distance >= 0x2000) + (distance >= 0x40000);
+  const uint32_t value = length - 3 - bonus;
+  const uint32_t slot = SlotOf(LengthBase, value);
+  PutSymbol(w, 270 + slot);
+  w.Put(value - LengthBase[slot], LengthExtra[slot]);
+  PutDistance(w, distance);
+}
+
+void PutShort(BitWriter& w, uint32_t distance) {
+  const uint32_t slot = SlotOf(ShortBase, distance - 1);
+  PutSymbol(w, 261 + slot);
+  w.Put(distance - 1 - ShortBase[slot], ShortExtra[slot]);
+}
+
+void PutRepeatLength(BitWriter& w, uint32_t lengthBeforeBonus) {
+  const uint32_t value = lengthBeforeBonus - 2;
+  const uint32_t slot = SlotOf(LengthBase, value);
+  w.Put(slot, RepeatBits);
+  w.Put(value - LengthBase[slot], LengthExtra[slot]);
+}
+
+Decoder::Decoder()
+    : context(*static_cast<engine::ExtractContext*>(engine::AllocZeroed(sizeof(engine::ExtractContext)))),
+      window(engine::WindowSize) {
+  context.Format = engine::NewFormat;
+}
+
+Decoder::~Decoder() { engine::FreeBlock(&context); }
+
+std::vector<uint8_t> Decoder::Decode(const std::vector<uint8_t>& packed, uint32_t unpackedSize, bool solid,
+                                     EntryDecoder decode) {
+  FILE* file = std::tmpfile();
+  if (!packed.empty()) std::fwrite(packed.data(), 1, packed.size(), file);
+  std::rewind(file);
+  context.ArchiveFile = file;
+  context.PackedLeft = int32_t(packed.size());
+  context.RemainingOutput = int32_t(unpackedSize);
+  context.EntryCheck = 0xFFFFFFFF;
+  context.MemoryOutput = &sink;
+  sink.Reset();
+  decode(context, window.data(), solid ? engine::SolidFlag : 0);
+  std::fclose(file);
+  context.ArchiveFile = nullptr;
+  if (sink.Data == nullptr) return {};
+  return std::vector<uint8_t>(sink.Data, sink.Data + sink.Length);
+}
+
+void LoadInput(engine::ExtractContext& context, const std::vector<uint8_t>& bytes) {
+  std::memcpy(context.InputBuffer, bytes.data(), bytes.size());
+  context.InputPos = 0;
+  context.InputBit = 0;
+  context.InputEnd = uint32_t(bytes.size());
+}
+
+}  // namespace enginetest
