@@ -1,0 +1,329 @@
+// The RAR 2.0 compressor: match finder, parser, block statistics and block output. The parser
+// keeps the decoder's own view of the stream (window, distance ring, last match, tables in
+// force), so that every symbol it chooses decodes to the bytes it stands for.
+#include <algorithm>
+#include <cstddef>
+#include <cstring>
+
+#include "packer/rar20.h"
+
+namespace packer {
+
+namespace {
+
+constexpr uint32_t HashBits = 16;
+constexpr uint32_t DefaultLiteralCost = 8;
+constexpr uint32_t DefaultSymbolCost = 8;
+constexpr uint32_t UnusedSymbolCost = 14;  // a symbol the tables in force cannot code
+
+// From fast to small.
+constexpr LevelParams Levels[] = {
+    {4, 24, false, 16384},
+    {16, 48, true, 32768},
+    {64, 96, true, 32768},
+    {256, 160, true, 65536},
+    {2048, MaxMatchLength, true, 65536},
+};
+
+uint32_t Hash3(const uint8_t* p) {
+  const uint32_t value = uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16;
+  return (value * 2654435761u) >> (32 - HashBits);
+}
+
+}  // namespace
+
+const LevelParams& ParamsOfLevel(int level) {
+  return Levels[std::clamp(level, 1, 5) - 1];
+}
+
+Compressor::Compressor(int level)
+    : params_(ParamsOfLevel(level)),
+      head_(size_t(1) << HashBits),
+      chain_(WindowSize),
+      lastPair_(size_t(1) << 16) {
+  UpdateCostModel();
+}
+
+Compressor::~Compressor() = default;
+
+// Keeps at least the WindowSize bytes before the new entry, and moves them only once the buffer
+// has grown well past that, so appending costs little per entry.
+void Compressor::AppendToStream(const uint8_t* data, uint64_t size) {
+  const uint64_t held = streamEnd_ - streamBase_;
+  if (held > 3 * uint64_t(WindowSize)) {
+    const uint64_t drop = held - WindowSize;
+    stream_.erase(stream_.begin(), stream_.begin() + std::ptrdiff_t(drop));
+    streamBase_ += drop;
+  }
+  stream_.insert(stream_.end(), data, data + size);
+  streamEnd_ += size;
+}
+
+// Every position whose three bytes are in the stream enters the chains, in stream order.
+void Compressor::InsertHashes(uint64_t end) {
+  const uint64_t limit = std::min(end, streamEnd_ >= 2 ? streamEnd_ - 2 : 0);
+  for (uint64_t position = hashedUpTo_; position < limit; ++position) {
+    const uint8_t* p = &stream_[position - streamBase_];
+    uint64_t& first = head_[Hash3(p)];
+    const uint64_t distance = first ? position - (first - 1) : 0;
+    chain_[position & WindowMask] = distance <= WindowSize ? uint32_t(distance) : 0;
+    first = position + 1;
+    lastPair_[uint32_t(p[0]) << 8 | p[1]] = position + 1;
+  }
+  hashedUpTo_ = std::max(hashedUpTo_, limit);
+}
+
+uint32_t Compressor::MatchLengthAt(uint64_t position, uint32_t distance, uint32_t limit) const {
+  const uint8_t* here = &stream_[position - streamBase_];
+  const uint8_t* there = here - distance;
+  uint32_t length = 0;
+  while (length < limit && here[length] == there[length]) ++length;
+  return length;
+}
+
+int32_t Compressor::LiteralCost(uint64_t position, uint32_t length) const {
+  const uint8_t* p = &stream_[position - streamBase_];
+  int32_t cost = 0;
+  for (uint32_t i = 0; i < length; ++i) cost += mainCost_[p[i]];
+  return cost;
+}
+
+uint32_t Compressor::TokenCost(const Token& token) const {
+  const uint32_t symbol = token.symbol;
+  uint32_t cost = mainCost_[symbol];
+  if (symbol >= MatchSymbol) {
+    const uint32_t slot = DistanceSlot(token.distance);
+    cost += LengthExtra[symbol - MatchSymbol] + distanceCost_[slot] + DistanceExtra[slot];
+  } else if (symbol >= ShortMatchSymbol && symbol < TableSwitchSymbol) {
+    cost += ShortDistanceExtra[symbol - ShortMatchSymbol];
+  } else if (symbol >= OldDistanceSymbol && symbol < ShortMatchSymbol) {
+    const uint32_t slot = LengthSlot(token.lengthCode);
+    cost += repeatCost_[slot] + LengthExtra[slot];
+  }
+  return cost;
+}
+
+// A candidate replaces the best one when it saves more bits against coding its bytes as literals.
+void Compressor::Consider(Match& best, uint64_t position, uint32_t length, uint32_t distance,
+                          uint16_t symbol, uint16_t lengthCode) const {
+  const Token token{symbol, lengthCode, distance};
+  const int32_t gain = LiteralCost(position, length) - int32_t(TokenCost(token));
+  if (gain > best.gain) best = {length, distance, symbol, lengthCode, gain};
+}
+
+// Candidates in the decoder's symbol kinds: the last match repeated (256), the four recent
+// distances (257..260), a short match (261..268) and the longest matches of the hash chain
+// (270..297). Each length is held to what its symbol can carry at that distance.
+Compressor::Match Compressor::FindBestMatch(uint64_t position, uint64_t end) const {
+  Match best;
+  const uint32_t available = uint32_t(std::min<uint64_t>(end - position, MaxMatchLength));
+  const uint64_t reach = std::min<uint64_t>(position - validStart_, WindowSize);
+  if (available < 2) return best;
+
+  if (previousLength_ > 0 && previousDistance_ > 0 && previousDistance_ <= reach &&
+      previousLength_ <= available &&
+      MatchLengthAt(position, previousDistance_, previousLength_) == previousLength_) {
+    Consider(best, position, previousLength_, previousDistance_, RepeatLastSymbol, 0);
+  }
+
+  for (uint32_t n = 1; n <= 4; ++n) {
+    const uint32_t distance = recentDistances_[(recentCount_ - n) & 3];
+    if (distance == 0 || distance > reach) continue;
+    const uint32_t bonus = OldDistanceBonus(distance);
+    const uint32_t length =
+        MatchLengthAt(position, distance, std::min(available, MaxLengthCode + 2 + bonus));
+    if (length < 2 + bonus) continue;
+    Consider(best, position, length, distance, uint16_t(OldDistanceSymbol + n - 1),
+             uint16_t(length - 2 - bonus));
+  }
+
+  const uint8_t* p = &stream_[position - streamBase_];
+  const uint64_t pair = lastPair_[uint32_t(p[0]) << 8 | p[1]];
+  if (pair != 0 && position - (pair - 1) <= std::min<uint64_t>(reach, 256)) {
+    const uint32_t distance = uint32_t(position - (pair - 1));
+    Consider(best, position, 2, distance,
+             uint16_t(ShortMatchSymbol + ShortDistanceSlot(distance)), 0);
+  }
+
+  if (available < MinMatchLength) return best;
+  uint64_t candidate = head_[Hash3(p)];
+  uint32_t longest = std::max(best.length, MinMatchLength - 1);
+  for (uint32_t links = params_.chainLimit; candidate != 0 && links > 0; --links) {
+    const uint64_t distance = position - (candidate - 1);
+    if (distance == 0 || distance > reach) break;
+    const uint32_t bonus = MatchBonus(uint32_t(distance));
+    const uint32_t limit = std::min(available, MaxLengthCode + 3 + bonus);
+    // Only a longer match can be better than the ones nearer by.
+    if (longest < limit && p[longest] == p[std::ptrdiff_t(longest) - std::ptrdiff_t(distance)]) {
+      const uint32_t length = MatchLengthAt(position, uint32_t(distance), limit);
+      if (length > longest) {
+        if (length >= MinMatchLength + bonus) {
+          const uint32_t code = length - 3 - bonus;
+          Consider(best, position, length, uint32_t(distance),
+                   uint16_t(MatchSymbol + LengthSlot(code)), uint16_t(code));
+        }
+        longest = std::max(longest, length);
+        if (longest >= params_.niceLength || longest >= available) break;
+      }
+    }
+    const uint32_t step = chain_[(candidate - 1) & WindowMask];
+    if (step == 0 || step >= candidate) break;
+    candidate -= step;
+  }
+  return best;
+}
+
+// The decoder's CopyMatch, as far as it concerns the history: every match enters the ring.
+void Compressor::TakeMatch(const Match& match) {
+  recentDistances_[recentCount_ & 3] = match.distance;
+  ++recentCount_;
+  previousDistance_ = match.distance;
+  previousLength_ = match.length;
+}
+
+// Chooses tokens from position on until the block is full or the entry ends. With lazy matching a
+// match is put off by one byte when the match found there saves more.
+void Compressor::ParseBlock(uint64_t& position, uint64_t end, std::vector<Token>& tokens) {
+  Match pending = FindBestMatch(position, end);
+  while (position < end && tokens.size() < params_.blockTokens) {
+    Match match = pending;
+    if (match.length > 0 && params_.lazy && position + 1 < end &&
+        match.length < params_.niceLength) {
+      InsertHashes(position + 1);
+      const Match next = FindBestMatch(position + 1, end);
+      if (next.gain > match.gain + 1) {
+        tokens.push_back({stream_[position - streamBase_], 0, 0});
+        ++position;
+        pending = next;
+        continue;
+      }
+    }
+    if (match.length == 0) {
+      tokens.push_back({stream_[position - streamBase_], 0, 0});
+      ++position;
+    } else {
+      tokens.push_back({match.symbol, match.lengthCode, match.distance});
+      TakeMatch(match);
+      position += match.length;
+    }
+    InsertHashes(position);
+    if (position < end) pending = FindBestMatch(position, end);
+  }
+}
+
+void Compressor::UpdateCostModel() {
+  for (uint32_t s = 0; s < MainSymbols; ++s) {
+    const uint8_t length = tables_.lengths[s];
+    mainCost_[s] = tablesInForce_ ? (length ? length : UnusedSymbolCost)
+                                  : (s < 256 ? DefaultLiteralCost : DefaultSymbolCost);
+  }
+  for (uint32_t s = 0; s < DistanceSymbols; ++s) {
+    const uint8_t length = tables_.lengths[MainSymbols + s];
+    distanceCost_[s] = tablesInForce_ ? (length ? length : UnusedSymbolCost) : 5;
+  }
+  for (uint32_t s = 0; s < RepeatSymbols; ++s) {
+    const uint8_t length = tables_.lengths[MainSymbols + DistanceSymbols + s];
+    repeatCost_[s] = tablesInForce_ ? (length ? length : UnusedSymbolCost) : 4;
+  }
+}
+
+namespace {
+
+void CountTokens(const std::vector<Token>& tokens, uint32_t* frequencies) {
+  uint32_t* distance = frequencies + MainSymbols;
+  uint32_t* repeat = distance + DistanceSymbols;
+  for (const Token& t : tokens) {
+    ++frequencies[t.symbol];
+    if (t.symbol >= MatchSymbol) {
+      ++distance[DistanceSlot(t.distance)];
+    } else if (t.symbol >= OldDistanceSymbol && t.symbol < ShortMatchSymbol) {
+      ++repeat[LengthSlot(t.lengthCode)];
+    }
+  }
+}
+
+// Bits of the block's symbols coded with lengths, or none when a used symbol has no code.
+bool CodedBits(const uint32_t* frequencies, const uint8_t* lengths, uint64_t& bits) {
+  bits = 0;
+  for (uint32_t s = 0; s < TableLengths; ++s) {
+    if (frequencies[s] == 0) continue;
+    if (lengths[s] == 0) return false;
+    bits += uint64_t(frequencies[s]) * lengths[s];
+  }
+  return true;
+}
+
+}  // namespace
+
+// A block keeps the tables in force when they code it in fewer bits than a new table block and
+// new codes would. Every table codes the table switch 269, so the next block can always change.
+void Compressor::EmitBlock(const std::vector<Token>& tokens, bool entryStart, bool solid,
+                           BitWriter& out) {
+  uint32_t frequencies[TableLengths] = {};
+  CountTokens(tokens, frequencies);
+  ++frequencies[TableSwitchSymbol];
+
+  const bool tableBlockOpensEntry = entryStart && !solid;
+  bool newTables = tableBlockOpensEntry || !tablesInForce_;
+  uint8_t lengths[TableLengths];
+  BuildCodeLengths(frequencies, MainSymbols, MaxCodeLength, lengths);
+  BuildCodeLengths(frequencies + MainSymbols, DistanceSymbols, MaxCodeLength,
+                   lengths + MainSymbols);
+  BuildCodeLengths(frequencies + MainSymbols + DistanceSymbols, RepeatSymbols, MaxCodeLength,
+                   lengths + MainSymbols + DistanceSymbols);
+  if (!newTables) {
+    uint64_t oldBits = 0;
+    uint64_t newBits = 0;
+    CodedBits(frequencies, lengths, newBits);
+    const bool oldCodesAll = CodedBits(frequencies, tables_.lengths, oldBits);
+    newBits += tables_.lengths[TableSwitchSymbol] + TableBlockBits(lengths, previousLengths_);
+    newTables = !oldCodesAll || newBits < oldBits;
+  }
+  if (newTables) {
+    if (!tableBlockOpensEntry) WriteToken(out, {TableSwitchSymbol, 0, 0}, tables_);
+    WriteTableBlock(out, lengths, previousLengths_);
+    std::memcpy(tables_.lengths, lengths, TableLengths);
+    BuildCanonicalCodes(tables_.lengths, MainSymbols, tables_.codes);
+    BuildCanonicalCodes(tables_.lengths + MainSymbols, DistanceSymbols,
+                        tables_.codes + MainSymbols);
+    BuildCanonicalCodes(tables_.lengths + MainSymbols + DistanceSymbols, RepeatSymbols,
+                        tables_.codes + MainSymbols + DistanceSymbols);
+    tablesInForce_ = true;
+    UpdateCostModel();
+  }
+  for (const Token& t : tokens) WriteToken(out, t, tables_);
+}
+
+void Compressor::CompressEntry(const uint8_t* data, uint64_t size, bool solid,
+                               std::vector<uint8_t>& out) {
+  if (!solid) {
+    // The decoder's reset: an empty window and history; the table block that opens the entry
+    // replaces the codes, so the cost model keeps the last ones as its estimate.
+    std::memset(recentDistances_, 0, sizeof recentDistances_);
+    recentCount_ = 0;
+    previousLength_ = 0;
+    previousDistance_ = 0;
+    std::memset(previousLengths_, 0, sizeof previousLengths_);
+    validStart_ = streamEnd_;
+  }
+  const uint64_t start = streamEnd_;
+  AppendToStream(data, size);
+  InsertHashes(start);
+  const uint64_t end = streamEnd_;
+
+  BitWriter writer;
+  std::vector<Token> tokens;
+  tokens.reserve(params_.blockTokens);
+  uint64_t position = start;
+  bool entryStart = true;
+  while (position < end || entryStart) {
+    tokens.clear();
+    ParseBlock(position, end, tokens);
+    EmitBlock(tokens, entryStart, solid, writer);
+    entryStart = false;
+  }
+  writer.FlushToByte();
+  out.swap(writer.Bytes());
+}
+
+}  // namespace packer

@@ -1,0 +1,180 @@
+// The compressor's inner face: the RAR 2.0 format constants and the steps of compression.
+// Only the packer's own files and its tests include this header.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+namespace packer {
+
+// Format constants of the RAR 2.0 method, as the decoder reads them.
+constexpr uint32_t WindowSize = 1u << 20;
+constexpr uint32_t WindowMask = WindowSize - 1;
+constexpr uint32_t MainSymbols = 298;
+constexpr uint32_t DistanceSymbols = 48;
+constexpr uint32_t RepeatSymbols = 28;
+constexpr uint32_t TableLengths = MainSymbols + DistanceSymbols + RepeatSymbols;  // 374
+constexpr uint32_t LengthCodeSymbols = 19;
+constexpr uint32_t MaxCodeLength = 15;
+
+constexpr uint32_t RepeatLastSymbol = 256;
+constexpr uint32_t OldDistanceSymbol = 257;  // 257..260: the four most recent distances
+constexpr uint32_t ShortMatchSymbol = 261;   // 261..268: length 2, distances 1..256
+constexpr uint32_t TableSwitchSymbol = 269;
+constexpr uint32_t MatchSymbol = 270;        // 270..297: length slot, then a distance slot
+
+constexpr uint8_t LengthBase[28] = {0,  1,  2,  3,  4,  5,  6,  7,  8,   10,  12,  14,  16,  20,
+                                    24, 28, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224};
+constexpr uint8_t LengthExtra[28] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2,
+                                     2, 2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5};
+constexpr uint32_t DistanceBase[48] = {
+    0,      1,      2,      3,      4,      6,      8,      12,     16,     24,     32,     48,
+    64,     96,     128,    192,    256,    384,    512,    768,    1024,   1536,   2048,   3072,
+    4096,   6144,   8192,   12288,  16384,  24576,  32768,  49152,  65536,  98304,  131072, 196608,
+    262144, 327680, 393216, 458752, 524288, 589824, 655360, 720896, 786432, 851968, 917504, 983040};
+constexpr uint8_t DistanceExtra[48] = {0,  0,  0,  0,  1,  1,  2,  2,  3,  3,  4,  4,  5,  5,  6,  6,
+                                       7,  7,  8,  8,  9,  9,  10, 10, 11, 11, 12, 12, 13, 13, 14, 14,
+                                       15, 15, 16, 16, 16, 16, 16, 16, 16, 16, 16, 16, 16, 16, 16, 16};
+constexpr uint8_t ShortDistanceBase[8] = {0, 4, 8, 16, 32, 64, 128, 192};
+constexpr uint8_t ShortDistanceExtra[8] = {2, 2, 3, 4, 5, 6, 6, 6};
+
+// The largest value a length slot with its extra bits can carry.
+constexpr uint32_t MaxLengthCode = LengthBase[27] + (1u << LengthExtra[27]) - 1;  // 255
+static_assert(MaxLengthCode == 255);
+static_assert(DistanceBase[47] + (1u << DistanceExtra[47]) == WindowSize,
+              "the largest distance is the window size");
+static_assert(ShortDistanceBase[7] + (1u << ShortDistanceExtra[7]) == 256);
+
+// Length bonuses the decoder adds on its own, by distance.
+constexpr uint32_t MatchBonus(uint32_t distance) {
+  return (distance >= 0x2000) + (distance >= 0x40000);
+}
+constexpr uint32_t OldDistanceBonus(uint32_t distance) {
+  return (distance >= 0x101) + MatchBonus(distance);
+}
+constexpr uint32_t MinMatchLength = 3;
+constexpr uint32_t MaxMatchLength = MaxLengthCode + 3 + 2;  // 260, the longest step of the decoder
+
+uint32_t LengthSlot(uint32_t lengthCode);  // 0..255 -> 0..27
+uint32_t DistanceSlot(uint32_t distance);  // 1..1,048,576 -> 0..47
+uint32_t ShortDistanceSlot(uint32_t distance);  // 1..256 -> 0..7
+
+// Most significant bit first, as the decoder's peek reads them.
+class BitWriter {
+ public:
+  void Put(uint32_t value, uint32_t count);  // count 0..25
+  void FlushToByte();
+  uint64_t BitCount() const { return uint64_t(bytes_.size()) * 8 + pending_; }
+  std::vector<uint8_t>& Bytes() { return bytes_; }
+
+ private:
+  std::vector<uint8_t> bytes_;
+  uint64_t accumulator_ = 0;
+  uint32_t pending_ = 0;
+};
+
+// Code lengths (0 for unused symbols) of an optimal prefix code whose lengths do not pass
+// maxLength; a lone used symbol gets length 1.
+void BuildCodeLengths(const uint32_t* frequencies, uint32_t count, uint32_t maxLength,
+                      uint8_t* lengths);
+
+// Canonical codes as the decoder builds them: shorter codes first, within one length by symbol.
+void BuildCanonicalCodes(const uint8_t* lengths, uint32_t count, uint16_t* codes);
+
+// One decoded step of the stream: a literal, a match in one of its symbol kinds, as the parser
+// chose it. For 257..260 and 270..297 lengthCode is the value the length slot carries (the
+// length less its base and bonuses); distance is the match distance where the symbol has one.
+struct Token {
+  uint16_t symbol;
+  uint16_t lengthCode;
+  uint32_t distance;
+};
+
+struct CodeTables {
+  uint8_t lengths[TableLengths];  // main, then distance, then repeat lengths
+  uint16_t codes[TableLengths];
+};
+
+// Writes one table block (audio flag 0) with the 19-symbol length code, as deltas to previous
+// when keeping them is smaller; previous becomes lengths. Returns the bits written.
+void WriteTableBlock(BitWriter& out, const uint8_t* lengths, uint8_t* previous);
+uint64_t TableBlockBits(const uint8_t* lengths, const uint8_t* previous);
+
+// Writes one token with the tables in force.
+void WriteToken(BitWriter& out, const Token& token, const CodeTables& tables);
+
+struct LevelParams {
+  uint32_t chainLimit;   // hash chain links followed per search
+  uint32_t niceLength;   // a match this long ends the search
+  bool lazy;             // look one byte ahead before taking a match
+  uint32_t blockTokens;  // tokens per block of statistics
+};
+const LevelParams& ParamsOfLevel(int level);
+
+// The RAR 2.0 compressor. Mirrors the decoder's state (window, distance ring, last match, code
+// lengths, tables in force) across the entries of a solid stream.
+class Compressor {
+ public:
+  explicit Compressor(int level);
+  ~Compressor();
+
+  // Compresses one entry; solid continues the state the previous call left, otherwise the state
+  // starts as the decoder's reset leaves it. The entry's packed bytes replace out.
+  void CompressEntry(const uint8_t* data, uint64_t size, bool solid, std::vector<uint8_t>& out);
+
+ private:
+  struct Match {
+    uint32_t length = 0;
+    uint32_t distance = 0;
+    uint16_t symbol = 0;
+    uint16_t lengthCode = 0;
+    int32_t gain = 0;  // bits saved against literals, by the current cost estimate
+  };
+
+  void AppendToStream(const uint8_t* data, uint64_t size);
+  void InsertHashes(uint64_t end);
+  uint32_t MatchLengthAt(uint64_t position, uint32_t distance, uint32_t limit) const;
+  Match FindBestMatch(uint64_t position, uint64_t end) const;
+  void Consider(Match& best, uint64_t position, uint32_t length, uint32_t distance,
+                uint16_t symbol, uint16_t lengthCode) const;
+  int32_t LiteralCost(uint64_t position, uint32_t length) const;
+  uint32_t TokenCost(const Token& token) const;
+  void TakeMatch(const Match& match);
+  void ParseBlock(uint64_t& position, uint64_t end, std::vector<Token>& tokens);
+  void EmitBlock(const std::vector<Token>& tokens, bool entryStart, bool solid, BitWriter& out);
+  void UpdateCostModel();
+
+  LevelParams params_;
+
+  // The solid stream: bytes from streamBase_ on, at least the last WindowSize before the current
+  // entry. Positions are absolute offsets in the stream.
+  std::vector<uint8_t> stream_;
+  uint64_t streamBase_ = 0;
+  uint64_t streamEnd_ = 0;
+  uint64_t validStart_ = 0;  // matches never reach before this (the decoder's window is zero there)
+  uint64_t hashedUpTo_ = 0;
+
+  // Hash chains: head of each 3-byte hash (position + 1, 0 for none) and, per window slot, the
+  // distance to the previous position of the same hash (0 for none within the window).
+  std::vector<uint64_t> head_;
+  std::vector<uint32_t> chain_;
+  std::vector<uint64_t> lastPair_;  // last position + 1 of each 2-byte value
+
+  // The decoder's match history.
+  uint32_t recentDistances_[4] = {};
+  uint32_t recentCount_ = 0;
+  uint32_t previousLength_ = 0;
+  uint32_t previousDistance_ = 0;
+
+  // The decoder's tables: previous code lengths and the codes in force.
+  uint8_t previousLengths_[TableLengths] = {};
+  CodeTables tables_ = {};
+  bool tablesInForce_ = false;
+
+  // Bit costs used by the parser, from the tables in force or defaults.
+  uint8_t mainCost_[MainSymbols];
+  uint8_t distanceCost_[DistanceSymbols];
+  uint8_t repeatCost_[RepeatSymbols];
+};
+
+}  // namespace packer

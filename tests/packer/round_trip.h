@@ -1,0 +1,47 @@
+// Shared fixture: archives built by the writer, read back through the engine.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "packer/packer.h"
+
+namespace packer_test {
+
+struct FileSpec {
+  std::string name;  // archive name (code page 1252, backslashes)
+  std::vector<uint8_t> data;
+  bool directory = false;
+};
+
+// A temporary folder removed with the fixture.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+// Writes the entries into an archive file; returns the first result that is not PackOk.
+int WriteArchive(const std::filesystem::path& file, const std::vector<FileSpec>& entries,
+                 const packer::PackOptions& options);
+
+struct Extracted {
+  int result = -100;
+  std::vector<std::string> names;
+  std::vector<std::vector<uint8_t>> data;
+};
+
+// Every entry of the archive into memory through ExtractArchive.
+Extracted ExtractAll(const std::filesystem::path& file);
+
+std::vector<uint8_t> RandomBytes(size_t size, uint32_t seed);
+std::vector<uint8_t> TextBytes(size_t size, uint32_t seed);  // English-like words and lines
+std::vector<uint8_t> ReadHostFile(const std::filesystem::path& file);
+
+}  // namespace packer_test

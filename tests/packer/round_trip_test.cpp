@@ -1,0 +1,105 @@
+// Archives from the writer decode bit-exact in the engine: every level, solid and not, sizes at
+// the edges of the format's steps, and data of every character.
+#include <gtest/gtest.h>
+
+#include "round_trip.h"
+
+namespace packer_test {
+namespace {
+
+std::vector<uint8_t> Repetitive(size_t size) {
+  std::vector<uint8_t> bytes(size);
+  for (size_t i = 0; i < size; ++i) bytes[i] = uint8_t("abcabcabd"[i % 9]);
+  return bytes;
+}
+
+// Text with long repeats far apart, so that matches reach deep into the window.
+std::vector<uint8_t> FarRepeats(size_t size) {
+  std::vector<uint8_t> bytes = TextBytes(size, 7);
+  const std::vector<uint8_t> noise = RandomBytes(size, 8);
+  for (size_t i = 0; i < size; ++i)
+    if (i % 4096 < 64) bytes[i] = noise[i % 300000];
+  return bytes;
+}
+
+void ExpectRoundTrip(const std::vector<FileSpec>& entries, const packer::PackOptions& options) {
+  TempDir dir;
+  const auto archive = dir.path() / "a.rar";
+  ASSERT_EQ(WriteArchive(archive, entries, options), packer::PackOk);
+  const Extracted extracted = ExtractAll(archive);
+  ASSERT_EQ(extracted.result, 0);
+  size_t k = 0;
+  for (const FileSpec& entry : entries) {
+    if (entry.directory) continue;
+    ASSERT_LT(k, extracted.names.size());
+    EXPECT_EQ(extracted.names[k], entry.name);
+    ASSERT_EQ(extracted.data[k].size(), entry.data.size()) << entry.name;
+    EXPECT_TRUE(extracted.data[k] == entry.data) << entry.name;
+    ++k;
+  }
+  EXPECT_EQ(k, extracted.names.size());
+}
+
+struct Mode {
+  int level;
+  bool solid;
+};
+
+class RoundTrip : public testing::TestWithParam<Mode> {
+ protected:
+  packer::PackOptions Options() const {
+    packer::PackOptions options;
+    options.level = GetParam().level;
+    options.solid = GetParam().solid;
+    return options;
+  }
+};
+
+TEST_P(RoundTrip, SizesAroundTheFormatsSteps) {
+  const size_t sizes[] = {0,    1,    2,    3,    4,    255,  256,   257,   258,  259,
+                          260,  261,  8191, 8192, 8193, 65536, 100000};
+  std::vector<FileSpec> entries;
+  for (size_t size : sizes) {
+    entries.push_back({"text" + std::to_string(size), TextBytes(size, uint32_t(size))});
+    entries.push_back({"rand" + std::to_string(size), RandomBytes(size, uint32_t(size))});
+    entries.push_back({"rep" + std::to_string(size), Repetitive(size)});
+  }
+  ExpectRoundTrip(entries, Options());
+}
+
+TEST_P(RoundTrip, EntriesPastTheWindowSize) {
+  const size_t window = 1 << 20;
+  std::vector<FileSpec> entries = {
+      {"far", FarRepeats(window + 3)},
+      {"window-1", Repetitive(window - 1)},
+      {"window", TextBytes(window, 3)},
+      {"random", RandomBytes(window + 1, 4)},
+      {"big", FarRepeats(3 * window + 12345)},
+  };
+  ExpectRoundTrip(entries, Options());
+}
+
+TEST_P(RoundTrip, FoldersAndEmptyFilesAmongEntries) {
+  std::vector<FileSpec> entries = {
+      {"empty", {}},
+      {"docs", {}, true},
+      {"docs\\a.txt", TextBytes(5000, 1)},
+      {"docs\\empty", {}},
+      {"docs\\b.txt", TextBytes(5000, 1)},
+      {"xp", {}, true},
+      {"xp\\c.bin", RandomBytes(3000, 2)},
+  };
+  ExpectRoundTrip(entries, Options());
+}
+
+INSTANTIATE_TEST_SUITE_P(Levels, RoundTrip,
+                         testing::Values(Mode{1, true}, Mode{2, true}, Mode{3, true},
+                                         Mode{4, true}, Mode{5, true}, Mode{1, false},
+                                         Mode{3, false}, Mode{5, false}),
+                         [](const testing::TestParamInfo<Mode>& info) {
+                           return "Level" + std::to_string(info.param.level) +
+                                  (info.param.solid ? "Solid" : "NotSolid");
+                         });
+
+}  // namespace
+}  // namespace packer_test
