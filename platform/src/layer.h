@@ -37,4 +37,16 @@ bool WriteDenied(const std::string& hostPath);
 // Checked by hand because the permission bits do not stop a privileged process.
 bool IsReadOnly(const std::string& hostPath);
 
+// Lays out the prefix on its first use by this process: drive C: with its system and user
+// folders, and a machine registry that knows the program-files folder. Every call that reaches
+// into the prefix calls it first; it is cheap after the first time.
+void EnsurePrefix();
+
+// The host user's login name: the NAME of C:\Users\NAME.
+std::string UserName();
+
+// The machine registry's first contents, written under the registry's lock when system.reg is
+// missing.
+void SeedMachineRegistry(const std::string& prefix);
+
 }  // namespace winlayer

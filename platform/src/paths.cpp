@@ -63,6 +63,7 @@ std::string HostPath(const char* windowsPath) {
   std::string base;  // host folder the components are resolved under
   std::string rest;
   const bool drive = path.size() >= 2 && path[1] == ':' && std::isalpha(static_cast<unsigned char>(path[0]));
+  if (drive && std::tolower(static_cast<unsigned char>(path[0])) != 'z') EnsurePrefix();
   if (drive) {
     const char letter = char(std::tolower(static_cast<unsigned char>(path[0])));
     base = letter == 'z' ? "/" : PrefixRoot() + "/drive_" + letter + "/";

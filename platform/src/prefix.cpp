@@ -1,0 +1,61 @@
+// The simulated machine's first-use layout.
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <mutex>
+#include <string>
+
+#include "layer.h"
+
+namespace winlayer {
+
+namespace {
+
+// Folders of drive C: that Windows has from its installation; "NAME" is the host user.
+constexpr const char* kMachineFolders[] = {
+    "Windows",
+    "Program Files",
+    "ProgramData/Microsoft/Windows/Start Menu/Programs",
+    "Users/NAME/Desktop",
+    "Users/NAME/AppData/Roaming/Microsoft/Windows/Start Menu/Programs",
+    "Users/NAME/AppData/Roaming/Microsoft/Internet Explorer/Quick Launch",
+};
+
+// mkdir -p; an existing folder is fine.
+void MakeFolders(const std::string& path) {
+  for (size_t slash = path.find('/', 1); ; slash = path.find('/', slash + 1)) {
+    mkdir(path.substr(0, slash).c_str(), 0755);
+    if (slash == std::string::npos) break;
+  }
+}
+
+}  // namespace
+
+std::string UserName() {
+  if (const passwd* entry = getpwuid(getuid()); entry != nullptr && entry->pw_name[0] != '\0')
+    return entry->pw_name;
+  if (const char* user = std::getenv("USER"); user != nullptr && user[0] != '\0') return user;
+  return "user";
+}
+
+void EnsurePrefix() {
+  // A process normally sees one prefix; tests switch WINLAYER_ROOT between cases, and each new
+  // (or removed) prefix is laid out on its first use.
+  static std::mutex mutex;
+  static std::string laidOut;
+  const std::string root = PrefixRoot();
+  std::lock_guard<std::mutex> lock(mutex);
+  struct stat driveC;
+  if (root == laidOut && stat((root + "/drive_c").c_str(), &driveC) == 0) return;
+  const std::string user = UserName();
+  for (std::string folder : kMachineFolders) {
+    if (size_t name = folder.find("NAME"); name != std::string::npos) folder.replace(name, 4, user);
+    MakeFolders(root + "/drive_c/" + folder);
+  }
+  SeedMachineRegistry(root);
+  laidOut = root;
+}
+
+}  // namespace winlayer
