@@ -1,0 +1,186 @@
+// Modal dialogs: a template of the program's resources becomes a dialog window with its
+// controls, WM_INITDIALOG fills it, and the modal loop delivers posted messages and the front
+// end's input until EndDialog.
+#include <strings.h>
+
+#include "ui.h"
+
+namespace winlayer {
+
+namespace {
+
+std::vector<Window*> running;  // modal dialogs of the UI thread, innermost last
+
+Kind KindOf(const ControlTemplate& control) {
+  const char* name = control.className.c_str();
+  if (strcasecmp(name, "Button") == 0) {
+    DWORD type = control.style & BS_TYPEMASK;
+    bool check = type == BS_CHECKBOX || type == BS_AUTOCHECKBOX || type == BS_3STATE || type == BS_AUTO3STATE;
+    return check ? Kind::CheckBox : Kind::Button;
+  }
+  if (strcasecmp(name, "Edit") == 0) return Kind::Edit;
+  if (strcasecmp(name, "ComboBox") == 0) return Kind::Combo;
+  if (strcasecmp(name, WC_LISTVIEWA) == 0) return Kind::ListView;
+  return Kind::Static;
+}
+
+RECT PixelRect(int x, int y, int cx, int cy) {
+  int left = PixelsFromUnitsX(x), top = PixelsFromUnitsY(y);
+  return {left, top, left + PixelsFromUnitsX(cx), top + PixelsFromUnitsY(cy)};
+}
+
+Window* CreateDialogWindow(const DialogTemplate& form, Window* owner, DLGPROC procedure) {
+  Window* dialog = CreateWindowRecord(Kind::Dialog, nullptr);
+  dialog->className = "#32770";
+  dialog->style = form.style;
+  dialog->exStyle = form.exStyle;
+  dialog->text = form.caption;
+  dialog->dialogProc = procedure;
+  RECT client = PixelRect(form.x, form.y, form.cx, form.cy);
+  int captionHeight = (form.style & WS_CAPTION) == WS_CAPTION ? kCaptionHeight : 0;
+  int originX = owner != nullptr ? owner->rect.left : 0, originY = owner != nullptr ? owner->rect.top : 0;
+  dialog->rect = {originX + client.left, originY + client.top, originX + client.right + 2 * kFrame,
+                  originY + client.bottom + 2 * kFrame + captionHeight};
+  for (const ControlTemplate& item : form.controls) {
+    Window* control = CreateWindowRecord(KindOf(item), dialog);
+    control->className = item.className;
+    control->id = item.id;
+    control->style = item.style;
+    control->exStyle = item.exStyle;
+    control->visible = (item.style & WS_VISIBLE) != 0;
+    control->rect = PixelRect(item.x, item.y, item.cx, item.cy);
+    // An icon control's text names its icon resource; it shows no text.
+    bool icon = control->kind == Kind::Static && (item.style & SS_TYPEMASK) == SS_ICON;
+    control->text = icon ? "" : item.text;
+    dialog->children.push_back(control);
+  }
+  return dialog;
+}
+
+Window* FirstTabStop(Window* dialog) {
+  for (Window* control : dialog->children) {
+    if ((control->style & WS_TABSTOP) != 0 && control->visible) return control;
+  }
+  return nullptr;
+}
+
+void RunModalLoop(Window* dialog) {
+  FrontEnd& frontEnd = CurrentFrontEnd();
+  frontEnd.DialogShown(dialog);
+  while (!dialog->ended) {
+    MSG message;
+    if (TakePostedMessage(message)) {
+      Deliver(message);
+    } else if (!frontEnd.NextInput(dialog) && !dialog->ended) {
+      // No input will come any more: close the dialog as its close box would, and end it if its
+      // procedure does not, so that the program never waits for nothing.
+      SendMessageA(dialog->handle, WM_SYSCOMMAND, SC_CLOSE, 0);
+      if (!dialog->ended) dialog->ended = true;
+    }
+  }
+  frontEnd.DialogEnded(dialog);
+}
+
+}  // namespace
+
+Window* ActiveDialog() { return running.empty() ? nullptr : running.back(); }
+
+}  // namespace winlayer
+
+using namespace winlayer;
+
+WINLAYER_API INT_PTR WINAPI DialogBoxParamA(HINSTANCE, LPCSTR templateName, HWND owner, DLGPROC procedure,
+                                            LPARAM initParam) {
+  std::string name = ResourceName(templateName);
+  const DialogTemplate* form = nullptr;
+  for (const auto& [resourceName, dialog] : ProgramResources().dialogs) {
+    if (strcasecmp(resourceName.c_str(), name.c_str()) == 0) form = &dialog;
+  }
+  if (form == nullptr) {
+    SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
+    return -1;
+  }
+  Window* dialog = CreateDialogWindow(*form, FindWindowRecord(owner), procedure);
+  running.push_back(dialog);
+  Window* focus = FirstTabStop(dialog);
+  SendMessageA(dialog->handle, WM_INITDIALOG, reinterpret_cast<WPARAM>(focus != nullptr ? focus->handle : nullptr),
+               initParam);
+  if (!dialog->ended) RunModalLoop(dialog);
+  SendMessageA(dialog->handle, WM_DESTROY, 0, 0);
+  running.pop_back();
+  INT_PTR result = dialog->result;
+  DestroyWindowRecord(dialog);
+  return result;
+}
+
+WINLAYER_API BOOL WINAPI EndDialog(HWND handle, INT_PTR result) {
+  Window* dialog = FindWindowRecord(handle);
+  if (dialog == nullptr || dialog->kind != Kind::Dialog) {
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return FALSE;
+  }
+  dialog->ended = true;
+  dialog->result = result;
+  return TRUE;
+}
+
+WINLAYER_API BOOL WINAPI DestroyWindow(HWND handle) {
+  Window* window = FindWindowRecord(handle);
+  if (window == nullptr) return FALSE;
+  // A modal dialog is destroyed by its own loop once it has ended.
+  if (window->kind == Kind::Dialog) return EndDialog(handle, 0);
+  return FALSE;
+}
+
+WINLAYER_API HWND WINAPI GetDlgItem(HWND handle, int id) {
+  Window* dialog = FindWindowRecord(handle);
+  if (dialog != nullptr) {
+    for (Window* control : dialog->children) {
+      if (control->id == id) return control->handle;
+    }
+  }
+  SetLastError(dialog != nullptr ? ERROR_CONTROL_ID_NOT_FOUND : ERROR_INVALID_WINDOW_HANDLE);
+  return nullptr;
+}
+
+WINLAYER_API int WINAPI GetDlgCtrlID(HWND handle) {
+  Window* window = FindWindowRecord(handle);
+  return window != nullptr && window->parent != nullptr ? window->id : 0;
+}
+
+WINLAYER_API BOOL WINAPI SetDlgItemTextA(HWND dialog, int id, LPCSTR text) {
+  HWND control = GetDlgItem(dialog, id);
+  return control != nullptr && SetWindowTextA(control, text);
+}
+
+WINLAYER_API UINT WINAPI GetDlgItemTextA(HWND dialog, int id, LPSTR text, int capacity) {
+  HWND control = GetDlgItem(dialog, id);
+  if (control == nullptr) {
+    if (text != nullptr && capacity > 0) text[0] = '\0';
+    return 0;
+  }
+  return static_cast<UINT>(GetWindowTextA(control, text, capacity));
+}
+
+WINLAYER_API LRESULT WINAPI SendDlgItemMessageA(HWND dialog, int id, UINT message, WPARAM wParam, LPARAM lParam) {
+  HWND control = GetDlgItem(dialog, id);
+  return control != nullptr ? SendMessageA(control, message, wParam, lParam) : 0;
+}
+
+WINLAYER_API UINT WINAPI IsDlgButtonChecked(HWND dialog, int id) {
+  return static_cast<UINT>(SendDlgItemMessageA(dialog, id, BM_GETCHECK, 0, 0));
+}
+
+WINLAYER_API BOOL WINAPI CheckDlgButton(HWND dialog, int id, UINT check) {
+  HWND control = GetDlgItem(dialog, id);
+  if (control == nullptr) return FALSE;
+  SendMessageA(control, BM_SETCHECK, check, 0);
+  return TRUE;
+}
+
+WINLAYER_API BOOL WINAPI MapDialogRect(HWND dialog, LPRECT rect) {
+  if (FindWindowRecord(dialog) == nullptr || rect == nullptr) return FALSE;
+  *rect = {PixelsFromUnitsX(rect->left), PixelsFromUnitsY(rect->top), PixelsFromUnitsX(rect->right),
+           PixelsFromUnitsY(rect->bottom)};
+  return TRUE;
+}

@@ -1,0 +1,261 @@
+// The script front end, for unattended runs and tests: after WM_INITDIALOG it applies the
+// actions of WINLAYER_SCRIPT one per line, reports message boxes and status texts on standard
+// error, and closes the dialog as its close box would once the actions are used up or one of
+// them cannot be applied.
+#include <charconv>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+
+#include "ui.h"
+
+namespace winlayer {
+
+namespace {
+
+// The script's words are UTF-8; the dialog's texts are code page 1252.
+std::string Quoted(const std::string& ansi) {
+  std::string out = "\"";
+  for (char c : Utf8FromAnsi(ansi)) {
+    if (c == '"' || c == '\\') out += '\\';
+    out += c;
+  }
+  return out + "\"";
+}
+
+bool HasId(const Window* control) { return control->id != -1 && control->id != 0xFFFF; }
+
+const char* KindName(Kind kind) {
+  switch (kind) {
+    case Kind::Button: return "button";
+    case Kind::CheckBox: return "checkbox";
+    case Kind::Edit: return "edit";
+    case Kind::Combo: return "combo";
+    case Kind::ListView: return "listview";
+    default: return "static";
+  }
+}
+
+void Dump(Window* dialog) {
+  std::string out = "title " + Quoted(dialog->text) + "\n";
+  for (Window* control : dialog->children) {
+    if (!HasId(control)) continue;
+    out += std::to_string(control->id) + " " + KindName(control->kind);
+    if (!control->visible) out += " hidden";
+    if (control->kind == Kind::Combo) {
+      out += " sel=" + std::to_string(control->selection);
+      for (const ComboEntry& entry : control->entries) out += " " + Quoted(entry.text) + "=" + std::to_string(entry.data);
+    } else if (control->kind == Kind::ListView) {
+      for (const ListItem& item : control->items) {
+        out += " " + Quoted(item.text) + "=" + std::to_string(item.data) + ":" +
+               std::to_string(STATEIMAGEMASKTOINDEX(item.state));
+      }
+    } else {
+      if (control->kind == Kind::CheckBox && control->check == BST_CHECKED) out += " checked";
+      out += " " + Quoted(control->text);
+    }
+    out += "\n";
+  }
+  std::fputs(out.c_str(), stdout);
+  std::fflush(stdout);
+}
+
+// A message box's text on one line: line ends inside become spaces, one at the end is dropped.
+std::string OneLine(std::string text) {
+  if (text.size() >= 2 && text.compare(text.size() - 2, 2, "\r\n") == 0) text.resize(text.size() - 2);
+  else if (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+  std::string out;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+    out += text[i] == '\r' || text[i] == '\n' ? ' ' : text[i];
+  }
+  return out;
+}
+
+bool ParseId(const std::string& word, int& id) {
+  auto [end, error] = std::from_chars(word.data(), word.data() + word.size(), id);
+  return error == std::errc() && end == word.data() + word.size() && !word.empty();
+}
+
+class ScriptFrontEnd : public FrontEnd {
+ public:
+  void DialogShown(Window*) override { Load(); }
+
+  bool NextInput(Window* dialog) override {
+    while (next_ < lines_.size()) {
+      const std::string& line = lines_[next_++];
+      if (line.empty() || line[0] == '#') continue;
+      std::string error = Apply(dialog, line);
+      if (error.empty()) return true;
+      std::fprintf(stderr, "script line %zu: %s: %s\n", next_, line.c_str(), error.c_str());
+      next_ = lines_.size();  // the run ends here
+      return false;
+    }
+    return false;
+  }
+
+  void DialogEnded(Window*) override {}
+
+  int MessageBox(Window*, const std::string& text, const std::string& caption, UINT style) override {
+    std::fprintf(stderr, "MessageBox \"%s\": %s\n", Utf8FromAnsi(caption).c_str(), Utf8FromAnsi(OneLine(text)).c_str());
+    std::fflush(stderr);
+    return DefaultButtonOf(style);
+  }
+
+  void TextChanged(Window* control) override {
+    if (control->id != kStatusLineId || control->kind != Kind::Static || control->text == status_) return;
+    status_ = control->text;
+    std::fprintf(stderr, "status: %s\n", Utf8FromAnsi(status_).c_str());
+    std::fflush(stderr);
+  }
+
+  UINT TrackMenu(Window*, const std::vector<MenuItem>& items, POINT) override {
+    if (!menuWanted_) return 0;
+    menuShown_ = true;
+    for (const MenuItem& item : items) {
+      if (item.id == menuCommand_) {
+        menuPicked_ = true;
+        return item.id;
+      }
+    }
+    return 0;
+  }
+
+  bool BrowseForFolder(Window*, const std::string& initial, std::string& picked) override {
+    std::fprintf(stderr, "browse: %s\n", Utf8FromAnsi(initial).c_str());
+    std::fflush(stderr);
+    bool answer = browseAnswer_;
+    browseAnswer_ = false;
+    picked = browsePath_;
+    return answer;
+  }
+
+  void WaitCursor(bool) override {}
+
+ private:
+  void Load() {
+    if (loaded_) return;
+    loaded_ = true;
+    const char* path = std::getenv("WINLAYER_SCRIPT");
+    if (path == nullptr || path[0] == '\0') {
+      lines_ = {"press 99"};  // accept the dialog as proposed
+      return;
+    }
+    std::ifstream file(path, std::ios::binary);
+    if (!file) {
+      std::fprintf(stderr, "script %s: cannot be read\n", path);
+      return;
+    }
+    for (std::string line; std::getline(file, line);) {
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      lines_.push_back(line);
+    }
+  }
+
+  // Applies one action; the reason it cannot, or empty.
+  std::string Apply(Window* dialog, const std::string& line) {
+    size_t space = line.find(' ');
+    std::string action = line.substr(0, space);
+    bool hasRest = space != std::string::npos;
+    std::string rest = hasRest ? line.substr(space + 1) : "";
+    if (action == "dump") {
+      if (hasRest) return "dump takes nothing";
+      Dump(dialog);
+      return {};
+    }
+    if (action == "browse") {
+      browseAnswer_ = hasRest;
+      if (hasRest && !AnsiFromUtf8(rest, browsePath_)) return "the path has characters outside code page 1252";
+      return {};
+    }
+    // The other actions name a control, some a text after it.
+    size_t idEnd = rest.find(' ');
+    bool hasText = idEnd != std::string::npos;
+    std::string text;
+    if (hasText && !AnsiFromUtf8(rest.substr(idEnd + 1), text)) return "the text has characters outside code page 1252";
+    int id = 0;
+    if (!hasRest || !ParseId(rest.substr(0, idEnd), id)) return "a control id is missing";
+    Window* control = nullptr;
+    for (Window* child : dialog->children) {
+      if (HasId(child) && child->id == id) control = child;
+    }
+    if (control == nullptr) return "no control " + std::to_string(id);
+    if (!control->visible || (control->style & WS_DISABLED) != 0) return "control " + std::to_string(id) + " is hidden or disabled";
+
+    if (action == "press" && !hasText) {
+      SendMessageA(dialog->handle, WM_COMMAND, MAKELONG(id, BN_CLICKED), reinterpret_cast<LPARAM>(control->handle));
+      return {};
+    }
+    if ((action == "check" || action == "uncheck") && !hasText && control->kind == Kind::CheckBox) {
+      SendMessageA(control->handle, BM_SETCHECK, action == "check" ? BST_CHECKED : BST_UNCHECKED, 0);
+      NotifyParent(control, BN_CLICKED);
+      return {};
+    }
+    if ((action == "check" || action == "uncheck") && hasText && control->kind == Kind::ListView) {
+      for (size_t i = 0; i < control->items.size(); ++i) {
+        if (control->items[i].text != text) continue;
+        LVITEMA state{};
+        state.stateMask = LVIS_STATEIMAGEMASK;
+        state.state = INDEXTOSTATEIMAGEMASK(action == "check" ? 2 : 1);
+        SendMessageA(control->handle, LVM_SETITEMSTATE, i, reinterpret_cast<LPARAM>(&state));
+        return {};
+      }
+      return "list " + std::to_string(id) + " has no item with this text";
+    }
+    if (action == "select" && hasText && control->kind == Kind::Combo) {
+      for (size_t i = 0; i < control->entries.size(); ++i) {
+        if (control->entries[i].text != text) continue;
+        SendMessageA(control->handle, CB_SETCURSEL, i, 0);
+        NotifyParent(control, CBN_SELCHANGE);
+        return {};
+      }
+      return "combo box " + std::to_string(id) + " has no entry with this text";
+    }
+    if (action == "text" && hasText && (control->kind == Kind::Edit || control->kind == Kind::Static)) {
+      SetWindowTextA(control->handle, text.c_str());
+      return {};
+    }
+    if (action == "menu" && hasText) return Menu(dialog, control, text);
+    if (action == "press" || action == "check" || action == "uncheck" || action == "select" || action == "text") {
+      return "not an action for control " + std::to_string(id) + " (" + KindName(control->kind) + ")";
+    }
+    return "unknown action";
+  }
+
+  // A right click on the control, then the pick of a command of the menu it opens.
+  std::string Menu(Window* dialog, Window* control, const std::string& command) {
+    int wanted = 0;
+    if (!ParseId(command, wanted)) return "a menu command is missing";
+    RECT rect;
+    GetWindowRect(control->handle, &rect);
+    POINT at{(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2};
+    SetPointer(at);
+    menuWanted_ = true;
+    menuShown_ = false;
+    menuPicked_ = false;
+    menuCommand_ = static_cast<UINT>(wanted);
+    // The pick arrives as a posted command, delivered before the next line is applied.
+    SendMessageA(dialog->handle, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(control->handle), MAKELONG(at.x, at.y));
+    menuWanted_ = false;
+    if (!menuShown_) return "no menu opened on control " + std::to_string(control->id);
+    if (!menuPicked_) return "the menu has no command " + command;
+    return {};
+  }
+
+  std::vector<std::string> lines_;
+  size_t next_ = 0;
+  bool loaded_ = false;
+  std::string status_;
+  bool menuWanted_ = false;
+  bool menuShown_ = false;
+  bool menuPicked_ = false;
+  UINT menuCommand_ = 0;
+  bool browseAnswer_ = false;
+  std::string browsePath_;
+};
+
+}  // namespace
+
+FrontEnd* MakeScriptFrontEnd() { return new ScriptFrontEnd; }
+
+}  // namespace winlayer

@@ -1,0 +1,179 @@
+// What the user-interface parts of the layer share: the window records, the window table, the
+// message queue, the dialog templates of the program's resources and the front ends.
+#pragma once
+
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "windows.h"
+
+namespace winlayer {
+
+// Dialog base units of the layer's one dialog font: a dialog unit is a quarter of the average
+// character width horizontally and an eighth of the character height vertically.
+constexpr int kBaseUnitX = 6;
+constexpr int kBaseUnitY = 13;
+inline int PixelsFromUnitsX(int units) { return units * kBaseUnitX / 4; }
+inline int PixelsFromUnitsY(int units) { return units * kBaseUnitY / 8; }
+static_assert(88 * kBaseUnitX / 4 - 2 == 130, "an 88-unit bordered list has a 130-pixel client area");
+
+constexpr int kScreenWidth = 1024;
+constexpr int kScreenHeight = 768;
+constexpr int kVerticalScrollWidth = 17;
+constexpr int kBorder = 1;         // WS_BORDER, each side
+constexpr int kFrame = 3;          // modal frame, each side
+constexpr int kCaptionHeight = 19;
+constexpr int kStatusLineId = 1047;  // the static control whose new texts are reported as status
+
+enum class Kind { Desktop, Dialog, Static, Button, CheckBox, Edit, Combo, ListView };
+
+struct ComboEntry {
+  std::string text;
+  LPARAM data = 0;
+};
+
+struct ListItem {
+  std::string text;
+  LPARAM data = 0;
+  UINT state = 0;
+};
+
+struct ListColumn {
+  std::string text;
+  int width = 0;
+  int format = 0;
+};
+
+// One window: the dialog or one of its controls. Coordinates are pixels: a control's rectangle
+// is in its dialog's client coordinates, a dialog's in screen coordinates.
+struct Window {
+  HWND handle = nullptr;
+  Window* parent = nullptr;
+  Kind kind = Kind::Static;
+  std::string className;
+  int id = -1;
+  DWORD style = 0;
+  DWORD exStyle = 0;
+  std::string text;
+  RECT rect{};
+  bool visible = true;
+  HFONT font = nullptr;
+  std::vector<Window*> children;  // template order, which is also the tab order
+
+  DLGPROC dialogProc = nullptr;  // dialogs only
+  bool ended = false;
+  INT_PTR result = 0;
+
+  UINT check = BST_UNCHECKED;  // check boxes
+  std::vector<ComboEntry> entries;  // combo boxes
+  int selection = -1;
+  std::vector<ListItem> items;  // list views
+  std::vector<ListColumn> columns;
+  DWORD listExStyle = 0;
+  int focusItem = 0;  // the front end's current list item
+};
+
+// The window table. Handles are numbers that name a window for as long as it exists; a handle
+// of a destroyed window names nothing and is never given out again in the process.
+Window* FindWindowRecord(HWND handle);
+Window* CreateWindowRecord(Kind kind, Window* parent);
+void DestroyWindowRecord(Window* window);
+std::vector<Window*> TopLevelWindows();
+
+// The control procedure of each kind, and the default handling of a dialog's messages.
+LRESULT ControlProc(Window* window, UINT message, WPARAM wParam, LPARAM lParam);
+LRESULT DefaultDialogProc(Window* dialog, UINT message, WPARAM wParam, LPARAM lParam);
+
+// Posted messages of the process, in the order they were posted.
+bool TakePostedMessage(MSG& message);
+LRESULT Deliver(const MSG& message);
+
+// The modal dialogs running on this thread, innermost last.
+Window* ActiveDialog();
+
+// Notifies the parent dialog of a control as a person's action would.
+void NotifyParent(Window* control, WORD code);
+
+// Code page 1252, the layer's ANSI code page, and UTF-8, the terminal's and the scripts'.
+std::string Utf8FromAnsi(const std::string& ansi);
+// False when text holds a character that code page 1252 cannot hold or is not valid UTF-8.
+bool AnsiFromUtf8(const std::string& utf8, std::string& ansi);
+// Orders two texts as the list view sorts them: code page 1252, without regard to letter case.
+int CompareTextNoCase(const std::string& a, const std::string& b);
+
+// The dialog templates and other resources of the running program, read from its resource
+// script (embedded into the executable by the build).
+struct ControlTemplate {
+  std::string className;
+  std::string text;
+  int id = -1;
+  DWORD style = 0;
+  DWORD exStyle = 0;
+  int x = 0, y = 0, cx = 0, cy = 0;
+};
+
+struct DialogTemplate {
+  DWORD style = 0;
+  DWORD exStyle = 0;
+  std::string caption;
+  std::string fontFace;
+  int fontSize = 0;
+  int x = 0, y = 0, cx = 0, cy = 0;
+  std::vector<ControlTemplate> controls;
+};
+
+struct ResourceEntry {
+  std::string name;  // the resource's number or name, as written
+  std::string type;  // ICON, 24, …
+  std::string file;
+};
+
+struct ResourceScript {
+  std::vector<std::pair<std::string, DialogTemplate>> dialogs;
+  std::vector<ResourceEntry> files;
+};
+
+// Parses resource script text; false with a message naming the line when it cannot.
+bool ParseResourceScript(const std::string& text, ResourceScript& script, std::string& error);
+// The running program's resources; empty when it carries none.
+const ResourceScript& ProgramResources();
+// The name a resource is looked up by: the number of MAKEINTRESOURCE, else the string.
+std::string ResourceName(LPCSTR name);
+
+// The front end: the terminal or the script.
+struct MenuItem {
+  UINT id;
+  std::string text;
+};
+
+class FrontEnd {
+ public:
+  virtual ~FrontEnd() = default;
+  // The dialog has been initialised and is now shown.
+  virtual void DialogShown(Window* dialog) = 0;
+  // Delivers the next input to the dialog; false when no input will come any more.
+  virtual bool NextInput(Window* dialog) = 0;
+  virtual void DialogEnded(Window* dialog) = 0;
+  virtual int MessageBox(Window* owner, const std::string& text, const std::string& caption,
+                         UINT style) = 0;
+  // The text of a control changed.
+  virtual void TextChanged(Window* control) = 0;
+  // Returns the picked command, 0 when none.
+  virtual UINT TrackMenu(Window* owner, const std::vector<MenuItem>& items, POINT at) = 0;
+  // True with the chosen folder (a Windows path) when the person picked one.
+  virtual bool BrowseForFolder(Window* owner, const std::string& initial, std::string& picked) = 0;
+  virtual void WaitCursor(bool on) = 0;
+};
+
+FrontEnd& CurrentFrontEnd();
+FrontEnd* MakeScriptFrontEnd();
+FrontEnd* MakeTerminalFrontEnd();
+
+// The answer of a message box when nobody chooses: its default button.
+int DefaultButtonOf(UINT style);
+
+// The position the pointer is at; front ends move it to where they click.
+void SetPointer(POINT at);
+
+}  // namespace winlayer

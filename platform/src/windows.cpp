@@ -1,0 +1,370 @@
+// The window table, message sending and posting, and the calls that work on any window.
+#include <strings.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <mutex>
+
+#include "ui.h"
+
+namespace winlayer {
+
+namespace {
+
+// Other threads look windows up (FindWindowA from a worker thread), so the table is guarded;
+// a window's own fields are touched only on the thread that runs its dialog.
+std::mutex tableLock;
+std::map<uintptr_t, std::unique_ptr<Window>>& Table() {
+  static std::map<uintptr_t, std::unique_ptr<Window>> table;
+  return table;
+}
+// Handles step by 4, as Windows' do, and never repeat within the process, so a stale handle
+// names no window instead of a newer one. The first one is the desktop's.
+uintptr_t nextHandle = 0x10010;
+
+std::mutex queueLock;
+std::deque<MSG> posted;
+
+Window* Desktop() {
+  static Window* desktop = [] {
+    Window* window = CreateWindowRecord(Kind::Desktop, nullptr);
+    window->className = "#32769";
+    window->rect = {0, 0, kScreenWidth, kScreenHeight};
+    return window;
+  }();
+  return desktop;
+}
+
+POINT pointer{kScreenWidth / 2, kScreenHeight / 2};
+
+// The rectangle of a window in screen coordinates.
+RECT ScreenRect(const Window* window) {
+  RECT rect = window->rect;
+  if (window->parent != nullptr && window->parent->kind == Kind::Dialog) {
+    RECT client = window->parent->rect;
+    int dx = client.left + kFrame, dy = client.top + kFrame + kCaptionHeight;
+    rect = {rect.left + dx, rect.top + dy, rect.right + dx, rect.bottom + dy};
+  }
+  return rect;
+}
+
+// The frame around a window's client area, each side.
+RECT FrameOf(const Window* window) {
+  if (window->kind == Kind::Dialog) {
+    int caption = (window->style & WS_CAPTION) == WS_CAPTION ? kCaptionHeight : 0;
+    return {kFrame, kFrame + caption, kFrame, kFrame};
+  }
+  int border = (window->style & WS_BORDER) != 0 ? kBorder : 0;
+  return {border, border, border, border};
+}
+
+}  // namespace
+
+Window* FindWindowRecord(HWND handle) {
+  std::lock_guard<std::mutex> hold(tableLock);
+  auto found = Table().find(reinterpret_cast<uintptr_t>(handle));
+  return found == Table().end() ? nullptr : found->second.get();
+}
+
+Window* CreateWindowRecord(Kind kind, Window* parent) {
+  auto window = std::make_unique<Window>();
+  Window* record = window.get();
+  record->kind = kind;
+  record->parent = parent;
+  std::lock_guard<std::mutex> hold(tableLock);
+  record->handle = reinterpret_cast<HWND>(nextHandle);
+  Table()[nextHandle] = std::move(window);
+  nextHandle += 4;
+  return record;
+}
+
+void DestroyWindowRecord(Window* window) {
+  for (Window* child : window->children) DestroyWindowRecord(child);
+  std::lock_guard<std::mutex> hold(tableLock);
+  Table().erase(reinterpret_cast<uintptr_t>(window->handle));
+}
+
+std::vector<Window*> TopLevelWindows() {
+  std::lock_guard<std::mutex> hold(tableLock);
+  std::vector<Window*> windows;
+  for (auto& [handle, window] : Table()) {
+    if (window->kind == Kind::Dialog && window->parent == nullptr) windows.push_back(window.get());
+  }
+  return windows;
+}
+
+bool TakePostedMessage(MSG& message) {
+  std::lock_guard<std::mutex> hold(queueLock);
+  if (posted.empty()) return false;
+  message = posted.front();
+  posted.pop_front();
+  return true;
+}
+
+LRESULT Deliver(const MSG& message) {
+  return SendMessageA(message.hwnd, message.message, message.wParam, message.lParam);
+}
+
+void NotifyParent(Window* control, WORD code) {
+  if (control->parent == nullptr) return;
+  SendMessageA(control->parent->handle, WM_COMMAND, MAKELONG(control->id, code),
+               reinterpret_cast<LPARAM>(control->handle));
+}
+
+void SetPointer(POINT at) { pointer = at; }
+
+}  // namespace winlayer
+
+using namespace winlayer;
+
+WINLAYER_API LRESULT WINAPI SendMessageA(HWND handle, UINT message, WPARAM wParam, LPARAM lParam) {
+  Window* window = FindWindowRecord(handle);
+  if (window == nullptr) {
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return 0;
+  }
+  if (window->kind == Kind::Dialog) {
+    INT_PTR handled = window->dialogProc != nullptr ? window->dialogProc(handle, message, wParam, lParam) : 0;
+    // The dialog procedure's answer to these is the message's result; for the others it only
+    // says whether the default handling is skipped.
+    if (message == WM_INITDIALOG) return handled;
+    if (handled != 0) return handled;
+    return DefaultDialogProc(window, message, wParam, lParam);
+  }
+  return ControlProc(window, message, wParam, lParam);
+}
+
+WINLAYER_API BOOL WINAPI PostMessageA(HWND handle, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (FindWindowRecord(handle) == nullptr) {
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return FALSE;
+  }
+  std::lock_guard<std::mutex> hold(queueLock);
+  posted.push_back(MSG{handle, message, wParam, lParam, 0, pointer});
+  return TRUE;
+}
+
+WINLAYER_API void WINAPI PostQuitMessage(int) {}
+
+WINLAYER_API LRESULT WINAPI DefWindowProcA(HWND handle, UINT message, WPARAM wParam, LPARAM lParam) {
+  Window* window = FindWindowRecord(handle);
+  if (window == nullptr) return 0;
+  if (window->kind == Kind::Dialog) return DefaultDialogProc(window, message, wParam, lParam);
+  return ControlProc(window, message, wParam, lParam);
+}
+
+WINLAYER_API BOOL WINAPI IsWindow(HWND handle) { return FindWindowRecord(handle) != nullptr; }
+
+WINLAYER_API HWND WINAPI GetParent(HWND handle) {
+  Window* window = FindWindowRecord(handle);
+  return window != nullptr && window->parent != nullptr ? window->parent->handle : nullptr;
+}
+
+WINLAYER_API BOOL WINAPI SetWindowTextA(HWND handle, LPCSTR text) {
+  if (FindWindowRecord(handle) == nullptr) {
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return FALSE;
+  }
+  return SendMessageA(handle, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text)) != 0;
+}
+
+WINLAYER_API int WINAPI GetWindowTextA(HWND handle, LPSTR text, int capacity) {
+  if (text != nullptr && capacity > 0) text[0] = '\0';
+  if (FindWindowRecord(handle) == nullptr) {
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return 0;
+  }
+  return static_cast<int>(SendMessageA(handle, WM_GETTEXT, capacity, reinterpret_cast<LPARAM>(text)));
+}
+
+WINLAYER_API int WINAPI GetWindowTextLengthA(HWND handle) {
+  return static_cast<int>(SendMessageA(handle, WM_GETTEXTLENGTH, 0, 0));
+}
+
+WINLAYER_API BOOL WINAPI ShowWindow(HWND handle, int command) {
+  Window* window = FindWindowRecord(handle);
+  if (window == nullptr) return FALSE;
+  BOOL wasVisible = window->visible;
+  window->visible = command != SW_HIDE;
+  if (wasVisible != window->visible) CurrentFrontEnd().TextChanged(window);
+  return wasVisible;
+}
+
+WINLAYER_API BOOL WINAPI IsWindowVisible(HWND handle) {
+  Window* window = FindWindowRecord(handle);
+  return window != nullptr && window->visible;
+}
+
+WINLAYER_API BOOL WINAPI EnableWindow(HWND handle, BOOL enable) {
+  Window* window = FindWindowRecord(handle);
+  if (window == nullptr) return FALSE;
+  BOOL wasDisabled = (window->style & WS_DISABLED) != 0;
+  window->style = enable ? (window->style & ~WS_DISABLED) : (window->style | WS_DISABLED);
+  return wasDisabled;
+}
+
+WINLAYER_API HWND WINAPI SetFocus(HWND handle) { return handle; }
+WINLAYER_API HWND WINAPI GetFocus(void) { return nullptr; }
+
+WINLAYER_API HWND WINAPI GetActiveWindow(void) {
+  Window* dialog = ActiveDialog();
+  return dialog != nullptr ? dialog->handle : nullptr;
+}
+
+WINLAYER_API HWND WINAPI GetDesktopWindow(void) { return Desktop()->handle; }
+
+WINLAYER_API BOOL WINAPI GetWindowRect(HWND handle, LPRECT rect) {
+  Window* window = FindWindowRecord(handle);
+  if (window == nullptr || rect == nullptr) {
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return FALSE;
+  }
+  *rect = ScreenRect(window);
+  return TRUE;
+}
+
+WINLAYER_API BOOL WINAPI GetClientRect(HWND handle, LPRECT rect) {
+  Window* window = FindWindowRecord(handle);
+  if (window == nullptr || rect == nullptr) {
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return FALSE;
+  }
+  RECT frame = FrameOf(window);
+  LONG width = window->rect.right - window->rect.left - frame.left - frame.right;
+  LONG height = window->rect.bottom - window->rect.top - frame.top - frame.bottom;
+  *rect = {0, 0, width > 0 ? width : 0, height > 0 ? height : 0};
+  return TRUE;
+}
+
+WINLAYER_API BOOL WINAPI SetWindowPos(HWND handle, HWND, int x, int y, int cx, int cy, UINT flags) {
+  Window* window = FindWindowRecord(handle);
+  if (window == nullptr) return FALSE;
+  RECT& rect = window->rect;
+  if ((flags & SWP_NOSIZE) == 0) {
+    rect.right = rect.left + cx;
+    rect.bottom = rect.top + cy;
+  }
+  if ((flags & SWP_NOMOVE) == 0) {
+    LONG width = rect.right - rect.left, height = rect.bottom - rect.top;
+    rect = {x, y, x + width, y + height};
+  }
+  if ((flags & SWP_SHOWWINDOW) != 0) window->visible = true;
+  if ((flags & SWP_HIDEWINDOW) != 0) window->visible = false;
+  return TRUE;
+}
+
+WINLAYER_API BOOL WINAPI MoveWindow(HWND handle, int x, int y, int width, int height, BOOL) {
+  return SetWindowPos(handle, nullptr, x, y, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+WINLAYER_API BOOL WINAPI InvalidateRect(HWND handle, LPCRECT, BOOL) { return IsWindow(handle); }
+WINLAYER_API BOOL WINAPI UpdateWindow(HWND handle) { return IsWindow(handle); }
+
+WINLAYER_API BOOL WINAPI ScreenToClient(HWND handle, LPPOINT point) {
+  Window* window = FindWindowRecord(handle);
+  if (window == nullptr || point == nullptr) return FALSE;
+  RECT screen = ScreenRect(window), frame = FrameOf(window);
+  point->x -= screen.left + frame.left;
+  point->y -= screen.top + frame.top;
+  return TRUE;
+}
+
+WINLAYER_API BOOL WINAPI ClientToScreen(HWND handle, LPPOINT point) {
+  Window* window = FindWindowRecord(handle);
+  if (window == nullptr || point == nullptr) return FALSE;
+  RECT screen = ScreenRect(window), frame = FrameOf(window);
+  point->x += screen.left + frame.left;
+  point->y += screen.top + frame.top;
+  return TRUE;
+}
+
+// Finds the top-level windows of this process. Windows of other processes on the same prefix
+// are to be found through the prefix's windows/ registry, which this table is shaped for: a
+// handle is a plain number and a window's class and owner are all an entry needs.
+WINLAYER_API HWND WINAPI FindWindowA(LPCSTR className, LPCSTR windowName) {
+  for (Window* window : TopLevelWindows()) {
+    if (className != nullptr && strcasecmp(className, window->className.c_str()) != 0) continue;
+    if (windowName != nullptr && window->text != windowName) continue;
+    return window->handle;
+  }
+  return nullptr;
+}
+
+WINLAYER_API int WINAPI GetClassNameA(HWND handle, LPSTR className, int capacity) {
+  Window* window = FindWindowRecord(handle);
+  if (window == nullptr || className == nullptr || capacity <= 0) return 0;
+  size_t length = std::min(window->className.size(), static_cast<size_t>(capacity - 1));
+  std::memcpy(className, window->className.data(), length);
+  className[length] = '\0';
+  return static_cast<int>(length);
+}
+
+namespace {
+// The class icon of the dialog class, the only window class whose long values the program sets.
+LONG dialogClassIcon = 0;
+}  // namespace
+
+WINLAYER_API DWORD WINAPI SetClassLongA(HWND handle, int index, LONG value) {
+  if (FindWindowRecord(handle) == nullptr || (index != GCL_HICON && index != GCL_HICONSM)) return 0;
+  LONG previous = dialogClassIcon;
+  if (index == GCL_HICON) dialogClassIcon = value;
+  return static_cast<DWORD>(previous);
+}
+
+WINLAYER_API DWORD WINAPI GetClassLongA(HWND handle, int index) {
+  if (FindWindowRecord(handle) == nullptr || index != GCL_HICON) return 0;
+  return static_cast<DWORD>(dialogClassIcon);
+}
+
+WINLAYER_API LONG WINAPI GetWindowLongA(HWND handle, int index) {
+  Window* window = FindWindowRecord(handle);
+  if (window == nullptr) return 0;
+  switch (index) {
+    case GWL_STYLE: return static_cast<LONG>(window->style);
+    case GWL_EXSTYLE: return static_cast<LONG>(window->exStyle);
+    case GWL_ID: return window->id;
+    default: return 0;
+  }
+}
+
+WINLAYER_API LONG WINAPI SetWindowLongA(HWND handle, int index, LONG value) {
+  Window* window = FindWindowRecord(handle);
+  if (window == nullptr) return 0;
+  LONG previous = GetWindowLongA(handle, index);
+  if (index == GWL_STYLE) window->style = static_cast<DWORD>(value);
+  if (index == GWL_EXSTYLE) window->exStyle = static_cast<DWORD>(value);
+  return previous;
+}
+
+WINLAYER_API DWORD WINAPI GetWindowThreadProcessId(HWND handle, LPDWORD processId) {
+  if (FindWindowRecord(handle) == nullptr) return 0;
+  if (processId != nullptr) *processId = static_cast<DWORD>(getpid());
+  return static_cast<DWORD>(gettid());
+}
+
+WINLAYER_API int WINAPI GetSystemMetrics(int index) {
+  switch (index) {
+    case SM_CXSCREEN: return kScreenWidth;
+    case SM_CYSCREEN: return kScreenHeight;
+    case SM_CXVSCROLL: return kVerticalScrollWidth;
+    case SM_CYHSCROLL: return kVerticalScrollWidth;
+    case SM_CYCAPTION: return kCaptionHeight;
+    case SM_CXBORDER:
+    case SM_CYBORDER: return kBorder;
+    case SM_CXICON:
+    case SM_CYICON: return 32;
+    case SM_CXSMICON:
+    case SM_CYSMICON: return 16;
+    default: return 0;
+  }
+}
+
+WINLAYER_API BOOL WINAPI GetCursorPos(LPPOINT point) {
+  if (point == nullptr) return FALSE;
+  *point = pointer;
+  return TRUE;
+}
