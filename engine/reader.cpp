@@ -108,7 +108,7 @@ uint32_t ReadBytes(FILE* stream, void* buffer, uint32_t count) { return uint32_t
 void SeekStream(FILE* stream, long offset, int origin) { std::fseek(stream, offset, origin); }
 
 // CrcTable[0] is the byte table of the reflected IEEE 802.3 polynomial; CrcTable[k][n] is the CRC
-// of byte n followed by k zero bytes, so that eight bytes can be folded in at once.
+// of byte n followed by k zero bytes, so that sixteen bytes can be folded in at once.
 void BuildCrcTable(ExtractContext& context) {
   for (uint32_t n = 0; n < 256; n++) {
     uint32_t c = n;
@@ -120,17 +120,18 @@ void BuildCrcTable(ExtractContext& context) {
       context.CrcTable[k][n] = (context.CrcTable[k - 1][n] >> 8) ^ context.CrcTable[0][context.CrcTable[k - 1][n] & 0xFF];
 }
 
-// Slice-by-8: the same value as one table lookup per byte, eight bytes per step.
+// Slice-by-16: the same value as one table lookup per byte, sixteen bytes per step.
 uint32_t Crc32Update(const ExtractContext& context, uint32_t value, const uint8_t* bytes, uint32_t count) {
-  static_assert(CrcSlices == 8, "the main loop folds in eight bytes");
+  static_assert(CrcSlices == 16, "the main loop folds in sixteen bytes");
   const auto& t = context.CrcTable;
-  while (count >= 8) {
-    const uint32_t low = value ^ Get32(bytes);
-    const uint32_t high = Get32(bytes + 4);
-    value = t[7][low & 0xFF] ^ t[6][(low >> 8) & 0xFF] ^ t[5][(low >> 16) & 0xFF] ^ t[4][low >> 24] ^
-            t[3][high & 0xFF] ^ t[2][(high >> 8) & 0xFF] ^ t[1][(high >> 16) & 0xFF] ^ t[0][high >> 24];
-    bytes += 8;
-    count -= 8;
+  while (count >= 16) {
+    const uint32_t a = value ^ Get32(bytes), b = Get32(bytes + 4), c = Get32(bytes + 8), d = Get32(bytes + 12);
+    value = t[15][a & 0xFF] ^ t[14][(a >> 8) & 0xFF] ^ t[13][(a >> 16) & 0xFF] ^ t[12][a >> 24] ^
+            t[11][b & 0xFF] ^ t[10][(b >> 8) & 0xFF] ^ t[9][(b >> 16) & 0xFF] ^ t[8][b >> 24] ^
+            t[7][c & 0xFF] ^ t[6][(c >> 8) & 0xFF] ^ t[5][(c >> 16) & 0xFF] ^ t[4][c >> 24] ^
+            t[3][d & 0xFF] ^ t[2][(d >> 8) & 0xFF] ^ t[1][(d >> 16) & 0xFF] ^ t[0][d >> 24];
+    bytes += 16;
+    count -= 16;
   }
   while (count-- > 0) value = t[0][(value ^ *bytes++) & 0xFF] ^ (value >> 8);
   return value;

@@ -79,6 +79,13 @@ FileObject* AsFile(HANDLE handle) {
   return dynamic_cast<FileObject*>(static_cast<winlayer::KernelObject*>(handle));
 }
 
+bool ParentExists(const std::string& host) {
+  const size_t slash = host.rfind('/');
+  if (slash == std::string::npos || slash == 0) return true;
+  struct stat info;
+  return stat(host.substr(0, slash).c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
 int OpenFlags(DWORD access, DWORD disposition) {
   int flags = O_CLOEXEC;
   const bool reads = (access & GENERIC_READ) != 0, writes = (access & GENERIC_WRITE) != 0;
@@ -121,7 +128,10 @@ WINLAYER_API HANDLE WINAPI CreateFileA(LPCSTR fileName, DWORD access, DWORD, LPS
   }
   const int fd = open(host.c_str(), flags, 0666);
   if (fd < 0) {
-    SetLastError(errno == EEXIST ? DWORD(ERROR_FILE_EXISTS) : winlayer::ErrorFromErrno(errno));
+    DWORD error = winlayer::ErrorFromErrno(errno);
+    if (errno == EEXIST) error = ERROR_FILE_EXISTS;
+    if (errno == ENOENT && !ParentExists(host)) error = ERROR_PATH_NOT_FOUND;
+    SetLastError(error);
     return INVALID_HANDLE_VALUE;
   }
   const bool reportsExisting = disposition == CREATE_ALWAYS || disposition == OPEN_ALWAYS;
