@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "archive_writer.h"
+
 namespace enginetest {
 namespace {
 
@@ -122,6 +124,16 @@ void LoadInput(engine::ExtractContext& context, const std::vector<uint8_t>& byte
   context.InputPos = 0;
   context.InputBit = 0;
   context.InputEnd = uint32_t(bytes.size());
+}
+
+std::string CompressedBlock(const std::string& name, const std::vector<uint8_t>& stream, std::string_view data,
+                            bool solid) {
+  fixture::FileHeader header = fixture::Stored(name, data);
+  header.method = 0x33;
+  header.unpackVersion = 20;
+  header.packedSize = uint32_t(stream.size());
+  if (solid) header.flags |= engine::SolidFlag;
+  return fixture::FileBlock(header, std::string(stream.begin(), stream.end()));
 }
 
 }  // namespace enginetest

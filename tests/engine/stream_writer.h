@@ -2,6 +2,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/context.h"
@@ -59,5 +61,13 @@ class Decoder {
 
 // Puts bytes at the start of the input buffer as if a fill had read them.
 void LoadInput(engine::ExtractContext& context, const std::vector<uint8_t>& bytes);
+
+}  // namespace enginetest
+
+namespace enginetest {
+
+// A file block holding a RAR 2.0 stream, whose header names data as its content (size and CRC).
+std::string CompressedBlock(const std::string& name, const std::vector<uint8_t>& stream, std::string_view data,
+                            bool solid);
 
 }  // namespace enginetest
