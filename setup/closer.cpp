@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "setup/dialog.h"
+#include "setup/paths.h"
 #include "setup/setup.h"
 
 namespace {

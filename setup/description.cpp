@@ -5,6 +5,7 @@
 #include <strings.h>
 
 #include "setup/dialog.h"
+#include "setup/paths.h"
 #include "setup/setup.h"
 
 namespace {
@@ -40,10 +41,10 @@ void MarkForMemory(char* name, size_t length, ScanKind kind) {
 
 // Language files name the product's files: the base name is the first one's name less "_XX.LNG".
 void NoteBaseName(const char* name) {
-  if (g_setup->baseName[0] != '\0') return;
-  AppendBounded(g_setup->baseName, name + FileNameOffset(name), sizeof g_setup->baseName);
-  const size_t length = std::strlen(g_setup->baseName);
-  if (length > LanguageSuffixLength) g_setup->baseName[length - LanguageSuffixLength] = '\0';
+  if (setupState->baseName[0] != '\0') return;
+  AppendBounded(setupState->baseName, name + FileNameOffset(name), sizeof setupState->baseName);
+  const size_t length = std::strlen(setupState->baseName);
+  if (length > LanguageSuffixLength) setupState->baseName[length - LanguageSuffixLength] = '\0';
 }
 
 }  // namespace
@@ -118,13 +119,13 @@ void ReadDescription(HWND dialog, const char* text) {
   }
   SetDlgItemTextA(dialog, HeadingId, heading);
 
-  if (g_setup->group[0] == '\0') CopyBounded(g_setup->group, productName, sizeof g_setup->group);
+  if (setupState->group[0] == '\0') CopyBounded(setupState->group, productName, sizeof setupState->group);
 }
 
 void ReadInstallKeys(const char* text) {
-  ReadInfValue(text, "ID", g_setup->productId, sizeof g_setup->productId);
-  ReadInfValue(text, "Group", g_setup->group, sizeof g_setup->group);
-  ReadInfValue(text, "Class", g_setup->windowClass, sizeof g_setup->windowClass);
+  ReadInfValue(text, "ID", setupState->productId, sizeof setupState->productId);
+  ReadInfValue(text, "Group", setupState->group, sizeof setupState->group);
+  ReadInfValue(text, "Class", setupState->windowClass, sizeof setupState->windowClass);
 }
 
 // Only the key's first occurrence counts, wherever it stands; without "=" right behind it the

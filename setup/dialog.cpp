@@ -2,6 +2,7 @@
 #include "setup/dialog.h"
 
 #include "engine/extract.h"
+#include "setup/paths.h"
 #include "setup/setup.h"
 
 namespace {
@@ -62,8 +63,8 @@ INT_PTR CALLBACK SetupDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARA
 void InitSetupDialog(HWND dialog) {
   HWND list = LanguageList(dialog);
   CenterOnDesktop(dialog);
-  SetClassLongA(dialog, GCL_HICON, static_cast<LONG>(reinterpret_cast<LONG_PTR>(g_setup->icon)));
-  ApplyTexts(dialog, g_setup->textTable, DialogTextIds);
+  SetClassLongA(dialog, GCL_HICON, static_cast<LONG>(reinterpret_cast<LONG_PTR>(setupState->icon)));
+  ApplyTexts(dialog, setupState->textTable, kDialogTextIds);
   if (list == nullptr) return;
 
   InsertColumns(list, LanguageColumns);
@@ -72,13 +73,13 @@ void InitSetupDialog(HWND dialog) {
   FillEditionCombo(dialog);
   InsertDefaultLanguages(list);
 
-  const int scanResult = ExtractArchive(g_setup->setupPath, DescriptionScan, dialog);
+  const int scanResult = ExtractArchive(setupState->setupPath, DescriptionScan, dialog);
   // The class rule: without a class of its own the product is found by its group's name.
-  if (g_setup->windowClass[0] == '\0') AppendBounded(g_setup->windowClass, g_setup->group, sizeof g_setup->windowClass);
-  StartInstanceCloser(g_setup->windowClass);
+  if (setupState->windowClass[0] == '\0') AppendBounded(setupState->windowClass, setupState->group, sizeof setupState->windowClass);
+  StartInstanceCloser(setupState->windowClass);
   InitDestination(dialog);
 
-  if (scanResult != ResultOk) ShowTextMessage(dialog, BrokenFileText, g_setup->setupPath, MB_ICONERROR);
+  if (scanResult != ResultOk) ShowTextMessage(dialog, BrokenFileText, setupState->setupPath, MB_ICONERROR);
 }
 
 void CenterOnDesktop(HWND window) {

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "setup/dialog.h"
+#include "setup/paths.h"
 #include "setup/setup.h"
 
 namespace {

@@ -1,5 +1,6 @@
 // The language list: one checked item per product language, its column, and its popup menu.
 #include "setup/dialog.h"
+#include "setup/paths.h"
 #include "setup/setup.h"
 
 const ColumnSpec LanguageColumns[] = {
@@ -57,9 +58,9 @@ LPARAM GetItemCode(HWND list, int index) {
 
 void InsertDefaultLanguages(HWND list) {
   char text[31];
-  LookupText(g_setup->textTable, EnglishText, text, sizeof text);
+  LookupText(setupState->textTable, EnglishText, text, sizeof text);
   InsertLanguageItem(list, text, MakeLanguageCode('U', 'S'));
-  LookupText(g_setup->textTable, GermanText, text, sizeof text);
+  LookupText(setupState->textTable, GermanText, text, sizeof text);
   InsertLanguageItem(list, text, MakeLanguageCode('D', 'E'));
 }
 
@@ -93,7 +94,7 @@ void SetColumnTexts(HWND list, const ColumnSpec* specs) {
   int index = 0;
   for (const ColumnSpec* spec = specs; spec->textId != 0; ++spec, ++index) {
     char heading[63];
-    LookupText(g_setup->textTable, spec->textId, heading, sizeof heading);
+    LookupText(setupState->textTable, spec->textId, heading, sizeof heading);
     LVCOLUMNA column{};
     column.mask = LVCF_TEXT;
     column.pszText = heading;
@@ -126,7 +127,7 @@ void ShowListMenu(HWND dialog) {
   if (menu == nullptr) return;
   for (const UINT* id = ListMenuIds; *id != 0; ++id) {
     char text[63];
-    LookupText(g_setup->textTable, int16_t(*id), text, sizeof text);
+    LookupText(setupState->textTable, int16_t(*id), text, sizeof text);
     if (text[0] != '\0') AppendMenuA(menu, MF_STRING, *id, text);
   }
   TrackPopupMenu(menu, TPM_LEFTALIGN | TPM_TOPALIGN | TPM_RIGHTBUTTON, at.x, at.y, 0, dialog, nullptr);

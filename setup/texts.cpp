@@ -1,101 +1,139 @@
-// The interface texts in English, German and Italian (code page 1252), their lookup, and the
-// message boxes of the setup program.
-#include <strings.h>
-
+// The setup program's state, its interface texts in three languages, and its message boxes.
 #include <cstring>
+#include <iterator>
 
+#include "setup/paths.h"
 #include "setup/setup.h"
 
-SetupState* g_setup = nullptr;
-
-const int16_t DialogTextIds[] = {1000, 99, 2, 1031, 1041, 1042, 1043, 0};
+SetupState* setupState = nullptr;
 
 namespace {
 
-const TextRow UsTexts[] = {
+// Built-in texts are code page 1252 ("\xE4" is a-umlaut, "\xE8" e-grave). Every table has the
+// same rows in the same order.
+constexpr TextRow kUsTexts[] = {
     {0, "US"},
-    {1000, "Setup"},
-    {99, "&OK"},
-    {2, "Cancel"},
-    {1010, "Language"},
-    {1031, "Destination folder"},
-    {1041, "Put entry to Start Menu"},
-    {1042, "Create a Desktop icon"},
-    {1043, "Create a Quick Launch icon"},
-    {2001, "English"},
-    {2002, "German"},
-    {3001, "Broken file, please download again."},
-    {3000, " has been successfully installed."},
-    {136, "Select &all"},
-    {137, "&Deselect all"},
-    {138, "&Invert selection"},
+    {kTextTitle, "Setup"},
+    {kTextOk, "&OK"},
+    {kTextCancel, "Cancel"},
+    {kTextLanguageHeading, "Language"},
+    {kTextDestinationLabel, "Destination folder"},
+    {kTextStartMenuBox, "Put entry to Start Menu"},
+    {kTextDesktopBox, "Create a Desktop icon"},
+    {kTextQuickLaunchBox, "Create a Quick Launch icon"},
+    {kTextEnglish, "English"},
+    {kTextGerman, "German"},
+    {kTextBrokenFile, "Broken file, please download again."},
+    {kTextInstalled, " has been successfully installed."},
+    {kTextSelectAll, "Select &all"},
+    {kTextDeselectAll, "&Deselect all"},
+    {kTextInvertSelection, "&Invert selection"},
     {0, nullptr},
 };
 
-const TextRow DeTexts[] = {
+constexpr TextRow kDeTexts[] = {
     {0, "DE"},
-    {1000, "Installation"},
-    {99, "&OK"},
-    {2, "Abbruch"},
-    {1010, "Sprache"},
-    {1031, "Zielpfad:"},
-    {1041, "Programmgruppe erstellen"},
-    {1042, "Desktop-Symbol anlegen"},
-    {1043, "Symbol in der Schnellstartleiste anlegen"},
-    {2001, "Englisch"},
-    {2002, "Deutsch"},
-    {3001, "Datei besch\xE4" "digt, bitte neu downloaden."},
-    {3000, " wurde erfolgreich installiert."},
-    {136, "Alles &markieren"},
-    {137, "Markierung &aufheben"},
-    {138, "Markierung &umkehren"},
+    {kTextTitle, "Installation"},
+    {kTextOk, "&OK"},
+    {kTextCancel, "Abbruch"},
+    {kTextLanguageHeading, "Sprache"},
+    {kTextDestinationLabel, "Zielpfad:"},
+    {kTextStartMenuBox, "Programmgruppe erstellen"},
+    {kTextDesktopBox, "Desktop-Symbol anlegen"},
+    {kTextQuickLaunchBox, "Symbol in der Schnellstartleiste anlegen"},
+    {kTextEnglish, "Englisch"},
+    {kTextGerman, "Deutsch"},
+    {kTextBrokenFile, "Datei besch\xE4"
+                      "digt, bitte neu downloaden."},
+    {kTextInstalled, " wurde erfolgreich installiert."},
+    {kTextSelectAll, "Alles &markieren"},
+    {kTextDeselectAll, "Markierung &aufheben"},
+    {kTextInvertSelection, "Markierung &umkehren"},
     {0, nullptr},
 };
 
-const TextRow ItTexts[] = {
+// The Italian menu texts carry no accelerator, and the product languages keep English names.
+constexpr TextRow kItTexts[] = {
     {0, "IT"},
-    {1000, "Installazione"},
-    {99, "&OK"},
-    {2, "Annulla"},
-    {1010, "Lingua"},
-    {1031, "Destinazione"},
-    {1041, "Crea collegamento nel menu Programmi"},
-    {1042, "Crea un collegamento sul desktop"},
-    {1043, "Crea un collegamento nel Quick Launch"},
-    {2001, "English"},
-    {2002, "German"},
-    {3001, "File danneggiato, esegui di nuovo il download."},
-    {3000, " \xE8 stato installato correttamente."},
-    {136, "Seleziona tutto"},
-    {137, "Deseleziona tutto"},
-    {138, "Inverti selezione"},
+    {kTextTitle, "Installazione"},
+    {kTextOk, "&OK"},
+    {kTextCancel, "Annulla"},
+    {kTextLanguageHeading, "Lingua"},
+    {kTextDestinationLabel, "Destinazione"},
+    {kTextStartMenuBox, "Crea collegamento nel menu Programmi"},
+    {kTextDesktopBox, "Crea un collegamento sul desktop"},
+    {kTextQuickLaunchBox, "Crea un collegamento nel Quick Launch"},
+    {kTextEnglish, "English"},
+    {kTextGerman, "German"},
+    {kTextBrokenFile, "File danneggiato, esegui di nuovo il download."},
+    {kTextInstalled, " \xE8 stato installato correttamente."},
+    {kTextSelectAll, "Seleziona tutto"},
+    {kTextDeselectAll, "Deseleziona tutto"},
+    {kTextInvertSelection, "Inverti selezione"},
     {0, nullptr},
 };
 
-const TextTable TextTables[] = {UsTexts, DeTexts, ItTexts, nullptr};
+static_assert(std::size(kUsTexts) == std::size(kDeTexts) && std::size(kUsTexts) == std::size(kItTexts),
+              "every table has the same rows");
 
-}  // namespace
+struct LanguageOfId {
+  LANGID id;
+  const char* code;
+};
 
-void SystemLanguageCode(char* code) {
-  switch (GetSystemDefaultLangID()) {
-    case 1031: case 2055: case 3079: case 4103: case 5127:
-      std::strcpy(code, "DE");
-      break;
-    case 1040: case 2064:
-      std::strcpy(code, "IT");
-      break;
-    default:
-      std::strcpy(code, "US");
+// Whole language ids, territory included; every other id is US.
+constexpr LanguageOfId kInterfaceLanguages[] = {
+    {1031, "DE"}, {2055, "DE"}, {3079, "DE"}, {4103, "DE"}, {5127, "DE"},  // Germany, Switzerland, Austria, Luxembourg, Liechtenstein
+    {1040, "IT"}, {2064, "IT"},                                            // Italy, Switzerland
+};
+
+constexpr size_t kLanguageCodeCapacity = sizeof(SetupState::languageCode);
+constexpr size_t kControlTextCapacity = 259;
+constexpr size_t kMessageCapacity = 512;
+constexpr size_t kTextMessageCapacity = 510;
+constexpr int kIconResource = 1;
+constexpr int kNothingShown = IDCANCEL;
+
+bool SameAsciiLetters(const char* a, const char* b) {
+  for (; *a != '\0' && *b != '\0'; ++a, ++b) {
+    const char upperA = *a >= 'a' && *a <= 'z' ? char(*a - 32) : *a;
+    const char upperB = *b >= 'a' && *b <= 'z' ? char(*b - 32) : *b;
+    if (upperA != upperB) return false;
+  }
+  return *a == *b;
+}
+
+// Turns each backslash-t pair into a tab, left to right, resuming behind each tab written.
+void ExpandTabs(char* text) {
+  for (char* at = text; *at != '\0'; ++at) {
+    if (at[0] == '\\' && at[1] == 't') {
+      *at = '\t';
+      std::memmove(at + 1, at + 2, std::strlen(at + 2) + 1);
+    }
   }
 }
 
+}  // namespace
+
+const TextTable kTextTables[] = {kUsTexts, kDeTexts, kItTexts, nullptr};
+
+const int16_t kDialogTextIds[] = {kTextTitle,        kTextOk,         kTextCancel,         kTextDestinationLabel,
+                                  kTextStartMenuBox, kTextDesktopBox, kTextQuickLaunchBox, 0};
+
+void SystemLanguageCode(char* code) {
+  const LANGID id = GetSystemDefaultLangID();
+  CopyBounded(code, "US", 3);
+  for (const LanguageOfId& row : kInterfaceLanguages)
+    if (row.id == id) CopyBounded(code, row.code, 3);
+}
+
 void SelectTextTable() {
-  g_setup->textTable = UsTexts;
-  if (g_setup->languageCode[0] == '\0') SystemLanguageCode(g_setup->languageCode);
-  for (const TextTable* table = TextTables; *table != nullptr; ++table) {
-    if (strcasecmp((*table)[0].text, g_setup->languageCode) == 0) {
-      g_setup->textTable = *table;
-      break;
+  setupState->textTable = kUsTexts;
+  if (setupState->languageCode[0] == '\0') SystemLanguageCode(setupState->languageCode);
+  for (const TextTable* table = kTextTables; *table != nullptr; ++table) {
+    if (SameAsciiLetters((*table)[0].text, setupState->languageCode)) {
+      setupState->textTable = *table;
+      return;
     }
   }
 }
@@ -107,35 +145,60 @@ void LookupText(TextTable table, int16_t id, char* destination, size_t capacity)
   while (row->id != id && row->id != 0) ++row;
   if (row->text == nullptr) return;
   CopyBounded(destination, row->text, capacity);
-  for (char* at = destination; (at = std::strstr(at, "\\t")) != nullptr; ++at) {
-    *at = '\t';
-    std::memmove(at + 1, at + 2, std::strlen(at + 2) + 1);
-  }
+  ExpandTabs(destination);
 }
 
 void ApplyTexts(HWND window, TextTable table, const int16_t* ids) {
   if (table == nullptr || ids == nullptr) return;
-  char text[259];
+  char text[kControlTextCapacity + 1];
   if (ids[0] != 0) {
-    LookupText(table, ids[0], text, sizeof text);
+    LookupText(table, ids[0], text, kControlTextCapacity);
     SetWindowTextA(window, text);
   }
   for (const int16_t* id = ids + 1; *id != 0; ++id) {
-    LookupText(table, *id, text, sizeof text);
+    LookupText(table, *id, text, kControlTextCapacity);
     SetDlgItemTextA(window, *id, text);
   }
 }
 
 int ShowMessage(HWND owner, const char* text, const char* title, UINT style) {
-  if (text == nullptr || text[0] == '\0') return 2;
+  if (text == nullptr || text[0] == '\0') return kNothingShown;
   if (owner == nullptr) owner = GetActiveWindow();
+  if (title == nullptr) title = "";
   const char* caption = title + FileNameOffset(title);
   if (caption[0] == '\0') caption = title;
   return MessageBoxA(owner, text, caption, style);
 }
 
 int ShowTextMessage(HWND owner, int16_t id, const char* title, UINT style) {
-  char text[510];
-  LookupText(g_setup->textTable, id, text, sizeof text);
+  char text[kMessageCapacity] = "";
+  LookupText(setupState->textTable, id, text, kTextMessageCapacity);
   return ShowMessage(owner, text, title, style);
+}
+
+// Inserts are ignored: the system's texts may hold %1 markers, and there are no arguments to
+// fill them from.
+int ShowSystemError(HWND owner, DWORD code, const char* title) {
+  if (code == 0) code = GetLastError();
+  if (code == 0) return 0;
+  char text[kMessageCapacity] = "";
+  char* systemText = nullptr;
+  if (FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_IGNORE_INSERTS,
+                     nullptr, code, MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT), reinterpret_cast<LPSTR>(&systemText),
+                     0, nullptr) != 0 &&
+      systemText != nullptr) {
+    CopyBounded(text, systemText, sizeof text);
+    LocalFree(reinterpret_cast<HLOCAL>(systemText));
+  }
+  if (text[0] == '\0') return kNothingShown;
+  return ShowMessage(owner, text, title != nullptr ? title : "", MB_ICONERROR);
+}
+
+void InitSetup(HINSTANCE instance) {
+  InitCommonControls();
+  setupState->icon = LoadIconA(instance, MAKEINTRESOURCEA(kIconResource));
+  SelectTextTable();
+  // The platform may fill the whole buffer without a terminator when the path is longer.
+  GetModuleFileNameA(nullptr, setupState->setupPath, sizeof setupState->setupPath);
+  setupState->setupPath[sizeof setupState->setupPath - 1] = '\0';
 }

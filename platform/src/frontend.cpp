@@ -6,18 +6,37 @@
 #include <cstring>
 #include <memory>
 
+#include "folder_browser.h"
 #include "ui.h"
 
 namespace winlayer {
 
+namespace {
+
+// The shell's folder browser shows through the front end.
+BOOL BrowseThroughFrontEnd(HWND owner, LPCSTR, LPCSTR initialPath, LPSTR chosenPath) {
+  std::string picked;
+  chosenPath[0] = '\0';
+  if (!CurrentFrontEnd().BrowseForFolder(FindWindowRecord(owner), initialPath, picked) || picked.size() >= MAX_PATH) {
+    return FALSE;
+  }
+  std::memcpy(chosenPath, picked.c_str(), picked.size() + 1);
+  return TRUE;
+}
+
+FrontEnd* ChosenFrontEnd() {
+  const char* choice = std::getenv("WINLAYER_UI");
+  bool terminal = isatty(STDIN_FILENO) && isatty(STDOUT_FILENO);
+  if (choice != nullptr && std::strcmp(choice, "script") == 0) terminal = false;
+  if (choice != nullptr && std::strcmp(choice, "terminal") == 0) terminal = true;
+  InstallFolderBrowser(BrowseThroughFrontEnd);
+  return terminal ? MakeTerminalFrontEnd() : MakeScriptFrontEnd();
+}
+
+}  // namespace
+
 FrontEnd& CurrentFrontEnd() {
-  static std::unique_ptr<FrontEnd> frontEnd([] {
-    const char* choice = std::getenv("WINLAYER_UI");
-    bool terminal = isatty(STDIN_FILENO) && isatty(STDOUT_FILENO);
-    if (choice != nullptr && std::strcmp(choice, "script") == 0) terminal = false;
-    if (choice != nullptr && std::strcmp(choice, "terminal") == 0) terminal = true;
-    return terminal ? MakeTerminalFrontEnd() : MakeScriptFrontEnd();
-  }());
+  static std::unique_ptr<FrontEnd> frontEnd(ChosenFrontEnd());
   return *frontEnd;
 }
 

@@ -23,6 +23,18 @@ std::string WindowsPath(const std::string& hostPath);
 // The Windows error code for a host errno value.
 DWORD ErrorFromErrno(int error);
 
+// Lays out the prefix on its first use by this process: drive C: with its system and user
+// folders, and a machine registry that knows the program-files folder. Every call that reaches
+// into the prefix calls it first; it is cheap after the first time.
+void EnsurePrefix();
+
+// The host user's login name: the NAME of C:\Users\NAME.
+std::string UserName();
+
+// The machine registry's first contents, written under the registry's lock when system.reg is
+// missing.
+void SeedMachineRegistry(const std::string& prefix);
+
 // Every object behind a HANDLE; CloseHandle deletes it, and the object's destructor releases
 // what it holds on the host.
 struct KernelObject {
@@ -36,17 +48,5 @@ bool WriteDenied(const std::string& hostPath);
 // True when the file exists and lacks its owner's write permission (the read-only attribute).
 // Checked by hand because the permission bits do not stop a privileged process.
 bool IsReadOnly(const std::string& hostPath);
-
-// Lays out the prefix on its first use by this process: drive C: with its system and user
-// folders, and a machine registry that knows the program-files folder. Every call that reaches
-// into the prefix calls it first; it is cheap after the first time.
-void EnsurePrefix();
-
-// The host user's login name: the NAME of C:\Users\NAME.
-std::string UserName();
-
-// The machine registry's first contents, written under the registry's lock when system.reg is
-// missing.
-void SeedMachineRegistry(const std::string& prefix);
 
 }  // namespace winlayer

@@ -2,6 +2,7 @@
 // actions of WINLAYER_SCRIPT one per line, reports message boxes and status texts on standard
 // error, and closes the dialog as its close box would once the actions are used up or one of
 // them cannot be applied.
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
@@ -168,6 +169,10 @@ class ScriptFrontEnd : public FrontEnd {
       if (hasRest && !AnsiFromUtf8(rest, browsePath_)) return "the path has characters outside code page 1252";
       return {};
     }
+    static const char* const kControlActions[] = {"press", "check", "uncheck", "select", "text", "menu"};
+    if (std::find(std::begin(kControlActions), std::end(kControlActions), action) == std::end(kControlActions)) {
+      return "unknown action";
+    }
     // The other actions name a control, some a text after it.
     size_t idEnd = rest.find(' ');
     bool hasText = idEnd != std::string::npos;
@@ -216,10 +221,7 @@ class ScriptFrontEnd : public FrontEnd {
       return {};
     }
     if (action == "menu" && hasText) return Menu(dialog, control, text);
-    if (action == "press" || action == "check" || action == "uncheck" || action == "select" || action == "text") {
-      return "not an action for control " + std::to_string(id) + " (" + KindName(control->kind) + ")";
-    }
-    return "unknown action";
+    return "not an action for control " + std::to_string(id) + " (" + KindName(control->kind) + ")";
   }
 
   // A right click on the control, then the pick of a command of the menu it opens.

@@ -8,7 +8,9 @@
 #include <cstdint>
 #include <ctime>
 #include <memory>
+#include <mutex>
 #include <semaphore>
+#include <set>
 
 #include "layer.h"
 
@@ -21,6 +23,23 @@ struct ThreadStart {
   LPVOID parameter;
   DWORD id = 0;
   std::binary_semaphore started{0};
+};
+
+// A thread's handle. Programs may drop it without closing it, as Windows allows; the set keeps
+// every unclosed one reachable until CloseHandle deletes it.
+struct ThreadObject : winlayer::KernelObject {
+  explicit ThreadObject(DWORD threadId) : id(threadId) {
+    std::lock_guard<std::mutex> lock(mutex);
+    unclosed.insert(this);
+  }
+  ~ThreadObject() override {
+    std::lock_guard<std::mutex> lock(mutex);
+    unclosed.erase(this);
+  }
+
+  DWORD id;
+  static inline std::mutex mutex;
+  static inline std::set<ThreadObject*> unclosed;
 };
 
 void* RunThread(void* argument) {
@@ -82,6 +101,5 @@ WINLAYER_API HANDLE WINAPI CreateThread(LPSECURITY_ATTRIBUTES, size_t stackSize,
   }
   record->started.acquire();
   if (threadId != nullptr) *threadId = record->id;
-  // The handle names the thread by its id; there is nothing behind it to release.
-  return reinterpret_cast<HANDLE>(uintptr_t(record->id) << 4 | 0x4);
+  return new ThreadObject(record->id);
 }

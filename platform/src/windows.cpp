@@ -9,6 +9,7 @@
 #include <memory>
 #include <mutex>
 
+#include "folder_browser.h"
 #include "ui.h"
 
 namespace winlayer {
@@ -125,6 +126,7 @@ void SetPointer(POINT at) { pointer = at; }
 using namespace winlayer;
 
 WINLAYER_API LRESULT WINAPI SendMessageA(HWND handle, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (IsFolderBrowserWindow(handle)) return FolderBrowserMessage(handle, message, wParam, lParam);
   Window* window = FindWindowRecord(handle);
   if (window == nullptr) {
     if (IsForeignWindow(handle)) return SendToForeignWindow(handle, message, wParam, lParam);

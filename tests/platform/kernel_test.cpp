@@ -217,6 +217,7 @@ TEST_F(Kernel, ThreadRunsWithItsOwnId) {
   for (int waited = 0; seenId == 0 && waited < 5000; waited += 10) Sleep(10);
   EXPECT_EQ(seenId, id);
   EXPECT_NE(id, GetCurrentThreadId());
+  EXPECT_TRUE(CloseHandle(thread));
   EXPECT_EQ(GetCurrentProcessId(), DWORD(getpid()));
   EXPECT_EQ(SetErrorMode(SEM_FAILCRITICALERRORS), 0u);
   EXPECT_EQ(SetErrorMode(0), UINT(SEM_FAILCRITICALERRORS));

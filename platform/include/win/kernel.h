@@ -108,8 +108,8 @@ WINLAYER_API DWORD WINAPI GetCurrentThreadId(void);
 
 typedef DWORD(WINAPI* LPTHREAD_START_ROUTINE)(LPVOID parameter);
 #define CREATE_SUSPENDED 0x00000004
-// Runs start(parameter) on a new detached thread. The handle only names the thread; it needs no
-// closing. CREATE_SUSPENDED is not supported (ERROR_INVALID_PARAMETER).
+// Runs start(parameter) on a new thread that nobody joins. The handle may be closed with
+// CloseHandle or dropped. CREATE_SUSPENDED is not supported (ERROR_INVALID_PARAMETER).
 WINLAYER_API HANDLE WINAPI CreateThread(LPSECURITY_ATTRIBUTES security, size_t stackSize,
                                         LPTHREAD_START_ROUTINE start, LPVOID parameter, DWORD flags,
                                         LPDWORD threadId);
