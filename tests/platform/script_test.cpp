@@ -1,0 +1,155 @@
+// The script front end: its actions, its reports on standard error, its `dump` and the way a
+// line it cannot apply ends the run, on a small dialog program filled as the installer fills
+// its dialog.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "run_program.h"
+
+namespace {
+
+ProgramRun RunScript(const std::string& script, bool withScript = true) {
+  ScratchFolder scratch;
+  std::filesystem::path file = scratch.path() / "actions.txt";
+  std::ofstream(file, std::ios::binary) << script;
+  std::filesystem::path root = scratch.path() / "prefix";
+  return RunProgram(TEST_DIALOG,
+                    {{"WINLAYER_ROOT", root.string()}, {"WINLAYER_UI", "script"},
+                     {"WINLAYER_SCRIPT", withScript ? file.string() : ""}},
+                    scratch.path());
+}
+
+const char kFilled[] =
+    "title \"Setup Sample Tool 2.1\"\n"
+    "1001 static \"Sample Tool 2.1\"\n"
+    "1002 combo sel=1 \"Classic-Edition (Windows 9x/ME)\"=30777 \"XP-Edition\"=28792\n"
+    "1010 listview \"English\"=21333:2 \"German\"=17732:2 \"Italian \"=21577:2\n"
+    "1032 edit \"C:\\\\Program Files\\\\Sample Tool\"\n"
+    "1041 checkbox checked \"Put entry to Start Menu\"\n"
+    "1042 checkbox hidden \"Create a Desktop icon\"\n"
+    "1043 checkbox checked \"Create a Quick Launch icon\"\n"
+    "1047 static \"\"\n"
+    "99 button \"&OK\"\n"
+    "2 button \"Cancel\"\n"
+    "1033 button \"...\"\n";
+
+constexpr int kClosedByCloseBox = 3;
+
+TEST(ScriptFrontEnd, DumpWritesTheControlsInTemplateOrderAndThenClosesAsTheCloseBox) {
+  ProgramRun run = RunScript("dump\n");
+  EXPECT_EQ(run.out, kFilled);
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.exitCode, kClosedByCloseBox);
+}
+
+TEST(ScriptFrontEnd, ActionsChangeTheDialogAsAPersonWould) {
+  ProgramRun run = RunScript(
+      "# a comment is skipped\n"
+      "select 1002 Classic-Edition (Windows 9x/ME)\n"
+      "uncheck 1041\n"
+      "uncheck 1010 German\n"
+      "uncheck 1010 Italian \n"
+      "check 1010 Italian \n"
+      "text 1032 D:\\Apps \"new\"\n"
+      "text 1001 Gr\xC3\xBC\xC3\x9F""e\n"
+      "dump\n"
+      "press 2\n"
+      "dump\n");
+  EXPECT_EQ(run.out,
+            "title \"Setup Sample Tool 2.1\"\n"
+            "1001 static \"Gr\xC3\xBC\xC3\x9F""e\"\n"
+            "1002 combo sel=0 \"Classic-Edition (Windows 9x/ME)\"=30777 \"XP-Edition\"=28792\n"
+            "1010 listview \"English\"=21333:2 \"German\"=17732:1 \"Italian \"=21577:2\n"
+            "1032 edit \"D:\\\\Apps \\\"new\\\"\"\n"
+            "1041 checkbox \"Put entry to Start Menu\"\n"
+            "1042 checkbox hidden \"Create a Desktop icon\"\n"
+            "1043 checkbox checked \"Create a Quick Launch icon\"\n"
+            "1047 static \"\"\n"
+            "99 button \"&OK\"\n"
+            "2 button \"Cancel\"\n"
+            "1033 button \"...\"\n");
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.exitCode, 2) << "Cancel ended the dialog; the second dump never ran";
+}
+
+TEST(ScriptFrontEnd, MessageBoxesAndStatusTextsGoToStandardError) {
+  ProgramRun run = RunScript("press 99\n");
+  EXPECT_EQ(run.out, "answer 2\n") << "answered with the default button, Cancel for MB_DEFBUTTON2";
+  EXPECT_EQ(run.err,
+            "MessageBox \"Caption\": Line one line two\n"
+            "status: C:\\Program Files\\Sample Tool\\tool.exe\n"
+            "status: C:\\Program Files\\Sample Tool\\read\xC3\xA4me.txt\n");
+  EXPECT_EQ(run.exitCode, 1);
+}
+
+TEST(ScriptFrontEnd, WithoutAScriptTheDialogIsAcceptedAsProposed) {
+  ProgramRun run = RunScript("", false);
+  EXPECT_EQ(run.out, "answer 2\n");
+  EXPECT_EQ(run.exitCode, 1);
+}
+
+TEST(ScriptFrontEnd, MenuPicksACommandOfTheRightClickMenu) {
+  ProgramRun all = RunScript("uncheck 1010 German\nmenu 1010 136\ndump\n");
+  EXPECT_NE(all.out.find("1010 listview \"English\"=21333:2 \"German\"=17732:2 \"Italian \"=21577:2\n"), std::string::npos)
+      << all.out;
+  ProgramRun none = RunScript("menu 1010 137\ndump\n");
+  EXPECT_NE(none.out.find("1010 listview \"English\"=21333:1 \"German\"=17732:1 \"Italian \"=21577:1\n"), std::string::npos)
+      << none.out;
+  EXPECT_EQ(none.err, "");
+}
+
+TEST(ScriptFrontEnd, BrowseAnswersTheNextFolderBrowser) {
+  ProgramRun picked = RunScript("browse D:\\Apps\npress 1033\ndump\n");
+  EXPECT_NE(picked.out.find("1032 edit \"D:\\\\Apps\"\n"), std::string::npos) << picked.out;
+  EXPECT_EQ(picked.err, "browse: \n");
+  ProgramRun cancelled = RunScript("browse\npress 1033\ndump\n");
+  EXPECT_NE(cancelled.out.find("1032 edit \"C:\\\\Program Files\\\\Sample Tool\"\n"), std::string::npos) << cancelled.out;
+}
+
+struct BadLine {
+  const char* script;
+  const char* reason;
+};
+
+// Each line cannot be applied: it is reported, the dialog closes as the close box would, and
+// nothing after it runs.
+const BadLine kBadLines[] = {
+    {"frobnicate 99\n", "unknown action"},
+    {"press\n", "a control id is missing"},
+    {"press 5000\n", "no control 5000"},
+    {"press 99x\n", "a control id is missing"},
+    {"check 1010 Italian\n", "list 1010 has no item with this text"},
+    {"check 1010 Spanish \n", "list 1010 has no item with this text"},
+    {"select 1002 Nothing\n", "combo box 1002 has no entry with this text"},
+    {"check 1042\n", "control 1042 is hidden or disabled"},
+    {"check 1002\n", "not an action for control 1002 (combo)"},
+    {"text 1041 x\n", "not an action for control 1041 (checkbox)"},
+    {"menu 1032 136\n", "no menu opened on control 1032"},
+    {"menu 1010 138\n", "the menu has no command 138"},
+    {"text 1032 \xE2\x82\xAC\xE2\x82\xAA\n", "the text has characters outside code page 1252"},
+    {"dump now\n", "dump takes nothing"},
+};
+
+TEST(ScriptFrontEnd, ALineThatCannotBeAppliedIsReportedAndClosesTheDialog) {
+  for (const BadLine& bad : kBadLines) {
+    SCOPED_TRACE(bad.script);
+    ProgramRun run = RunScript(std::string(bad.script) + "dump\n");
+    EXPECT_EQ(run.out, "");
+    std::string line(bad.script, std::strlen(bad.script) - 1);
+    EXPECT_EQ(run.err, "script line 1: " + line + ": " + bad.reason + "\n");
+    EXPECT_EQ(run.exitCode, kClosedByCloseBox);
+  }
+}
+
+TEST(ScriptFrontEnd, AMissingScriptIsReportedAndClosesTheDialog) {
+  ScratchFolder scratch;
+  ProgramRun run = RunProgram(TEST_DIALOG,
+                              {{"WINLAYER_ROOT", (scratch.path() / "prefix").string()}, {"WINLAYER_UI", "script"},
+                               {"WINLAYER_SCRIPT", (scratch.path() / "none.txt").string()}},
+                              scratch.path());
+  EXPECT_NE(run.err.find("cannot be read"), std::string::npos) << run.err;
+  EXPECT_EQ(run.exitCode, kClosedByCloseBox);
+}
+
+}  // namespace
