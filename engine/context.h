@@ -17,6 +17,7 @@ constexpr uint32_t FlushMargin = 270;
 constexpr uint32_t StoredChunkSize = 32768;
 constexpr uint32_t MaxAlphabet = 298;  // the largest table: literals, repeats, switch, lengths
 constexpr uint32_t LengthListSize = 1028;
+constexpr uint32_t CrcSlices = 8;  // CRC-32 table rows: bytes folded in per step
 static_assert((WindowMask & WindowSize) == 0, "the window is a power of two");
 
 enum ArchiveKind : int { NotFound = 0, Plain = 1, Volume = 2, SelfExtracting = 3 };
@@ -46,12 +47,16 @@ class MemorySink {
   MemorySink(const MemorySink&) = delete;
   MemorySink& operator=(const MemorySink&) = delete;
 
-  void Reset() { Length = 0; }
+  void Reset() {
+    Length = 0;
+    Lost = false;
+  }
   void Append(const uint8_t* bytes, uint32_t count);
 
   uint8_t* Data = nullptr;
   uint32_t Capacity = 0;
   uint32_t Length = 0;
+  bool Lost = false;  // a grow failed since the last Reset: what Data holds is incomplete
 };
 
 // Decode table of one canonical prefix code. Limits[L] is the left-aligned 16-bit bound below
@@ -93,6 +98,7 @@ struct ExtractContext {
   void* UserParam;
   MemorySink* MemoryOutput;
   const char* ArchivePath;
+  const ExtractOptions* Options;
   uint8_t* WindowBuffer;
   char EntryName[NameCapacity];
 
@@ -108,7 +114,7 @@ struct ExtractContext {
   int32_t RemainingOutput;
   uint32_t EntryCheck;
   int Format;
-  uint32_t CrcTable[256];
+  uint32_t CrcTable[CrcSlices][256];  // CrcTable[0] is the byte table; the rest serve slicing
 
   // Bit input.
   uint8_t InputBuffer[InputBufferSize];
@@ -181,6 +187,8 @@ void FlushWindow(ExtractContext& context);
 void CheckTrailingTables(ExtractContext& context);
 
 // Extraction driver and output sinks.
+int OpenArchive(ExtractContext& context);
+bool EntryInRange(const ExtractContext& context);
 int RunExtraction(ExtractContext& context);
 int CopyStored(ExtractContext& context);
 int WriteOutput(ExtractContext& context, const uint8_t* bytes, uint32_t count);

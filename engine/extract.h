@@ -17,9 +17,45 @@ enum ExtractResult : int {
   ResultNoContext = 1,      // no memory for the extraction context
   ResultNoArchive = 2,      // cannot open, no archive found, or it continues a previous volume
   ResultDamaged = 3,        // a delivered entry failed its check
+  ResultEntryTooLarge = 4,  // an entry's packed or unpacked size is 2^31 bytes or more
+  ResultNoEntryMemory = 8,  // no memory to hold an entry extracted into memory
   ResultNoWindow = 9,       // no memory for the decoder window
   ResultCreateFailed = -5,  // an output file cannot be created
   ResultNoCopyBuffer = -1,  // no memory for the stored-copy buffer
 };
 
 int ExtractArchive(const char* archivePath, EntryCallback callback, void* userParam);
+
+// What ExtractArchiveWith adds to ExtractArchive.
+struct ExtractOptions {
+  // Entries the callback discards are decoded and checked all the same, without output, so that
+  // a damaged one ends the walk with ResultDamaged.
+  bool VerifyDiscarded = false;
+  // Called with the size of each piece of output as it is produced, also for discarded entries.
+  void (*Progress)(uint32_t bytes, void* userParam) = nullptr;
+};
+
+int ExtractArchiveWith(const char* archivePath, EntryCallback callback, void* userParam, const ExtractOptions& options);
+
+// One entry's header as ListArchive reports it: the name with backslash separators, attributes
+// after normalisation, the sizes, check value and MS-DOS time as stored.
+struct EntryInfo {
+  const char* Name;
+  uint32_t Attributes;
+  uint32_t PackedSize;
+  uint32_t UnpackedSize;
+  uint32_t Crc;        // CRC-32, or the 16-bit checksum when OldChecksum is set
+  uint32_t Time;       // MS-DOS time in the low 16 bits, date in the high 16 bits
+  uint16_t Flags;
+  uint8_t HostSystem;
+  uint8_t UnpackVersion;
+  uint8_t PackMethod;  // 0x30 stored, else compressed
+  bool OldChecksum;
+};
+
+// Called for every entry, directories included; a non-zero answer ends the walk.
+using ListCallback = int (*)(const EntryInfo& entry, void* userParam);
+
+// Walks the entries' headers in archive order without decoding anything. Results: ResultOk,
+// ResultNoContext, ResultNoArchive, ResultEntryTooLarge (after that entry was reported).
+int ListArchive(const char* archivePath, ListCallback callback, void* userParam);

@@ -27,7 +27,10 @@ void MemorySink::Append(const uint8_t* bytes, uint32_t count) {
   if (Data == nullptr) {
     Capacity = step;
     Data = static_cast<uint8_t*>(AllocZeroed(Capacity));
-    if (Data == nullptr) Capacity = 0;
+    if (Data == nullptr) {
+      Capacity = 0;
+      Lost = true;
+    }
     Length = 0;
   } else if (uint64_t(Length) + count > Capacity) {
     Capacity += step;
@@ -38,6 +41,7 @@ void MemorySink::Append(const uint8_t* bytes, uint32_t count) {
     if (Data == nullptr) {
       Capacity = 0;
       Length = 0;
+      Lost = true;
       return;
     }
   }
@@ -53,7 +57,8 @@ int SinkWrite(ExtractContext& context, FILE* output, const uint8_t* bytes, uint3
     context.MemoryOutput->Append(bytes, count);
     return int(count);
   }
-  return 0;
+  // Verifying without output: the bytes count as accepted so that the check covers them.
+  return context.Options != nullptr && context.Options->VerifyDiscarded ? int(count) : 0;
 }
 
 // The check covers only the bytes a sink accepted, so a short write fails the entry's check.
@@ -63,6 +68,8 @@ int WriteOutput(ExtractContext& context, const uint8_t* bytes, uint32_t count) {
     const int kind = context.Format == OldFormat ? 1 : 2;
     context.EntryCheck = UpdateCheck(context, context.EntryCheck, bytes, uint32_t(accepted), kind);
   }
+  if (context.Options != nullptr && context.Options->Progress != nullptr)
+    context.Options->Progress(count, context.UserParam);
   return accepted;
 }
 

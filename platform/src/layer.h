@@ -35,4 +35,18 @@ std::string UserName();
 // missing.
 void SeedMachineRegistry(const std::string& prefix);
 
+// Every object behind a HANDLE; CloseHandle deletes it, and the object's destructor releases
+// what it holds on the host.
+struct KernelObject {
+  virtual ~KernelObject() = default;
+};
+
+// Sharing is advisory here: an opener that lets others read but not write holds a shared lock on
+// the file, and an open for writing first asks whether such a lock is held.
+bool WriteDenied(const std::string& hostPath);
+
+// True when the file exists and lacks its owner's write permission (the read-only attribute).
+// Checked by hand because the permission bits do not stop a privileged process.
+bool IsReadOnly(const std::string& hostPath);
+
 }  // namespace winlayer

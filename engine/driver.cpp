@@ -1,0 +1,216 @@
+// Extraction driver: one walk over the archive's entries, each sent to a file, to memory or
+// nowhere as the caller's callback decides, verified, and given its time and attributes.
+#include <windows.h>
+
+#include <cstring>
+
+#include "engine/context.h"
+
+namespace engine {
+
+namespace {
+
+constexpr uint8_t StoredMethod = 0x30;
+constexpr uint8_t FirstDecodedVersion = 16;  // lower versions name methods this engine lacks
+constexpr uint32_t MainHeaderBytes = 13;
+constexpr uint32_t NewFormatCheckStart = 0xFFFFFFFF;
+
+enum class Output { None, Memory, File };
+
+// The first byte of the rewritten name chooses the output: empty, a control character, or a path.
+Output ChooseOutput(const char* name) {
+  const auto first = static_cast<signed char>(name[0]);
+  if (first == 0) return Output::None;
+  if (first >= 1 && first <= 31) return Output::Memory;
+  return Output::File;
+}
+
+bool CheckPassed(const ExtractContext& context) {
+  if (context.Format == OldFormat) return context.EntryCheck == context.EntryCrc;
+  return context.EntryCheck == ~context.EntryCrc;
+}
+
+// The written file takes the archived time, read as local time, as its last-write time; the
+// attributes are set even when the time could not be.
+void SetTimeAndAttributes(const ExtractContext& context, const char* path) {
+  HANDLE file = CreateFileA(path, GENERIC_WRITE, FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file != INVALID_HANDLE_VALUE) {
+    FILETIME created, accessed, written, local;
+    if (GetFileTime(file, &created, &accessed, &written) &&
+        DosDateTimeToFileTime(HIWORD(context.EntryTime), LOWORD(context.EntryTime), &local) &&
+        LocalFileTimeToFileTime(&local, &written))
+      SetFileTime(file, &created, &accessed, &written);
+    CloseHandle(file);
+  }
+  SetFileAttributesA(path, context.Attributes);
+}
+
+void SeekToEntryData(ExtractContext& context) {
+  SeekStream(context.ArchiveFile, long(context.NextBlock) - long(context.PackedSize), SEEK_SET);
+}
+
+void SeekToNextBlock(ExtractContext& context) { SeekStream(context.ArchiveFile, context.NextBlock, SEEK_SET); }
+
+struct EntryOutcome {
+  int result;
+  bool stop;
+};
+
+// One file entry, from its first callback to its delivery. The stream stands at NextBlock on
+// every return that lets the walk go on.
+EntryOutcome ProcessEntry(ExtractContext& context, MemorySink& sink, char (&name)[NameCapacity]) {
+  SeekToEntryData(context);
+  const bool directory = (context.Attributes & AttributeDirectory) != 0;
+  if (directory) {
+    name[0] = '\0';
+  } else {
+    std::memcpy(name, context.EntryName, NameCapacity);
+    if (context.Callback(name, nullptr, context.UnpackedSize, context.UserParam) != 0) return {ResultOk, true};
+  }
+  context.MemoryOutput = nullptr;
+  context.OutputFile = nullptr;
+  if ((context.Attributes & (AttributeVolumeLabel | AttributeDirectory)) != 0) {
+    // Such an entry may still carry data; the next header lies behind it.
+    SeekToNextBlock(context);
+    return {ResultOk, false};
+  }
+
+  const Output output = ChooseOutput(name);
+  if (output == Output::Memory) {
+    context.MemoryOutput = &sink;
+    sink.Reset();
+  } else if (output == Output::File) {
+    context.OutputFile = OpenShared(name, "w+b", _SH_DENYNO);
+    if (context.OutputFile == nullptr) return {ResultCreateFailed, true};
+  }
+  const bool verifyDiscarded = context.Options != nullptr && context.Options->VerifyDiscarded;
+  context.EntryCheck = context.Format == OldFormat ? 0 : NewFormatCheckStart;
+  context.PackedLeft = int32_t(context.PackedSize);
+  context.RemainingOutput = int32_t(context.UnpackedSize);
+  context.SkipEntry = output == Output::None && !verifyDiscarded;
+
+  int result = ResultOk;
+  if (context.PackMethod == StoredMethod)
+    result = CopyStored(context);
+  else if (context.UnpackVersion >= FirstDecodedVersion)
+    DecodeEntry(context, context.WindowBuffer, context.BlockFlags & SolidFlag);
+  SeekToNextBlock(context);
+
+  bool failed = !context.SkipEntry && !CheckPassed(context);
+  if (context.OutputFile != nullptr) {
+    // A write that fails only when the buffer is flushed is as short as one that failed at once.
+    if (std::fclose(context.OutputFile) != 0) failed = true;
+    context.OutputFile = nullptr;
+  }
+  if (failed) {
+    if (output == Output::File) _unlink(name);
+    return {ResultDamaged, true};
+  }
+
+  if (output == Output::Memory) {
+    const uint8_t terminator = 0;
+    const uint32_t held = sink.Length;
+    sink.Append(&terminator, 1);
+    // The callback reads UnpackedSize bytes and the zero behind them: it gets exactly that or nothing.
+    if (sink.Lost || sink.Data == nullptr) return {ResultNoEntryMemory, true};
+    if (held != context.UnpackedSize) return {ResultDamaged, true};
+    context.MemoryOutput = nullptr;
+    if (context.Callback(name, sink.Data, context.UnpackedSize, context.UserParam) != 0) return {result, true};
+  } else if (output == Output::File) {
+    SetTimeAndAttributes(context, name);
+  }
+  return {result, result != ResultOk};
+}
+
+}  // namespace
+
+int OpenArchive(ExtractContext& context) {
+  context.ArchiveFile = OpenShared(context.ArchivePath, "rb", _SH_DENYWR);
+  if (context.ArchiveFile == nullptr) return ResultNoArchive;
+  if (LocateArchive(context) == NotFound) {
+    CloseStream(context.ArchiveFile);
+    context.ArchiveFile = nullptr;
+    return ResultNoArchive;
+  }
+  return ResultOk;
+}
+
+// Counts and positions are signed 32-bit; an entry beyond them cannot be walked.
+bool EntryInRange(const ExtractContext& context) {
+  constexpr uint32_t Limit = 0x80000000u;
+  return context.PackedSize < Limit && context.UnpackedSize < Limit && context.NextBlock > context.BlockStart;
+}
+
+int RunExtraction(ExtractContext& context) {
+  MemorySink sink;
+  char name[NameCapacity];
+  if (OpenArchive(context) != ResultOk) return ResultNoArchive;
+  context.WindowBuffer = static_cast<uint8_t*>(AllocZeroed(WindowSize));
+  if (context.WindowBuffer == nullptr) {
+    CloseStream(context.ArchiveFile);
+    context.ArchiveFile = nullptr;
+    return ResultNoWindow;
+  }
+  SeekStream(context.ArchiveFile, long(context.MainSize) - long(MainHeaderBytes), SEEK_CUR);
+
+  int result = ResultOk;
+  bool firstEntry = true;
+  while (result == ResultOk) {
+    if (FindBlock(context, FileHeaderType | IncludeSubBlocks) == 0) break;
+    if (context.LastBlockType == SubBlockType) {
+      SeekToNextBlock(context);
+      continue;
+    }
+    NormalizeAttributes(context);
+    if (firstEntry && (context.BlockFlags & ContinuedFromPrevious) != 0) {
+      result = ResultNoArchive;
+      break;
+    }
+    firstEntry = false;
+    if (!EntryInRange(context)) {
+      result = ResultEntryTooLarge;
+      break;
+    }
+    const EntryOutcome outcome = ProcessEntry(context, sink, name);
+    result = outcome.result;
+    if (outcome.stop) break;
+  }
+  FreeAndClear(context.WindowBuffer);
+  CloseStream(context.ArchiveFile);
+  context.ArchiveFile = nullptr;
+  return result;
+}
+
+int CopyStored(ExtractContext& context) {
+  auto* buffer = static_cast<uint8_t*>(AllocZeroed(StoredChunkSize));
+  if (buffer == nullptr) return ResultNoCopyBuffer;
+  for (;;) {
+    uint32_t count = ReadPacked(context, buffer, StoredChunkSize);
+    if (count == 0) break;
+    if (int64_t(count) > context.RemainingOutput) count = uint32_t(context.RemainingOutput);
+    WriteOutput(context, buffer, count);
+    context.RemainingOutput -= int32_t(count);
+  }
+  FreeAndClear(buffer);
+  return ResultOk;
+}
+
+}  // namespace engine
+
+int ExtractArchiveWith(const char* archivePath, EntryCallback callback, void* userParam, const ExtractOptions& options) {
+  using namespace engine;
+  auto* context = static_cast<ExtractContext*>(AllocZeroed(sizeof(ExtractContext)));
+  if (context == nullptr) return ResultNoContext;
+  context->ArchivePath = archivePath;
+  context->Callback = callback;
+  context->UserParam = userParam;
+  context->Options = &options;
+  BuildCrcTable(*context);
+  const int result = RunExtraction(*context);
+  FreeAndClear(context);
+  return result;
+}
+
+int ExtractArchive(const char* archivePath, EntryCallback callback, void* userParam) {
+  return ExtractArchiveWith(archivePath, callback, userParam, ExtractOptions{});
+}

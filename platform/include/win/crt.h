@@ -1,0 +1,20 @@
+// The C runtime's file calls that take Windows paths and sharing modes.
+#pragma once
+
+#include <cstdio>
+
+#include "win/types.h"
+
+// Sharing modes of _fsopen: what other openers of the same file may still do.
+#define _SH_DENYRW 0x10
+#define _SH_DENYWR 0x20
+#define _SH_DENYRD 0x30
+#define _SH_DENYNO 0x40
+
+// Opens a buffered stream on a Windows path. With _SH_DENYWR, other openers may read the file but
+// an open for writing fails with EACCES while this stream is open. Opening a read-only file for
+// writing fails with EACCES, as on Windows.
+WINLAYER_API FILE* _fsopen(const char* path, const char* mode, int sharing);
+
+// Deletes the file at a Windows path; 0 on success, -1 with errno set otherwise.
+WINLAYER_API int _unlink(const char* path);

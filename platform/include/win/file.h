@@ -1,0 +1,54 @@
+// Files, file times and attributes, folders and full path names.
+#pragma once
+
+#include "win/types.h"
+
+#define GENERIC_READ 0x80000000UL
+#define GENERIC_WRITE 0x40000000UL
+
+#define FILE_SHARE_READ 0x00000001UL
+#define FILE_SHARE_WRITE 0x00000002UL
+#define FILE_SHARE_DELETE 0x00000004UL
+
+#define CREATE_NEW 1
+#define CREATE_ALWAYS 2
+#define OPEN_EXISTING 3
+#define OPEN_ALWAYS 4
+#define TRUNCATE_EXISTING 5
+
+#define FILE_ATTRIBUTE_READONLY 0x00000001UL
+#define FILE_ATTRIBUTE_HIDDEN 0x00000002UL
+#define FILE_ATTRIBUTE_SYSTEM 0x00000004UL
+#define FILE_ATTRIBUTE_DIRECTORY 0x00000010UL
+#define FILE_ATTRIBUTE_ARCHIVE 0x00000020UL
+#define FILE_ATTRIBUTE_NORMAL 0x00000080UL
+#define INVALID_FILE_ATTRIBUTES ((DWORD)-1)
+
+typedef struct _SECURITY_ATTRIBUTES {
+  DWORD nLength;
+  LPVOID lpSecurityDescriptor;
+  BOOL bInheritHandle;
+} SECURITY_ATTRIBUTES, *LPSECURITY_ATTRIBUTES;
+
+WINLAYER_API HANDLE WINAPI CreateFileA(LPCSTR fileName, DWORD access, DWORD shareMode,
+                                       LPSECURITY_ATTRIBUTES security, DWORD disposition,
+                                       DWORD flagsAndAttributes, HANDLE templateFile);
+WINLAYER_API BOOL WINAPI CloseHandle(HANDLE object);
+
+// Times are 100-nanosecond intervals since 1601-01-01. The host keeps no settable creation time:
+// it reads as the file's birth time where the file system records one, and setting it is ignored.
+WINLAYER_API BOOL WINAPI GetFileTime(HANDLE file, LPFILETIME creation, LPFILETIME lastAccess, LPFILETIME lastWrite);
+WINLAYER_API BOOL WINAPI SetFileTime(HANDLE file, const FILETIME* creation, const FILETIME* lastAccess,
+                                     const FILETIME* lastWrite);
+WINLAYER_API BOOL WINAPI DosDateTimeToFileTime(WORD dosDate, WORD dosTime, LPFILETIME fileTime);
+WINLAYER_API BOOL WINAPI LocalFileTimeToFileTime(const FILETIME* localTime, LPFILETIME utcTime);
+WINLAYER_API BOOL WINAPI FileTimeToLocalFileTime(const FILETIME* utcTime, LPFILETIME localTime);
+
+// Read-only is the file's write permission; hidden, system and archive are kept in an extended
+// attribute where the file system has them, and are otherwise dropped.
+WINLAYER_API BOOL WINAPI SetFileAttributesA(LPCSTR fileName, DWORD attributes);
+WINLAYER_API DWORD WINAPI GetFileAttributesA(LPCSTR fileName);
+
+WINLAYER_API BOOL WINAPI DeleteFileA(LPCSTR fileName);
+WINLAYER_API BOOL WINAPI CreateDirectoryA(LPCSTR pathName, LPSECURITY_ATTRIBUTES security);
+WINLAYER_API DWORD WINAPI GetFullPathNameA(LPCSTR fileName, DWORD bufferLength, LPSTR buffer, LPSTR* filePart);

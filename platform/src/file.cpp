@@ -1,0 +1,297 @@
+// Files through handles, their times and attributes, folders and full path names.
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <ctime>
+#include <string>
+#include <vector>
+
+#include "layer.h"
+
+namespace {
+
+struct FileObject : winlayer::KernelObject {
+  explicit FileObject(int descriptor) : fd(descriptor) {}
+  ~FileObject() override { close(fd); }
+  int fd;
+};
+
+// Hidden, system and archive have no place in the host's permissions.
+constexpr DWORD KeptAttributes = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE;
+constexpr const char* AttributeXattr = "user.winlayer.attributes";
+
+constexpr int64_t TicksPerSecond = 10000000;
+constexpr int64_t UnixEpochSeconds = 11644473600;  // from 1601-01-01 to 1970-01-01
+
+BOOL Fail(DWORD error) {
+  SetLastError(error);
+  return FALSE;
+}
+
+int64_t Ticks(const FILETIME& time) { return int64_t((uint64_t(time.dwHighDateTime) << 32) | time.dwLowDateTime); }
+
+FILETIME FromTicks(int64_t ticks) {
+  return FILETIME{DWORD(uint64_t(ticks) & 0xFFFFFFFFu), DWORD(uint64_t(ticks) >> 32)};
+}
+
+FILETIME FromTimespec(const timespec& time) {
+  return FromTicks((int64_t(time.tv_sec) + UnixEpochSeconds) * TicksPerSecond + time.tv_nsec / 100);
+}
+
+timespec ToTimespec(const FILETIME& time) {
+  const int64_t ticks = Ticks(time);
+  return timespec{time_t(ticks / TicksPerSecond - UnixEpochSeconds), long(ticks % TicksPerSecond) * 100};
+}
+
+// Moves a FILETIME between time zones by way of the broken-down time, so that the rules of the
+// date itself (summer time) apply.
+BOOL ShiftTime(const FILETIME* from, LPFILETIME to, bool toUtc) {
+  if (from == nullptr || to == nullptr) return Fail(ERROR_INVALID_PARAMETER);
+  const int64_t ticks = Ticks(*from);
+  const time_t seconds = time_t(ticks / TicksPerSecond - UnixEpochSeconds);
+  struct tm fields;
+  time_t shifted;
+  if (toUtc) {
+    if (gmtime_r(&seconds, &fields) == nullptr) return Fail(ERROR_INVALID_PARAMETER);
+    fields.tm_isdst = -1;
+    shifted = mktime(&fields);
+  } else {
+    if (localtime_r(&seconds, &fields) == nullptr) return Fail(ERROR_INVALID_PARAMETER);
+    shifted = timegm(&fields);
+  }
+  *to = FromTicks((int64_t(shifted) + UnixEpochSeconds) * TicksPerSecond + ticks % TicksPerSecond);
+  return TRUE;
+}
+
+DWORD StoredAttributes(const std::string& host) {
+  DWORD kept = 0;
+  if (getxattr(host.c_str(), AttributeXattr, &kept, sizeof kept) != sizeof kept) return 0;
+  return kept & KeptAttributes;
+}
+
+FileObject* AsFile(HANDLE handle) {
+  if (handle == nullptr || handle == INVALID_HANDLE_VALUE) return nullptr;
+  return dynamic_cast<FileObject*>(static_cast<winlayer::KernelObject*>(handle));
+}
+
+bool ParentExists(const std::string& host) {
+  const size_t slash = host.rfind('/');
+  if (slash == std::string::npos || slash == 0) return true;
+  struct stat info;
+  return stat(host.substr(0, slash).c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+int OpenFlags(DWORD access, DWORD disposition) {
+  int flags = O_CLOEXEC;
+  const bool reads = (access & GENERIC_READ) != 0, writes = (access & GENERIC_WRITE) != 0;
+  flags |= reads && writes ? O_RDWR : writes ? O_WRONLY : O_RDONLY;
+  switch (disposition) {
+    case CREATE_NEW: return flags | O_CREAT | O_EXCL;
+    case CREATE_ALWAYS: return flags | O_CREAT | O_TRUNC;
+    case OPEN_EXISTING: return flags;
+    case OPEN_ALWAYS: return flags | O_CREAT;
+    case TRUNCATE_EXISTING: return flags | O_TRUNC;
+    default: return -1;
+  }
+}
+
+}  // namespace
+
+WINLAYER_API HANDLE WINAPI CreateFileA(LPCSTR fileName, DWORD access, DWORD, LPSECURITY_ATTRIBUTES, DWORD disposition,
+                                       DWORD, HANDLE) {
+  const int flags = OpenFlags(access, disposition);
+  if (fileName == nullptr || flags < 0) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return INVALID_HANDLE_VALUE;
+  }
+  const std::string host = winlayer::HostPath(fileName);
+  struct stat info;
+  const bool existed = stat(host.c_str(), &info) == 0;
+  if (existed && S_ISDIR(info.st_mode)) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return INVALID_HANDLE_VALUE;
+  }
+  if ((access & GENERIC_WRITE) != 0 && existed) {
+    if (winlayer::IsReadOnly(host)) {
+      SetLastError(ERROR_ACCESS_DENIED);
+      return INVALID_HANDLE_VALUE;
+    }
+    if (winlayer::WriteDenied(host)) {
+      SetLastError(ERROR_SHARING_VIOLATION);
+      return INVALID_HANDLE_VALUE;
+    }
+  }
+  const int fd = open(host.c_str(), flags, 0666);
+  if (fd < 0) {
+    DWORD error = winlayer::ErrorFromErrno(errno);
+    if (errno == EEXIST) error = ERROR_FILE_EXISTS;
+    if (errno == ENOENT && !ParentExists(host)) error = ERROR_PATH_NOT_FOUND;
+    SetLastError(error);
+    return INVALID_HANDLE_VALUE;
+  }
+  const bool reportsExisting = disposition == CREATE_ALWAYS || disposition == OPEN_ALWAYS;
+  SetLastError(reportsExisting && existed ? ERROR_ALREADY_EXISTS : ERROR_SUCCESS);
+  return new FileObject(fd);
+}
+
+WINLAYER_API BOOL WINAPI CloseHandle(HANDLE object) {
+  if (object == nullptr || object == INVALID_HANDLE_VALUE) return Fail(ERROR_INVALID_HANDLE);
+  delete static_cast<winlayer::KernelObject*>(object);
+  return TRUE;
+}
+
+WINLAYER_API BOOL WINAPI GetFileTime(HANDLE file, LPFILETIME creation, LPFILETIME lastAccess, LPFILETIME lastWrite) {
+  FileObject* object = AsFile(file);
+  if (object == nullptr) return Fail(ERROR_INVALID_HANDLE);
+  struct statx info;
+  if (statx(object->fd, "", AT_EMPTY_PATH, STATX_BASIC_STATS | STATX_BTIME, &info) != 0)
+    return Fail(winlayer::ErrorFromErrno(errno));
+  const auto convert = [](const statx_timestamp& t) { return FromTimespec(timespec{time_t(t.tv_sec), long(t.tv_nsec)}); };
+  if (creation != nullptr) *creation = convert((info.stx_mask & STATX_BTIME) != 0 ? info.stx_btime : info.stx_mtime);
+  if (lastAccess != nullptr) *lastAccess = convert(info.stx_atime);
+  if (lastWrite != nullptr) *lastWrite = convert(info.stx_mtime);
+  return TRUE;
+}
+
+WINLAYER_API BOOL WINAPI SetFileTime(HANDLE file, const FILETIME*, const FILETIME* lastAccess, const FILETIME* lastWrite) {
+  FileObject* object = AsFile(file);
+  if (object == nullptr) return Fail(ERROR_INVALID_HANDLE);
+  timespec times[2] = {{0, UTIME_OMIT}, {0, UTIME_OMIT}};
+  if (lastAccess != nullptr) times[0] = ToTimespec(*lastAccess);
+  if (lastWrite != nullptr) times[1] = ToTimespec(*lastWrite);
+  if (futimens(object->fd, times) != 0) return Fail(winlayer::ErrorFromErrno(errno));
+  return TRUE;
+}
+
+WINLAYER_API BOOL WINAPI DosDateTimeToFileTime(WORD dosDate, WORD dosTime, LPFILETIME fileTime) {
+  struct tm fields {};
+  fields.tm_year = 80 + (dosDate >> 9);
+  fields.tm_mon = ((dosDate >> 5) & 15) - 1;
+  fields.tm_mday = dosDate & 31;
+  fields.tm_hour = dosTime >> 11;
+  fields.tm_min = (dosTime >> 5) & 63;
+  fields.tm_sec = (dosTime & 31) * 2;
+  if (fileTime == nullptr || fields.tm_mon < 0 || fields.tm_mon > 11 || fields.tm_mday == 0 || fields.tm_hour > 23 ||
+      fields.tm_min > 59 || fields.tm_sec > 59)
+    return Fail(ERROR_INVALID_PARAMETER);
+  *fileTime = FromTicks((int64_t(timegm(&fields)) + UnixEpochSeconds) * TicksPerSecond);
+  return TRUE;
+}
+
+WINLAYER_API BOOL WINAPI LocalFileTimeToFileTime(const FILETIME* localTime, LPFILETIME utcTime) {
+  return ShiftTime(localTime, utcTime, true);
+}
+
+WINLAYER_API BOOL WINAPI FileTimeToLocalFileTime(const FILETIME* utcTime, LPFILETIME localTime) {
+  return ShiftTime(utcTime, localTime, false);
+}
+
+WINLAYER_API BOOL WINAPI SetFileAttributesA(LPCSTR fileName, DWORD attributes) {
+  if (fileName == nullptr) return Fail(ERROR_INVALID_PARAMETER);
+  const std::string host = winlayer::HostPath(fileName);
+  struct stat info;
+  if (stat(host.c_str(), &info) != 0) return Fail(winlayer::ErrorFromErrno(errno));
+  mode_t mode = info.st_mode & 07777;
+  if (!S_ISDIR(info.st_mode)) {
+    mode = (attributes & FILE_ATTRIBUTE_READONLY) != 0 ? mode & ~mode_t(S_IWUSR | S_IWGRP | S_IWOTH) : mode | S_IWUSR;
+  }
+  if (mode != (info.st_mode & 07777) && chmod(host.c_str(), mode) != 0) return Fail(winlayer::ErrorFromErrno(errno));
+  const DWORD kept = attributes & KeptAttributes;
+  if (kept != 0)
+    setxattr(host.c_str(), AttributeXattr, &kept, sizeof kept, 0);
+  else
+    removexattr(host.c_str(), AttributeXattr);
+  return TRUE;
+}
+
+WINLAYER_API DWORD WINAPI GetFileAttributesA(LPCSTR fileName) {
+  if (fileName == nullptr) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return INVALID_FILE_ATTRIBUTES;
+  }
+  const std::string host = winlayer::HostPath(fileName);
+  struct stat info;
+  if (stat(host.c_str(), &info) != 0) {
+    SetLastError(errno == ENOENT ? DWORD(ERROR_FILE_NOT_FOUND) : winlayer::ErrorFromErrno(errno));
+    return INVALID_FILE_ATTRIBUTES;
+  }
+  DWORD attributes = StoredAttributes(host);
+  if (S_ISDIR(info.st_mode)) attributes |= FILE_ATTRIBUTE_DIRECTORY;
+  else if ((info.st_mode & S_IWUSR) == 0) attributes |= FILE_ATTRIBUTE_READONLY;
+  return attributes != 0 ? attributes : FILE_ATTRIBUTE_NORMAL;
+}
+
+WINLAYER_API BOOL WINAPI DeleteFileA(LPCSTR fileName) {
+  if (fileName == nullptr) return Fail(ERROR_INVALID_PARAMETER);
+  const std::string host = winlayer::HostPath(fileName);
+  struct stat info;
+  if (lstat(host.c_str(), &info) != 0) return Fail(winlayer::ErrorFromErrno(errno));
+  if (S_ISDIR(info.st_mode) || winlayer::IsReadOnly(host)) return Fail(ERROR_ACCESS_DENIED);
+  if (unlink(host.c_str()) != 0) return Fail(winlayer::ErrorFromErrno(errno));
+  return TRUE;
+}
+
+WINLAYER_API BOOL WINAPI CreateDirectoryA(LPCSTR pathName, LPSECURITY_ATTRIBUTES) {
+  if (pathName == nullptr) return Fail(ERROR_INVALID_PARAMETER);
+  if (mkdir(winlayer::HostPath(pathName).c_str(), 0777) != 0)
+    return Fail(errno == ENOENT ? DWORD(ERROR_PATH_NOT_FOUND) : winlayer::ErrorFromErrno(errno));
+  return TRUE;
+}
+
+// Joins a relative name to the current folder and resolves "." and ".." textually, as Windows
+// does; only the current folder comes from the host.
+WINLAYER_API DWORD WINAPI GetFullPathNameA(LPCSTR fileName, DWORD bufferLength, LPSTR buffer, LPSTR* filePart) {
+  if (fileName == nullptr || fileName[0] == '\0') {
+    SetLastError(ERROR_INVALID_NAME);
+    return 0;
+  }
+  std::string name = fileName;
+  for (char& c : name)
+    if (c == '/') c = '\\';
+  std::string current;
+  if (char host[PATH_MAX]; getcwd(host, sizeof host) != nullptr) current = winlayer::WindowsPath(host);
+  const bool drive = name.size() >= 2 && name[1] == ':';
+  std::string root, rest;  // root is "C:" or "\\server\share"; rest the components after it
+  if (name.rfind("\\\\", 0) == 0) {
+    const size_t share = name.find('\\', name.find('\\', 2) + 1);
+    root = name.substr(0, share);
+    rest = share == std::string::npos ? "" : name.substr(share);
+  } else if (drive) {
+    root = name.substr(0, 2);
+    rest = name.substr(2);
+  } else if (name[0] == '\\') {
+    root = current.substr(0, 2);
+    rest = name;
+  } else {
+    root = current.substr(0, 2);
+    rest = current.substr(2) + "\\" + name;
+  }
+  std::vector<std::string> parts;
+  size_t start = 0;
+  while (start <= rest.size()) {
+    size_t end = rest.find('\\', start);
+    if (end == std::string::npos) end = rest.size();
+    const std::string part = rest.substr(start, end - start);
+    if (part == "..") {
+      if (!parts.empty()) parts.pop_back();
+    } else if (!part.empty() && part != ".") {
+      parts.push_back(part);
+    }
+    start = end + 1;
+  }
+  std::string full = root;
+  for (const std::string& part : parts) full += "\\" + part;
+  if (parts.empty() || name.back() == '\\') full += "\\";
+  if (full.size() >= bufferLength || buffer == nullptr) return DWORD(full.size() + 1);
+  std::memcpy(buffer, full.c_str(), full.size() + 1);
+  if (filePart != nullptr) {
+    const size_t slash = full.rfind('\\');
+    *filePart = slash + 1 < full.size() ? buffer + slash + 1 : nullptr;
+  }
+  return DWORD(full.size());
+}

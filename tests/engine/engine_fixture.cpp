@@ -1,0 +1,16 @@
+#include "engine_fixture.h"
+
+#include <windows.h>
+
+namespace fixture {
+
+OpenedArchive::OpenedArchive(const std::string& path) : record(std::make_unique<engine::ExtractContext>()) {
+  engine::BuildCrcTable(*record);
+  record->ArchiveFile = engine::OpenShared(path.c_str(), "rb", _SH_DENYWR);
+}
+
+OpenedArchive::~OpenedArchive() { engine::CloseStream(record->ArchiveFile); }
+
+long OpenedArchive::Position() const { return std::ftell(record->ArchiveFile); }
+
+}  // namespace fixture

@@ -1,0 +1,162 @@
+// The payload tool's commands, run as a program: output, messages and exit statuses.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "archive_writer.h"
+
+namespace {
+
+using fixture::FileHeader;
+
+struct Outcome {
+  int status;
+  std::string out;
+  std::string err;
+};
+
+Outcome Payload(const fixture::TempDir& dir, std::vector<std::string> arguments) {
+  const std::string out = dir / "stdout", err = dir / "stderr";
+  pid_t child = fork();
+  if (child == 0) {
+    freopen(out.c_str(), "w", stdout);
+    freopen(err.c_str(), "w", stderr);
+    std::vector<char*> argv{const_cast<char*>(PAYLOAD_PROGRAM)};
+    for (std::string& a : arguments) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    execv(PAYLOAD_PROGRAM, argv.data());
+    _exit(127);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, fixture::ReadFile(out), fixture::ReadFile(err)};
+}
+
+std::string Head() { return fixture::Marker() + fixture::MainHeader(); }
+std::string StoredBlock(const std::string& name, const std::string& data) { return fixture::FileBlock(fixture::Stored(name, data), data); }
+
+TEST(PayloadList, ShowsOneLinePerEntry) {
+  fixture::TempDir dir;
+  FileHeader folder = fixture::Stored("docs", "");
+  folder.attributes = 0x10;
+  FileHeader packed = fixture::Stored("docs\\\xC4nderung.txt", "abcd");  // cp1252 A-umlaut
+  packed.method = 0x33;
+  packed.packedSize = 2;
+  packed.attributes = 0x21;
+  fixture::WriteFile(dir / "a.rar", Head() + fixture::FileBlock(folder, "") + fixture::FileBlock(packed, "xy") + StoredBlock("E", ""));
+  const Outcome result = Payload(dir, {"list", dir / "a.rar"});
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(result.out,
+            "D....          0          0     - store 00000000 2024-05-17 12:34:56 docs\n"
+            ".R..A          4          2   50% m3    ED82CD11 2024-05-17 12:34:56 docs\\\xC3\x84nderung.txt\n"
+            "....A          0          0     - store 00000000 2024-05-17 12:34:56 E\n");
+}
+
+TEST(PayloadTest, PassesAGoodArchiveAndWritesNothing) {
+  fixture::TempDir dir;
+  const std::string image = fixture::Pattern(102400, 3).replace(0, 2, "MZ");
+  fixture::WriteFile(dir / "setup.exe", image + fixture::Archive({{"A", "one"}, {"B", fixture::Pattern(100000)}}));
+  const Outcome result = Payload(dir, {"test", dir / "setup.exe"});
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), 4) << "prefix, setup.exe, stdout, stderr";
+}
+
+TEST(PayloadTest, NamesTheDamagedEntry) {
+  fixture::TempDir dir;
+  FileHeader damaged = fixture::Stored("lib\\ZELNET.DLL", "library");
+  damaged.crc ^= 0x100;
+  fixture::WriteFile(dir / "a.rar", Head() + StoredBlock("A", "a") + fixture::FileBlock(damaged, "library") + StoredBlock("C", "c"));
+  const Outcome result = Payload(dir, {"test", dir / "a.rar"});
+  EXPECT_EQ(result.status, 3);
+  EXPECT_NE(result.err.find("a.rar: lib\\ZELNET.DLL: failed its check"), std::string::npos) << result.err;
+}
+
+TEST(PayloadCommands, ExitStatuses) {
+  fixture::TempDir dir;
+  fixture::WriteFile(dir / "text.txt", "no archive in here");
+  FileHeader huge = fixture::Stored("HUGE", "a");
+  huge.unpackedSize = 0x80000000;
+  fixture::WriteFile(dir / "huge.rar", Head() + fixture::FileBlock(huge, "a"));
+  const struct {
+    std::vector<std::string> arguments;
+    int status;
+    const char* message;
+  } cases[] = {
+      {{}, 1, "usage"},
+      {{"frobnicate"}, 1, "unknown command 'frobnicate'"},
+      {{"test"}, 1, "usage: payload test ARCHIVE"},
+      {{"extract", dir / "text.txt"}, 1, "usage: payload extract ARCHIVE DIR"},
+      {{"test", dir / "text.txt"}, 2, "text.txt: no archive found"},
+      {{"list", dir / "text.txt"}, 2, "text.txt: no archive found"},
+      {{"test", dir / "missing.rar"}, 6, "missing.rar: cannot open"},
+      {{"test", dir / "huge.rar"}, 3, "huge.rar: HUGE: entry of 2 GiB or more"},
+  };
+  for (const auto& c : cases) {
+    const Outcome result = Payload(dir, c.arguments);
+    EXPECT_EQ(result.status, c.status) << c.message;
+    EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
+  }
+}
+
+TEST(PayloadExtract, ExtractsWithFoldersTimesAndAttributes) {
+  fixture::TempDir dir;
+  FileHeader folder = fixture::Stored("empty", "");
+  folder.attributes = 0x10;
+  FileHeader readOnly = fixture::Stored("bin\\sub\\TOOL.EXE", "MZ tool");
+  readOnly.attributes = 0x21;
+  fixture::WriteFile(dir / "a.rar", Head() + fixture::FileBlock(folder, "") + StoredBlock("README.TXT", "read me") +
+                                        fixture::FileBlock(readOnly, "MZ tool") + StoredBlock("\xE9t\xE9.txt", "summer"));
+  const Outcome result = Payload(dir, {"extract", dir / "a.rar", dir / "out"});
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_TRUE(std::filesystem::is_directory(dir / "out/empty"));
+  EXPECT_EQ(fixture::ReadFile(dir / "out/README.TXT"), "read me");
+  EXPECT_EQ(fixture::ReadFile(dir / "out/bin/sub/TOOL.EXE"), "MZ tool");
+  EXPECT_EQ(fixture::ReadFile(dir / "out/\xC3\xA9t\xC3\xA9.txt"), "summer");
+  struct stat info;
+  ASSERT_EQ(stat((dir / "out/bin/sub/TOOL.EXE").c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & S_IWUSR, 0u);
+}
+
+TEST(PayloadExtract, RefusesNamesThatLeaveTheFolderAndGoesOn) {
+  fixture::TempDir dir;
+  std::filesystem::create_directories(dir / "out");
+  fixture::WriteFile(dir / "a.rar", Head() + StoredBlock("..\\escape.txt", "x") + StoredBlock("/abs.txt", "x") +
+                                        StoredBlock("C:\\drive.txt", "x") + StoredBlock("ok\\..\\..\\up.txt", "x") +
+                                        StoredBlock("good.txt", "good") + StoredBlock("dots..txt", "fine"));
+  const Outcome result = Payload(dir, {"extract", dir / "a.rar", dir / "out"});
+  EXPECT_EQ(result.status, 7);
+  for (const char* name : {"..\\escape.txt", "\\abs.txt", "C:\\drive.txt", "ok\\..\\..\\up.txt"})
+    EXPECT_NE(result.err.find(std::string(name) + ": unsafe name, refused"), std::string::npos) << name << "\n" << result.err;
+  EXPECT_FALSE(std::filesystem::exists(dir / "escape.txt"));
+  EXPECT_FALSE(std::filesystem::exists(dir / "up.txt"));
+  EXPECT_FALSE(std::filesystem::exists("/abs.txt"));
+  EXPECT_EQ(fixture::ReadFile(dir / "out/good.txt"), "good");
+  EXPECT_EQ(fixture::ReadFile(dir / "out/dots..txt"), "fine");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir / "out"), {}), 2);
+}
+
+TEST(PayloadExtract, LeavesNothingBehindForAFailedEntry) {
+  fixture::TempDir dir;
+  FileHeader damaged = fixture::Stored("new\\deep\\BAD.DAT", "bad data");
+  damaged.crc ^= 1;
+  fixture::WriteFile(dir / "a.rar", Head() + StoredBlock("GOOD.TXT", "good") + fixture::FileBlock(damaged, "bad data"));
+  const Outcome result = Payload(dir, {"extract", dir / "a.rar", dir / "out"});
+  EXPECT_EQ(result.status, 3);
+  EXPECT_NE(result.err.find("new\\deep\\BAD.DAT: failed its check"), std::string::npos) << result.err;
+  EXPECT_EQ(fixture::ReadFile(dir / "out/GOOD.TXT"), "good");
+  EXPECT_FALSE(std::filesystem::exists(dir / "out/new"));
+
+  fixture::WriteFile(dir / "b.rar", Head() + StoredBlock("GOOD.TXT", "again"));
+  chmod((dir / "out/GOOD.TXT").c_str(), 0444);
+  const Outcome readOnly = Payload(dir, {"extract", dir / "b.rar", dir / "out"});
+  EXPECT_EQ(readOnly.status, 5);
+  EXPECT_NE(readOnly.err.find("GOOD.TXT: cannot create the output file"), std::string::npos) << readOnly.err;
+}
+
+}  // namespace

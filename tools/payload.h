@@ -1,0 +1,65 @@
+// The payload tool: builds and inspects installer payloads. Each command is one file; payload.cpp
+// dispatches to them by name.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace payload {
+
+enum ExitStatus : int {
+  ExitOk = 0,
+  ExitUsage = 1,
+  ExitNoArchive = 2,
+  ExitDamaged = 3,
+  ExitNoMemory = 4,
+  ExitCreateFailed = 5,
+  ExitIoError = 6,
+  ExitUnsafe = 7,  // some entries were refused as unsafe; the others were extracted
+};
+
+// A command gets the arguments after its name and returns the exit status.
+using CommandFunction = int (*)(int argc, char** argv);
+int ListCommand(int argc, char** argv);
+int TestCommand(int argc, char** argv);
+int ExtractCommand(int argc, char** argv);
+
+// Archive names are code page 1252; the host's are UTF-8. Bytes 0x81, 0x8D, 0x8F, 0x90 and 0x9D
+// have no character in 1252 and stand for the control characters of the same number, as Windows
+// converts them.
+std::string Cp1252ToUtf8(std::string_view text);
+// False when a character has no code page 1252 form, or the text is not UTF-8.
+bool Utf8ToCp1252(std::string_view text, std::string& out);
+
+// Writes "payload: " and the message, and a line end, to standard error.
+void Report(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// The exit status for a result of the engine, with a message that names the archive and, where
+// there is one, the entry.
+int ReportResult(int result, const char* archive, const std::string& entry);
+
+// ExitOk when the archive file can be opened for reading; otherwise ExitIoError, after a message.
+int CheckReadable(const char* archive);
+
+// Attribute letters, as "list" shows them and tests expect them: D or V, then R, H, S, A.
+std::string AttributeText(uint32_t attributes);
+
+// A bar on standard error for runs over many bytes, drawn only when standard error is a terminal.
+class ProgressBar {
+ public:
+  explicit ProgressBar(uint64_t total);
+  ~ProgressBar();
+  ProgressBar(const ProgressBar&) = delete;
+  ProgressBar& operator=(const ProgressBar&) = delete;
+  void Advance(uint64_t bytes);
+  void Clear();  // takes the bar off the screen, before a message
+
+ private:
+  uint64_t total_;
+  uint64_t done_ = 0;
+  int shown_ = -1;  // percentage last drawn
+  bool active_;
+};
+
+}  // namespace payload
