@@ -1,12 +1,9 @@
 // The shell's special folders, the desktop folder's parsing of paths, and item id lists as paths.
 // Every folder lives in the prefix; one that is missing there is not found.
-#include <pwd.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <string>
@@ -36,23 +33,13 @@ constexpr SpecialFolder kSpecialFolders[] = {
     {CSIDL_PROGRAM_FILES, false, "Program Files"},
 };
 
-// The profile folder is named after the host user, as the prefix's first-use layout names it.
-std::string UserName() {
-  if (const passwd* entry = getpwuid(getuid()); entry != nullptr && entry->pw_name[0] != '\0')
-    return entry->pw_name;
-  const char* user = std::getenv("USER");
-  return user != nullptr ? user : "";
-}
-
 // The Windows path of a special folder, empty for an identifier without one.
 std::string SpecialFolderPath(int csidl) {
   for (const SpecialFolder& folder : kSpecialFolders) {
     if (folder.csidl != csidl) continue;
     std::string path = "C:\\";
     if (folder.underProfile) {
-      const std::string user = UserName();
-      if (user.empty()) return "";
-      path += "Users\\" + user;
+      path += "Users\\" + winlayer::UserName();
       if (folder.path[0] != '\0') path += '\\';
     }
     return path + folder.path;

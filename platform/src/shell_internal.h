@@ -1,5 +1,5 @@
 // What the shell's parts share: the task allocator, item id lists as path records, the shell link
-// class, and the conversion between UTF-16 and the ANSI code page (1252).
+// class, and names from UTF-16.
 #pragma once
 
 #include <string>
@@ -21,9 +21,8 @@ bool PathOfItemList(LPCITEMIDLIST list, std::string& windowsPath);
 // A new shell link object, asked for riid (E_NOINTERFACE when it has no such interface).
 HRESULT CreateShellLink(REFIID riid, void** object);
 
-// UTF-16 to code page 1252; false when a character has no place in that code page.
+// UTF-16 to the ANSI code page; false when a character has no place in it.
 bool AnsiFromWide(const WCHAR* text, std::string& ansi);
-std::u16string WideFromAnsi(const std::string& ansi);
 
 // Brings a Windows path to the form the shell reports: backslashes, no empty, "." or ".."
 // components, an upper-case drive letter, a trailing separator only after the drive; a host path

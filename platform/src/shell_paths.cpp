@@ -1,8 +1,8 @@
-// Item id lists as path records, code page 1252, and the canonical form of the shell's paths.
-#include <algorithm>
+// Item id lists as path records, names from UTF-16, and the canonical form of the shell's paths.
 #include <cctype>
 #include <cstring>
-#include <iterator>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "layer.h"
@@ -14,14 +14,6 @@ namespace {
 constexpr BYTE kPathRecordSignature[4] = {'W', 'L', 'P', 'R'};
 constexpr size_t kItemHeaderSize = sizeof(USHORT) + sizeof kPathRecordSignature;
 static_assert(kItemHeaderSize + MAX_PATH + sizeof(USHORT) <= 0xFFFF, "a path record fits its 16-bit count");
-
-// Code page 1252 differs from Latin-1 only in 0x80..0x9F; its five unassigned bytes map to the
-// control characters of the same value, as Windows maps them.
-constexpr char16_t kHighControls[32] = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
-};
 
 bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 
@@ -58,23 +50,16 @@ bool PathOfItemList(LPCITEMIDLIST list, std::string& windowsPath) {
 
 bool AnsiFromWide(const WCHAR* text, std::string& ansi) {
   ansi.clear();
-  for (; *text != 0; ++text) {
-    const char16_t unit = *text;
-    if (unit < 0x80 || (unit >= 0xA0 && unit <= 0xFF)) {
-      ansi += char(unit);
-      continue;
-    }
-    const char16_t* found = std::find(std::begin(kHighControls), std::end(kHighControls), unit);
-    if (found == std::end(kHighControls)) return false;
-    ansi += char(0x80 + (found - kHighControls));
-  }
+  const int count = WideCharToMultiByte(CP_ACP, 0, text, -1, nullptr, 0, nullptr, nullptr);
+  if (count <= 0) return false;
+  std::string converted(size_t(count), '\0');
+  BOOL substituted = FALSE;
+  if (WideCharToMultiByte(CP_ACP, 0, text, -1, converted.data(), count, nullptr, &substituted) != count ||
+      substituted)
+    return false;
+  converted.pop_back();  // the terminator
+  ansi = std::move(converted);
   return true;
-}
-
-std::u16string WideFromAnsi(const std::string& ansi) {
-  std::u16string wide;
-  for (unsigned char byte : ansi) wide += byte >= 0x80 && byte < 0xA0 ? kHighControls[byte - 0x80] : char16_t(byte);
-  return wide;
 }
 
 std::string CanonicalWindowsPath(const std::string& path) {

@@ -1,4 +1,4 @@
-// A fresh prefix with the first-use layout of drive C:, OLE started on the test's thread.
+// A fresh prefix, laid out by its first use, with OLE started on the test's thread.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -8,7 +8,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
-#include <vector>
 
 #include <windows.h>
 
@@ -22,13 +21,10 @@ class ShellTest : public ::testing::Test {
     const passwd* entry = getpwuid(getuid());
     ASSERT_NE(entry, nullptr);
     user_ = entry->pw_name;
-    const std::string profile = "Users/" + user_;
-    for (const std::string& folder :
-         {std::string("Windows"), std::string("Program Files"),
-          std::string("ProgramData/Microsoft/Windows/Start Menu/Programs"), profile + "/Desktop",
-          profile + "/AppData/Roaming/Microsoft/Windows/Start Menu/Programs",
-          profile + "/AppData/Roaming/Microsoft/Internet Explorer/Quick Launch"})
-      std::filesystem::create_directories(DriveC(folder));
+    // The layer lays the fresh prefix out on its first use.
+    LPITEMIDLIST desktop = nullptr;
+    ASSERT_EQ(SHGetSpecialFolderLocation(nullptr, CSIDL_DESKTOP, &desktop), S_OK);
+    CoTaskMemFree(desktop);
     ASSERT_EQ(OleInitialize(nullptr), S_OK);
   }
 

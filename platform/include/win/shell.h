@@ -23,7 +23,6 @@ typedef const GUID& REFGUID;
 #define REGDB_E_CLASSNOTREG ((HRESULT)0x80040154L)
 
 #define CLSCTX_INPROC_SERVER 0x1
-#define CLSCTX_INPROC_HANDLER 0x2
 #define CLSCTX_LOCAL_SERVER 0x4
 
 inline bool IsEqualGUID(REFGUID a, REFGUID b) {
@@ -197,16 +196,10 @@ WINLAYER_API BOOL WINAPI SHGetPathFromIDListA(PCIDLIST_ABSOLUTE pidl, LPSTR pszP
 // ---- Folder browser
 
 #define BIF_RETURNONLYFSDIRS 0x00000001
-#define BIF_DONTGOBELOWDOMAIN 0x00000002
-#define BIF_EDITBOX 0x00000010
-#define BIF_NEWDIALOGSTYLE 0x00000040
 
 // Notifications to the browser's callback.
 #define BFFM_INITIALIZED 1
-#define BFFM_SELCHANGED 2
 // Messages to the browser window (WM_USER + n).
-#define BFFM_SETSTATUSTEXTA (0x0400 + 100)
-#define BFFM_ENABLEOK (0x0400 + 101)
 #define BFFM_SETSELECTIONA (0x0400 + 102)
 
 typedef int(CALLBACK* BFFCALLBACK)(HWND hwnd, UINT uMsg, LPARAM lParam, LPARAM lpData);
@@ -222,5 +215,6 @@ typedef struct _browseinfoA {
   int iImage;
 } BROWSEINFOA, *LPBROWSEINFOA;
 
-// The chosen folder's item id list, or null when the user cancels.
+// The chosen folder's item id list, or null when the user cancels. The browser always offers the
+// whole namespace (pidlRoot is not used); its window answers BFFM_SETSELECTIONA only.
 WINLAYER_API PIDLIST_ABSOLUTE WINAPI SHBrowseForFolderA(LPBROWSEINFOA lpbi);
