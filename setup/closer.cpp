@@ -37,7 +37,10 @@ void StartInstanceCloser(const char* windowClass) {
   auto job = std::make_unique<CloserJob>();
   CopyBounded(job->windowClass, windowClass, sizeof job->windowClass);
   // Nobody waits for the thread: it ends by itself or with the process.
-  if (CreateThread(nullptr, 0, CloseRunningInstances, job.get(), 0, nullptr) != nullptr) job.release();
+  HANDLE thread = CreateThread(nullptr, 0, CloseRunningInstances, job.get(), 0, nullptr);
+  if (thread == nullptr) return;
+  job.release();
+  CloseHandle(thread);
 }
 
 DWORD WINAPI CloseRunningInstances(LPVOID parameter) {
