@@ -1,7 +1,8 @@
 // A stand-in for an installed product that is running: it opens a top-level window of the class
 // given as its first argument and serves its messages until the window is destroyed. With
 // "stubborn" as second argument it ignores WM_DESTROY and runs on until it is killed.
-// It writes "ready" on standard output once its window can be found.
+// It writes "ready" on standard output once its window can be found, "destroy" for each
+// WM_DESTROY and "closed" when its message loop ends.
 #include <windows.h>
 
 #include <cstdio>
@@ -13,6 +14,8 @@ bool stubborn = false;
 
 LRESULT CALLBACK ProductWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_DESTROY) {
+    std::printf("destroy\n");
+    std::fflush(stdout);
     if (!stubborn) PostQuitMessage(0);
     return 0;
   }
