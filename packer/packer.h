@@ -19,7 +19,7 @@ enum PackResult : int {
 
 constexpr int FastestLevel = 1;
 constexpr int SmallestLevel = 5;
-constexpr int DefaultLevel = SmallestLevel;
+constexpr int DefaultLevel = 3;  // method byte 0x33, the format's usual "normal"
 
 struct PackOptions {
   bool store = false;  // every entry stored, nothing compressed
@@ -67,9 +67,5 @@ uint32_t Crc32Update(uint32_t crc, const uint8_t* bytes, uint64_t count);
 
 // MS-DOS date and time of a moment, in local time; clamped to the range 1980..2107.
 uint32_t DosDateTime(std::time_t moment);
-
-// Converts a relative UTF-8 path with slashes into an archive name; false when a character has no
-// code page 1252 form or the result would not fit the 259 bytes an entry name may have.
-bool ToArchiveName(const std::string& utf8Path, std::string& name);
 
 }  // namespace packer
