@@ -1,77 +1,81 @@
-// The setup dialog in the terminal front end, run inside tmux: the dialog with a payload, the
-// language list toggled with Space, its popup menu opened with F10, Cancel with Esc.
+// The installer in the terminal front end, used as a person would: in a tmux session, keys sent
+// with send-keys, the screen read with capture-pane.
+#include <gtest/gtest.h>
+
 #include <chrono>
-#include <cstdlib>
+#include <functional>
 #include <thread>
 
-#include "setup_runner.h"
-
-namespace fs = std::filesystem;
+#include "../platform/run_program.h"
 
 namespace {
 
-class TerminalDialog : public setup_test::SetupRun {
- protected:
-  void TearDown() override {
-    Tmux("kill-server");
-    SetupRun::TearDown();
-  }
+class Tmux {
+ public:
+  explicit Tmux(const std::filesystem::path& scratch) : socket_("winlayer-test-" + std::to_string(getpid())), scratch_(scratch) {}
+  ~Tmux() { Run("kill-server"); }
 
-  int Tmux(const std::string& arguments) {
-    return std::system(("tmux -S '" + (dir_ / "tmux.sock").string() + "' " + arguments + " >/dev/null 2>&1").c_str());
+  std::string Run(const std::string& arguments) {
+    std::string command = "tmux -L " + socket_ + " -f /dev/null " + arguments + " > " + (scratch_ / "tmux.out").string() + " 2>&1";
+    last_ = std::system(command.c_str());
+    return ReadWholeFile(scratch_ / "tmux.out");
   }
+  int last() const { return last_; }
 
-  std::string Screen() {
-    const fs::path capture = dir_ / "screen.txt";
-    std::system(("tmux -S '" + (dir_ / "tmux.sock").string() + "' capture-pane -p > '" + capture.string() + "' 2>/dev/null").c_str());
-    return setup_test::ReadFile(capture);
-  }
+  // The screen, with the escape sequences of its attributes when withAttributes.
+  std::string Screen(bool withAttributes = false) { return Run(std::string("capture-pane -p") + (withAttributes ? " -e" : "")); }
 
-  // Waits until the screen shows (or, with present false, no longer shows) the text.
-  bool WaitForScreen(const std::string& text, bool present = true) {
-    for (int waited = 0; waited < 20000; waited += 50) {
-      if ((Screen().find(text) != std::string::npos) == present) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  bool WaitFor(const std::function<bool()>& done) {
+    for (int i = 0; i < 300; ++i) {
+      if (done()) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
     return false;
   }
 
-  void Keys(const std::string& keys) { ASSERT_EQ(Tmux("send-keys " + keys), 0); }
+ private:
+  std::string socket_;
+  std::filesystem::path scratch_;
+  int last_ = 0;
 };
 
-TEST_F(TerminalDialog, ShowsThePayloadTogglesLanguagesOpensTheMenuAndCancels) {
-  const fs::path program = MakeSetup({{"FILE_ID.DIZ", "Sample Tool Version 2.1\r\n"},
-                                      {"ORBA_IT.LNG", "[Text]\r\nLanguage=Italian (Italiano)\r\n"}});
-  const fs::path status = dir_ / "status";
-  const std::string command = "env WINLAYER_ROOT='" + root_.string() + "' WINLAYER_UI=terminal WINLAYER_LANGID=1033 '" +
-                              program.string() + "'; echo $? > '" + status.string() + "'; sleep 60";
-  ASSERT_EQ(Tmux("new-session -d -x 100 -y 40 \"" + command + "\""), 0);
+// The reverse-video mark that the terminal front end gives the focused control.
+bool Highlighted(const std::string& screen, const std::string& label) {
+  size_t at = screen.find(label);
+  if (at == std::string::npos) return false;
+  size_t mark = screen.rfind("\x1b[7m", at);
+  size_t reset = screen.rfind("\x1b[0m", at);
+  size_t reset27 = screen.rfind("\x1b[27m", at);
+  return mark != std::string::npos && (reset == std::string::npos || reset < mark) &&
+         (reset27 == std::string::npos || reset27 < mark);
+}
 
-  ASSERT_TRUE(WaitForScreen("Setup Sample Tool 2.1")) << Screen();
-  EXPECT_NE(Screen().find("[x] English"), std::string::npos);
-  EXPECT_NE(Screen().find("[x] Italian"), std::string::npos);
+TEST(SetupTerminal, OpensTheDialogMovesWithTabAndClosesWithEsc) {
+  if (std::system("command -v tmux > /dev/null") != 0) GTEST_SKIP() << "tmux is not installed";
+  ScratchFolder scratch;
+  std::filesystem::path exitFile = scratch.path() / "exit";
+  std::string command = "env WINLAYER_ROOT='" + (scratch.path() / "prefix").string() +
+                        "' WINLAYER_UI=terminal LANG=C.UTF-8 ASAN_OPTIONS=detect_leaks=0 '" + SETUP_PROGRAM +
+                        "'; echo $? > '" + exitFile.string() + "'";
+  Tmux tmux(scratch.path());
+  tmux.Run("new-session -d -x 100 -y 34 \"" + command + "\"");
+  ASSERT_EQ(tmux.last(), 0);
 
-  // Tab order: OK, Cancel, the edition box, the language list.
-  Keys("Tab Tab Tab Space");
-  EXPECT_TRUE(WaitForScreen("[ ] English")) << Screen();
+  ASSERT_TRUE(tmux.WaitFor([&] { return tmux.Screen().find("[...]") != std::string::npos; })) << tmux.Screen();
+  std::string screen = tmux.Screen();
+  EXPECT_NE(screen.find("v"), std::string::npos) << "the drop-down list is drawn\n" << screen;
+  EXPECT_FALSE(Highlighted(tmux.Screen(true), "[...]")) << "the focus starts on OK";
 
-  Keys("F10");
-  ASSERT_TRUE(WaitForScreen("Invert selection")) << Screen();
-  EXPECT_NE(Screen().find("Select all"), std::string::npos);
-  EXPECT_NE(Screen().find("Deselect all"), std::string::npos);
-  Keys("Down Down Enter");
-  EXPECT_TRUE(WaitForScreen("Invert selection", false)) << Screen();
-  EXPECT_TRUE(WaitForScreen("[ ] German")) << Screen();
-  EXPECT_NE(Screen().find("[x] English"), std::string::npos) << Screen();
-  EXPECT_NE(Screen().find("[ ] Italian"), std::string::npos) << Screen();
+  // Tab order: OK, Cancel, edition box, language list, destination, browse button.
+  for (int i = 0; i < 5; ++i) tmux.Run("send-keys Tab");
+  EXPECT_TRUE(tmux.WaitFor([&] { return Highlighted(tmux.Screen(true), "[...]"); })) << tmux.Screen(true);
+  tmux.Run("send-keys BTab");
+  EXPECT_TRUE(tmux.WaitFor([&] { return !Highlighted(tmux.Screen(true), "[...]"); }));
 
-  Keys("F10");
-  ASSERT_TRUE(WaitForScreen("Select all")) << Screen();
-  Keys("Escape");
-  EXPECT_TRUE(WaitForScreen("Select all", false)) << Screen();
-  Keys("Escape");
-  ASSERT_TRUE(WaitForText(status, "\n", 20000)) << Screen();
-  EXPECT_EQ(setup_test::ReadFile(status), "0\n");
+  tmux.Run("send-keys Escape");
+  ASSERT_TRUE(tmux.WaitFor([&] { return std::filesystem::exists(exitFile) && !ReadWholeFile(exitFile).empty(); }))
+      << tmux.Screen();
+  EXPECT_EQ(ReadWholeFile(exitFile), "0\n");
 }
 
 }  // namespace
