@@ -54,6 +54,7 @@ Window* CreateDialogWindow(const DialogTemplate& form, Window* owner, DLGPROC pr
     control->text = icon ? "" : item.text;
     dialog->children.push_back(control);
   }
+  PublishTopLevel(dialog);
   return dialog;
 }
 
@@ -127,6 +128,7 @@ WINLAYER_API BOOL WINAPI EndDialog(HWND handle, INT_PTR result) {
 WINLAYER_API BOOL WINAPI DestroyWindow(HWND handle) {
   Window* window = FindWindowRecord(handle);
   if (window == nullptr) return FALSE;
+  if (window->windowProc != nullptr) return DestroyPlainWindow(window);
   // A modal dialog is destroyed by its own loop once it has ended.
   if (window->kind == Kind::Dialog) return EndDialog(handle, 0);
   return FALSE;

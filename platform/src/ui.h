@@ -61,6 +61,8 @@ struct Window {
   HFONT font = nullptr;
   std::vector<Window*> children;  // template order, which is also the tab order
 
+  DWORD thread = 0;  // the thread that created the window and runs its messages
+  WNDPROC windowProc = nullptr;  // plain windows made by CreateWindowExA only
   DLGPROC dialogProc = nullptr;  // dialogs only
   bool ended = false;
   INT_PTR result = 0;
@@ -140,6 +142,27 @@ bool ParseResourceScript(const std::string& text, ResourceScript& script, std::s
 const ResourceScript& ProgramResources();
 // The name a resource is looked up by: the number of MAKEINTRESOURCE, else the string.
 std::string ResourceName(LPCSTR name);
+
+// Windows reached from other threads and processes (window_registry.cpp). A top-level window
+// is published in the prefix while it exists; a foreign window is a handle of this process
+// that names another process's window.
+void PublishTopLevel(Window* window);
+void WithdrawTopLevel(Window* window);
+bool IsForeignWindow(HWND handle);
+bool ForeignWindowAlive(HWND handle);
+DWORD ForeignWindowProcess(HWND handle);
+std::string ForeignWindowClass(HWND handle);
+LRESULT SendToForeignWindow(HWND handle, UINT message, WPARAM wParam, LPARAM lParam);
+HWND FindTopLevelWindow(HWND after, LPCSTR className, LPCSTR windowName);
+bool OnOwnerThread(const Window* window);
+LRESULT SendThroughOwnerThread(Window* window, UINT message, WPARAM wParam, LPARAM lParam);
+// Runs the messages other threads have sent to this thread's windows.
+void RunSentMessages();
+// Waits until a message is sent to this thread or the time is up; true when one was.
+bool WaitForSentMessage(DWORD milliseconds);
+// Plain windows (window_classes.cpp).
+LRESULT PlainDefaultProc(Window* window, UINT message, WPARAM wParam, LPARAM lParam);
+BOOL DestroyPlainWindow(Window* window);
 
 // The front end: the terminal or the script.
 struct MenuItem {

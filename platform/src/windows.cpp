@@ -76,6 +76,7 @@ Window* CreateWindowRecord(Kind kind, Window* parent) {
   Window* record = window.get();
   record->kind = kind;
   record->parent = parent;
+  record->thread = GetCurrentThreadId();
   std::lock_guard<std::mutex> hold(tableLock);
   record->handle = reinterpret_cast<HWND>(nextHandle);
   Table()[nextHandle] = std::move(window);
@@ -85,6 +86,7 @@ Window* CreateWindowRecord(Kind kind, Window* parent) {
 
 void DestroyWindowRecord(Window* window) {
   for (Window* child : window->children) DestroyWindowRecord(child);
+  if (window->parent == nullptr) WithdrawTopLevel(window);
   std::lock_guard<std::mutex> hold(tableLock);
   Table().erase(reinterpret_cast<uintptr_t>(window->handle));
 }
@@ -99,6 +101,7 @@ std::vector<Window*> TopLevelWindows() {
 }
 
 bool TakePostedMessage(MSG& message) {
+  RunSentMessages();
   std::lock_guard<std::mutex> hold(queueLock);
   if (posted.empty()) return false;
   message = posted.front();
@@ -126,9 +129,12 @@ WINLAYER_API LRESULT WINAPI SendMessageA(HWND handle, UINT message, WPARAM wPara
   if (IsFolderBrowserWindow(handle)) return FolderBrowserMessage(handle, message, wParam, lParam);
   Window* window = FindWindowRecord(handle);
   if (window == nullptr) {
+    if (IsForeignWindow(handle)) return SendToForeignWindow(handle, message, wParam, lParam);
     SetLastError(ERROR_INVALID_WINDOW_HANDLE);
     return 0;
   }
+  if (!OnOwnerThread(window)) return SendThroughOwnerThread(window, message, wParam, lParam);
+  if (window->windowProc != nullptr) return window->windowProc(handle, message, wParam, lParam);
   if (window->kind == Kind::Dialog) {
     INT_PTR handled = window->dialogProc != nullptr ? window->dialogProc(handle, message, wParam, lParam) : 0;
     // The dialog procedure's answer to these is the message's result; for the others it only
@@ -150,16 +156,17 @@ WINLAYER_API BOOL WINAPI PostMessageA(HWND handle, UINT message, WPARAM wParam, 
   return TRUE;
 }
 
-WINLAYER_API void WINAPI PostQuitMessage(int) {}
-
 WINLAYER_API LRESULT WINAPI DefWindowProcA(HWND handle, UINT message, WPARAM wParam, LPARAM lParam) {
   Window* window = FindWindowRecord(handle);
   if (window == nullptr) return 0;
+  if (window->windowProc != nullptr) return PlainDefaultProc(window, message, wParam, lParam);
   if (window->kind == Kind::Dialog) return DefaultDialogProc(window, message, wParam, lParam);
   return ControlProc(window, message, wParam, lParam);
 }
 
-WINLAYER_API BOOL WINAPI IsWindow(HWND handle) { return FindWindowRecord(handle) != nullptr; }
+WINLAYER_API BOOL WINAPI IsWindow(HWND handle) {
+  return FindWindowRecord(handle) != nullptr || ForeignWindowAlive(handle);
+}
 
 WINLAYER_API HWND WINAPI GetParent(HWND handle) {
   Window* window = FindWindowRecord(handle);
@@ -284,23 +291,21 @@ WINLAYER_API BOOL WINAPI ClientToScreen(HWND handle, LPPOINT point) {
   return TRUE;
 }
 
-// Finds the top-level windows of this process. Windows of other processes on the same prefix
-// are to be found through the prefix's windows/ registry, which this table is shaped for: a
-// handle is a plain number and a window's class and owner are all an entry needs.
 WINLAYER_API HWND WINAPI FindWindowA(LPCSTR className, LPCSTR windowName) {
-  for (Window* window : TopLevelWindows()) {
-    if (className != nullptr && strcasecmp(className, window->className.c_str()) != 0) continue;
-    if (windowName != nullptr && window->text != windowName) continue;
-    return window->handle;
-  }
-  return nullptr;
+  return FindTopLevelWindow(nullptr, className, windowName);
+}
+
+WINLAYER_API HWND WINAPI FindWindowExA(HWND parent, HWND after, LPCSTR className, LPCSTR windowName) {
+  if (parent != nullptr && parent != GetDesktopWindow()) return nullptr;
+  return FindTopLevelWindow(after, className, windowName);
 }
 
 WINLAYER_API int WINAPI GetClassNameA(HWND handle, LPSTR className, int capacity) {
   Window* window = FindWindowRecord(handle);
-  if (window == nullptr || className == nullptr || capacity <= 0) return 0;
-  size_t length = std::min(window->className.size(), static_cast<size_t>(capacity - 1));
-  std::memcpy(className, window->className.data(), length);
+  if ((window == nullptr && !ForeignWindowAlive(handle)) || className == nullptr || capacity <= 0) return 0;
+  const std::string name = window != nullptr ? window->className : ForeignWindowClass(handle);
+  size_t length = std::min(name.size(), static_cast<size_t>(capacity - 1));
+  std::memcpy(className, name.data(), length);
   className[length] = '\0';
   return static_cast<int>(length);
 }
@@ -343,9 +348,16 @@ WINLAYER_API LONG WINAPI SetWindowLongA(HWND handle, int index, LONG value) {
 }
 
 WINLAYER_API DWORD WINAPI GetWindowThreadProcessId(HWND handle, LPDWORD processId) {
-  if (FindWindowRecord(handle) == nullptr) return 0;
+  Window* window = FindWindowRecord(handle);
+  if (window == nullptr) {
+    // Another process's window: its process is known, its thread is that process's business.
+    const DWORD process = ForeignWindowProcess(handle);
+    if (process == 0) return 0;
+    if (processId != nullptr) *processId = process;
+    return process;
+  }
   if (processId != nullptr) *processId = static_cast<DWORD>(getpid());
-  return static_cast<DWORD>(gettid());
+  return window->thread;
 }
 
 WINLAYER_API int WINAPI GetSystemMetrics(int index) {

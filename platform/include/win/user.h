@@ -378,5 +378,38 @@ WINLAYER_API BOOL WINAPI TrackPopupMenu(HMENU menu, UINT flags, int x, int y, in
 WINLAYER_API BOOL WINAPI DestroyMenu(HMENU menu);
 WINLAYER_API int WINAPI GetMenuItemCount(HMENU menu);
 
+// Window classes and plain top-level windows with their own message loop, as a product's main
+// window is made.
+DECLARE_HANDLE(HBRUSH);
+typedef struct tagWNDCLASSA {
+  UINT style;
+  WNDPROC lpfnWndProc;
+  int cbClsExtra;
+  int cbWndExtra;
+  HINSTANCE hInstance;
+  HICON hIcon;
+  HCURSOR hCursor;
+  HBRUSH hbrBackground;
+  LPCSTR lpszMenuName;
+  LPCSTR lpszClassName;
+} WNDCLASSA;
+#define CW_USEDEFAULT ((int)0x80000000)
+#define WS_OVERLAPPEDWINDOW (WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX)
+#ifndef ERROR_CLASS_ALREADY_EXISTS
+#define ERROR_CLASS_ALREADY_EXISTS 1410L
+#endif
+WINLAYER_API ATOM WINAPI RegisterClassA(const WNDCLASSA* windowClass);
+WINLAYER_API HWND WINAPI CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD style, int x,
+                                         int y, int width, int height, HWND parent, HMENU menu,
+                                         HINSTANCE instance, LPVOID parameter);
+// Waits for a posted message of this thread, running messages sent to its windows by other
+// threads and processes meanwhile; 0 after PostQuitMessage.
+WINLAYER_API BOOL WINAPI GetMessageA(LPMSG message, HWND window, UINT first, UINT last);
+WINLAYER_API BOOL WINAPI TranslateMessage(const MSG* message);
+WINLAYER_API LRESULT WINAPI DispatchMessageA(const MSG* message);
+// Top-level windows of this process and of other programs running on the same prefix; a search
+// continues behind `after`. Only top-level searches (no parent) are supported.
+WINLAYER_API HWND WINAPI FindWindowExA(HWND parent, HWND after, LPCSTR className, LPCSTR windowName);
+
 // The process entry point that the layer calls, as Windows calls a GUI program's.
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR commandLine, int showCommand);

@@ -1,0 +1,135 @@
+// The language list: one checked item per product language, its column, and its popup menu.
+#include "setup/dialog.h"
+#include "setup/paths.h"
+#include "setup/setup.h"
+
+const ColumnSpec LanguageColumns[] = {
+    {1010, -1, LVCFMT_LEFT},
+    {0, 0, 0},
+};
+
+const UINT ListMenuIds[] = {136, 137, 138, 0};
+
+namespace {
+
+constexpr int MinimumFillWidth = 100;
+constexpr int16_t EnglishText = 2001;
+constexpr int16_t GermanText = 2002;
+
+// Sets the check box of one item, or of all items at index -1.
+void SetStateImage(HWND list, int index, UINT image) {
+  LVITEMA item{};
+  item.stateMask = LVIS_STATEIMAGEMASK;
+  item.state = INDEXTOSTATEIMAGEMASK(image);
+  SendMessageA(list, LVM_SETITEMSTATE, WPARAM(index), reinterpret_cast<LPARAM>(&item));
+}
+
+UINT StateImage(HWND list, int index) {
+  return STATEIMAGEMASKTOINDEX(SendMessageA(list, LVM_GETITEMSTATE, WPARAM(index), LVIS_STATEIMAGEMASK));
+}
+
+}  // namespace
+
+void InsertLanguageItem(HWND list, const char* text, LanguageCode code) {
+  LVITEMA item{};
+  item.mask = LVIF_TEXT | LVIF_PARAM;
+  item.iItem = int(SendMessageA(list, LVM_GETITEMCOUNT, 0, 0));
+  item.pszText = const_cast<char*>(text);
+  item.lParam = code;
+  // The list sorts by text, so the item lands where the insertion says, not at the end.
+  const int index = int(SendMessageA(list, LVM_INSERTITEMA, 0, reinterpret_cast<LPARAM>(&item)));
+  SetStateImage(list, index, Checked);
+}
+
+int FindLanguageItem(HWND list, LanguageCode code) {
+  LVFINDINFOA find{};
+  find.flags = LVFI_PARAM;
+  find.lParam = code;
+  return int(SendMessageA(list, LVM_FINDITEMA, WPARAM(-1), reinterpret_cast<LPARAM>(&find)));
+}
+
+LPARAM GetItemCode(HWND list, int index) {
+  LVITEMA item{};
+  item.mask = LVIF_PARAM;
+  item.iItem = index;
+  if (!SendMessageA(list, LVM_GETITEMA, 0, reinterpret_cast<LPARAM>(&item))) return 0;
+  return item.lParam;
+}
+
+void InsertDefaultLanguages(HWND list) {
+  char text[31];
+  LookupText(setupState->textTable, EnglishText, text, sizeof text);
+  InsertLanguageItem(list, text, MakeLanguageCode('U', 'S'));
+  LookupText(setupState->textTable, GermanText, text, sizeof text);
+  InsertLanguageItem(list, text, MakeLanguageCode('D', 'E'));
+}
+
+void InsertColumns(HWND list, const ColumnSpec* specs) {
+  const int scrollAllowance = GetSystemMetrics(SM_CXVSCROLL) + 4;
+  int fixedWidths = 0;
+  for (const ColumnSpec* spec = specs; spec->textId != 0; ++spec) {
+    if (spec->width > 0) fixedWidths += spec->width;
+  }
+  RECT client{};
+  GetClientRect(list, &client);
+  int index = 0;
+  for (const ColumnSpec* spec = specs; spec->textId != 0; ++spec, ++index) {
+    int width = spec->width;
+    if (width < 0) {
+      width = int(client.right - client.left) - fixedWidths - scrollAllowance;
+      if (width < MinimumFillWidth) width = MinimumFillWidth;
+    }
+    char heading[1] = "";
+    LVCOLUMNA column{};
+    column.mask = LVCF_FMT | LVCF_WIDTH | LVCF_TEXT | LVCF_SUBITEM;
+    column.fmt = int(spec->alignment & LVCFMT_JUSTIFYMASK);
+    column.cx = width;
+    column.pszText = heading;
+    column.iSubItem = 0;
+    SendMessageA(list, LVM_INSERTCOLUMNA, WPARAM(index), reinterpret_cast<LPARAM>(&column));
+  }
+}
+
+void SetColumnTexts(HWND list, const ColumnSpec* specs) {
+  int index = 0;
+  for (const ColumnSpec* spec = specs; spec->textId != 0; ++spec, ++index) {
+    char heading[63];
+    LookupText(setupState->textTable, spec->textId, heading, sizeof heading);
+    LVCOLUMNA column{};
+    column.mask = LVCF_TEXT;
+    column.pszText = heading;
+    SendMessageA(list, LVM_SETCOLUMNA, WPARAM(index), reinterpret_cast<LPARAM>(&column));
+  }
+}
+
+void CheckAllItems(HWND list) {
+  if (list != nullptr) SetStateImage(list, -1, Checked);
+}
+
+void UncheckAllItems(HWND list) {
+  if (list != nullptr) SetStateImage(list, -1, Unchecked);
+}
+
+void InvertItemChecks(HWND list) {
+  if (list == nullptr) return;
+  HCURSOR previous = SetCursor(LoadCursorA(nullptr, IDC_WAIT));
+  const int count = int(SendMessageA(list, LVM_GETITEMCOUNT, 0, 0));
+  for (int index = 0; index < count; ++index) {
+    SetStateImage(list, index, StateImage(list, index) == Unchecked ? Checked : Unchecked);
+  }
+  SetCursor(previous);
+}
+
+void ShowListMenu(HWND dialog) {
+  POINT at{};
+  GetCursorPos(&at);
+  HMENU menu = CreatePopupMenu();
+  if (menu == nullptr) return;
+  for (const UINT* id = ListMenuIds; *id != 0; ++id) {
+    char text[63];
+    LookupText(setupState->textTable, int16_t(*id), text, sizeof text);
+    if (text[0] != '\0') AppendMenuA(menu, MF_STRING, *id, text);
+  }
+  TrackPopupMenu(menu, TPM_LEFTALIGN | TPM_TOPALIGN | TPM_RIGHTBUTTON, at.x, at.y, 0, dialog, nullptr);
+  DestroyMenu(menu);
+}
