@@ -6,14 +6,15 @@
 #include <cstdio>
 
 #include "engine/extract.h"
+#include "engine/rar20_format.h"
 
 namespace engine {
 
 constexpr uint32_t NameCapacity = 260;  // entry names: at most 259 bytes and a zero
 constexpr uint32_t InputBufferSize = 8192;
 constexpr uint32_t InputSlack = 8;  // lets a peek load a whole word at the buffer's last index
-constexpr uint32_t WindowSize = 1u << 20;
-constexpr uint32_t WindowMask = WindowSize - 1;
+constexpr uint32_t WindowSize = rar20::WindowSize;
+constexpr uint32_t WindowMask = rar20::WindowMask;
 constexpr uint32_t FlushMargin = 270;
 constexpr uint32_t StoredChunkSize = 32768;
 constexpr uint32_t MaxAlphabet = 298;  // the largest table: literals, repeats, switch, lengths

@@ -10,47 +10,21 @@
 
 #include "engine/bit_cursor.h"
 #include "engine/context.h"
+#include "engine/rar20_format.h"
 
 namespace engine {
 
 namespace {
 
-constexpr uint8_t LengthBase[28] = {0,  1,  2,  3,  4,  5,  6,  7,  8,   10,  12,  14,  16,  20,
-                                    24, 28, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224};
-constexpr uint8_t LengthExtra[28] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2,
-                                     2, 2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5};
-constexpr uint32_t DistanceBase[48] = {
-    0,      1,      2,      3,      4,      6,      8,      12,     16,     24,     32,     48,
-    64,     96,     128,    192,    256,    384,    512,    768,    1024,   1536,   2048,   3072,
-    4096,   6144,   8192,   12288,  16384,  24576,  32768,  49152,  65536,  98304,  131072, 196608,
-    262144, 327680, 393216, 458752, 524288, 589824, 655360, 720896, 786432, 851968, 917504, 983040};
-constexpr uint8_t DistanceExtra[48] = {0,  0,  0,  0,  1,  1,  2,  2,  3,  3,  4,  4,  5,  5,  6,  6,
-                                       7,  7,  8,  8,  9,  9,  10, 10, 11, 11, 12, 12, 13, 13, 14, 14,
-                                       15, 15, 16, 16, 16, 16, 16, 16, 16, 16, 16, 16, 16, 16, 16, 16};
-constexpr uint8_t ShortDistanceBase[8] = {0, 4, 8, 16, 32, 64, 128, 192};
-constexpr uint8_t ShortDistanceExtra[8] = {2, 2, 3, 4, 5, 6, 6, 6};
+using namespace rar20;
 
-constexpr bool BasesFollowOn(const auto& base, const auto& extra, uint32_t count, uint32_t end) {
-  for (uint32_t i = 0; i + 1 < count; ++i) {
-    if (base[i] + (1u << extra[i]) != base[i + 1]) return false;
-  }
-  return base[count - 1] + (1u << extra[count - 1]) == end;
-}
-static_assert(BasesFollowOn(LengthBase, LengthExtra, 28, 256));
-static_assert(BasesFollowOn(DistanceBase, DistanceExtra, 48, WindowSize));
-static_assert(BasesFollowOn(ShortDistanceBase, ShortDistanceExtra, 8, 256));
-
-constexpr uint32_t MainSymbols = 298;
-constexpr uint32_t DistanceSymbols = 48;
-constexpr uint32_t RepeatSymbols = 28;
-constexpr uint32_t AudioSymbols = 257;
-constexpr uint32_t BitLengthSymbols = 19;
-constexpr uint32_t LzLengthCount = MainSymbols + DistanceSymbols + RepeatSymbols;
+constexpr uint32_t BitLengthSymbols = LengthCodeSymbols;
+constexpr uint32_t LzLengthCount = TableLengths;
 static_assert(MainSymbols == MaxAlphabet);
 static_assert(4 * AudioSymbols <= LengthListSize && LzLengthCount <= LengthListSize);
 
-constexpr uint32_t TableSwitch = 269;
-constexpr uint32_t AudioTableSwitch = 256;
+constexpr uint32_t TableSwitch = TableSwitchSymbol;
+constexpr uint32_t AudioTableSwitch = AudioTableSwitchSymbol;
 
 // Refill thresholds: InputPos above these before a step of the symbol loop (at most 51 bits, the
 // last peek after 35), a table block's header (80 bits, the last peek after 76) or one code length
