@@ -21,7 +21,7 @@ constexpr uint32_t UnusedSymbolCost = 14;  // a symbol the tables in force canno
 // slowly than inflate, and a payload is decoded far more often than it is packed.
 constexpr LevelParams Levels[] = {
     {16, 24, 8, 65536},
-    {16, 48, 16, 32768},
+    {32, 64, 24, 32768},
     {64, 96, 32, 32768},
     {256, 160, 128, 65536},
     {1024, MaxMatchLength, MaxMatchLength, 65536},
