@@ -16,10 +16,12 @@ constexpr uint32_t DefaultLiteralCost = 8;
 constexpr uint32_t DefaultSymbolCost = 8;
 constexpr uint32_t UnusedSymbolCost = 14;  // a symbol the tables in force cannot code
 
-// From fast to small.
+// From fast to small. Level 1 still looks a byte ahead for short matches and follows a few
+// links: without that, text comes out as so many literals and short matches that it decodes more
+// slowly than inflate, and a payload is decoded far more often than it is packed.
 constexpr LevelParams Levels[] = {
-    {4, 24, 0, 16384},
-    {16, 48, 16, 32768},
+    {16, 24, 8, 65536},
+    {32, 64, 24, 32768},
     {64, 96, 32, 32768},
     {256, 160, 128, 65536},
     {1024, MaxMatchLength, MaxMatchLength, 65536},
