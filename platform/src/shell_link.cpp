@@ -37,6 +37,10 @@ constexpr bool StoredAs(const BYTE (&bytes)[16], const GUID& id) {
 }
 static_assert(StoredAs(kLinkClsid, CLSID_ShellLink), "the link file names the shell link class");
 
+constexpr size_t kReservedBytes = 10;
+static_assert(4 + sizeof kLinkClsid + 4 + 4 + 3 * sizeof(FILETIME) + 4 + 4 + 4 + 2 + kReservedBytes == kHeaderSize,
+              "the header's fields fill its declared size");
+
 constexpr DWORD kHasLinkInfo = 0x02;
 constexpr DWORD kHasWorkingDir = 0x10;
 
@@ -151,7 +155,7 @@ std::vector<BYTE> EncodeLink(const std::string& target, const std::string& worki
   out.U32(0);  // icon index
   out.U32(DWORD(showCommand));
   out.U16(0);  // hot key
-  out.Zeros(10);
+  out.Zeros(kReservedBytes);
   if ((flags & kHasLinkInfo) != 0) WriteLinkInfo(out, target);
   if ((flags & kHasWorkingDir) != 0) {
     out.U16(WORD(workingDirectory.size()));  // characters; ANSI strings carry no terminator here
