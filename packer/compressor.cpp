@@ -163,7 +163,7 @@ Compressor::Match Compressor::FindBestMatch(uint64_t position, uint64_t end) con
                    uint16_t(MatchSymbol + LengthSlot(code)), uint16_t(code));
         }
         longest = std::max(longest, length);
-        if (longest >= params_.niceLength || longest >= available) break;
+        if (longest >= params_.niceLength || length >= limit) break;
       }
     }
     const uint32_t step = chain_[(candidate - 1) & WindowMask];

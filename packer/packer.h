@@ -68,8 +68,4 @@ uint32_t Crc32Update(uint32_t crc, const uint8_t* bytes, uint64_t count);
 // MS-DOS date and time of a moment, in local time; clamped to the range 1980..2107.
 uint32_t DosDateTime(std::time_t moment);
 
-// Converts a relative UTF-8 path with slashes into an archive name; false when a character has no
-// code page 1252 form or the result would not fit the 259 bytes an entry name may have.
-bool ToArchiveName(const std::string& utf8Path, std::string& name);
-
 }  // namespace packer

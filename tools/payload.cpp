@@ -16,6 +16,8 @@ const Command Commands[] = {
     {"list", payload::ListCommand, "list ARCHIVE           one line per entry"},
     {"test", payload::TestCommand, "test ARCHIVE           decode and verify every entry"},
     {"extract", payload::ExtractCommand, "extract ARCHIVE DIR    extract with folders into DIR"},
+    {"pack", payload::PackCommand, "pack [--store] [--level 1-5] [--no-solid] DIR OUT   archive DIR"},
+    {"attach", payload::AttachCommand, "attach SETUP ARCHIVE OUT   SETUP followed by ARCHIVE, executable"},
 };
 
 int Usage() {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <string_view>
 
@@ -24,6 +25,8 @@ using CommandFunction = int (*)(int argc, char** argv);
 int ListCommand(int argc, char** argv);
 int TestCommand(int argc, char** argv);
 int ExtractCommand(int argc, char** argv);
+int PackCommand(int argc, char** argv);
+int AttachCommand(int argc, char** argv);
 
 // Archive names are code page 1252; the host's are UTF-8. Bytes 0x81, 0x8D, 0x8F, 0x90 and 0x9D
 // have no character in 1252 and stand for the control characters of the same number, as Windows
@@ -60,6 +63,24 @@ class ProgressBar {
   uint64_t done_ = 0;
   int shown_ = -1;  // percentage last drawn
   bool active_;
+};
+
+// An output file written under a temporary name beside its target, which takes its place only
+// when Commit succeeds; otherwise it is removed, so no half-written file is ever left.
+class PendingFile {
+ public:
+  explicit PendingFile(std::string target);
+  ~PendingFile();
+  PendingFile(const PendingFile&) = delete;
+  PendingFile& operator=(const PendingFile&) = delete;
+  std::FILE* Open();  // none on failure, with errno set
+  bool Commit(unsigned mode);  // closes, gives the mode less the umask, renames; false on failure
+
+ private:
+  std::string target_;
+  std::string temporary_;
+  std::FILE* file_ = nullptr;
+  bool committed_ = false;
 };
 
 }  // namespace payload
