@@ -71,11 +71,9 @@ uint32_t DerivedAttributes(const ExtractContext& context) {
 
 // Tests the candidate 0x52 at index at of the scan buffer, which holds count bytes from file
 // offset base on. A test counts only when every byte it examines was read.
-bool ScanCandidate(ExtractContext& context, const uint8_t* buffer, uint32_t count, uint32_t at, int base,
-                   const uint8_t* fileStart) {
+bool ScanCandidate(ExtractContext& context, const uint8_t* buffer, uint32_t count, uint32_t at, int base, bool tagged) {
   const uint32_t q = at + 1;
-  if (q + sizeof OldMarkerTail <= count && std::memcmp(buffer + q, OldMarkerTail, sizeof OldMarkerTail) == 0 &&
-      std::memcmp(fileStart, OldFormatTag, sizeof OldFormatTag) == 0) {
+  if (tagged && q + sizeof OldMarkerTail <= count && std::memcmp(buffer + q, OldMarkerTail, sizeof OldMarkerTail) == 0) {
     context.Format = OldFormat;
     context.ArchiveOffset = base + int(at);
     SeekStream(context.ArchiveFile, context.ArchiveOffset, SEEK_SET);
@@ -165,17 +163,16 @@ int LocateArchive(ExtractContext& context) {
   if (buffer == nullptr) return NotFound;
   const int base = StreamPosition(context.ArchiveFile);
   const uint32_t count = ReadBytes(context.ArchiveFile, buffer, ScanReadSize);
-  // File offsets 28 to 31, where old-format self-extracting images carry their tag.
-  const uint8_t* fileStart = buffer + (OldFormatTagOffset - base);
-  static_assert(OldFormatTagOffset + sizeof OldFormatTag <= ScanReadSize, "the tag lies inside the scan window");
-  uint8_t noTag[sizeof OldFormatTag] = {};
-  if (count < OldFormatTagOffset - base + sizeof OldFormatTag) fileStart = noTag;
+  // Old-format self-extracting images carry their tag at file offsets 28 to 31.
+  static_assert(OldFormatTagOffset >= int(sizeof MarkerBytes), "the tag lies in the scanned part of the file");
+  const uint32_t tagAt = uint32_t(OldFormatTagOffset - base);
+  const bool tagged = tagAt + sizeof OldFormatTag <= count && std::memcmp(buffer + tagAt, OldFormatTag, sizeof OldFormatTag) == 0;
 
   for (uint32_t at = 0; at < count;) {
     const void* found = std::memchr(buffer + at, MarkerBytes[0], count - at);
     if (found == nullptr) break;
     at = uint32_t(static_cast<const uint8_t*>(found) - buffer);
-    if (ScanCandidate(context, buffer, count, at, base, fileStart)) break;
+    if (ScanCandidate(context, buffer, count, at, base, tagged)) break;
     at++;
   }
   FreeAndClear(buffer);

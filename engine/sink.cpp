@@ -1,17 +1,9 @@
-// Output sinks: zero-filled allocation, the memory sink, and the one output path of all decoding.
-#include <cstdlib>
+// Output sinks: the memory sink, and the one output path of all decoding.
 #include <cstring>
 
 #include "engine/context.h"
 
 namespace engine {
-
-void* AllocZeroed(size_t size) {
-  if (size == 0) return nullptr;
-  return std::calloc(1, size);
-}
-
-void FreeBlock(void* block) { std::free(block); }
 
 MemorySink::~MemorySink() {
   FreeAndClear(Data);
