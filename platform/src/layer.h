@@ -23,9 +23,9 @@ std::string WindowsPath(const std::string& hostPath);
 // The Windows error code for a host errno value.
 DWORD ErrorFromErrno(int error);
 
-// Lays out the prefix on its first use by this process: drive C: with its system and user
-// folders, and a machine registry that knows the program-files folder. Every call that reaches
-// into the prefix calls it first; it is cheap after the first time.
+// Lays out a new prefix (one without drive C:) on its first use: drive C: with its system and
+// user folders, and a machine registry that knows the program-files folder. Every call that
+// reaches into the prefix calls it first; it is cheap after the first time.
 void EnsurePrefix();
 
 // The host user's login name: the NAME of C:\Users\NAME.

@@ -40,22 +40,26 @@ std::string UserName() {
   return "user";
 }
 
+// A prefix is new while it has no drive C:. An existing one is left as it is: folders taken
+// away from it stay away, as on a Windows machine whose folders were removed.
 void EnsurePrefix() {
-  // A process normally sees one prefix; tests switch WINLAYER_ROOT between cases, and each new
-  // (or removed) prefix is laid out on its first use.
   static std::mutex mutex;
-  static std::string laidOut;
+  static std::string checked;  // the prefix last seen to exist or laid out
   const std::string root = PrefixRoot();
   std::lock_guard<std::mutex> lock(mutex);
-  struct stat driveC;
-  if (root == laidOut && stat((root + "/drive_c").c_str(), &driveC) == 0) return;
-  const std::string user = UserName();
-  for (std::string folder : kMachineFolders) {
-    if (size_t name = folder.find("NAME"); name != std::string::npos) folder.replace(name, 4, user);
-    MakeFolders(root + "/drive_c/" + folder);
+  if (root == checked) return;
+  const std::string driveC = root + "/drive_c";
+  struct stat status;
+  if (stat(driveC.c_str(), &status) != 0) {
+    MakeFolders(root);
+    SeedMachineRegistry(root);
+    const std::string user = UserName();
+    for (std::string folder : kMachineFolders) {
+      if (size_t name = folder.find("NAME"); name != std::string::npos) folder.replace(name, 4, user);
+      MakeFolders(driveC + "/" + folder);
+    }
   }
-  SeedMachineRegistry(root);
-  laidOut = root;
+  checked = root;
 }
 
 }  // namespace winlayer

@@ -494,7 +494,6 @@ WINLAYER_API LSTATUS WINAPI RegCreateKeyExA(HKEY key, LPCSTR subKey, DWORD, LPST
   std::lock_guard<std::mutex> guard(registryMutex);
   OpenKey base;
   if (const LSTATUS status = Resolve(key, base); status != ERROR_SUCCESS) return status;
-  if (base.hive == kMachine && MachineReadOnly()) return ERROR_ACCESS_DENIED;
   Hive& hive = hives[base.hive];
   const std::string path = JoinKeyPath(base.path, subKey);
   PrefixLock lock(PrefixRoot());
@@ -502,14 +501,17 @@ WINLAYER_API LSTATUS WINAPI RegCreateKeyExA(HKEY key, LPCSTR subKey, DWORD, LPST
   if (!hive.parsed) return ERROR_BADDB;
   if (!base.path.empty() && FindKey(hive, base.path) == nullptr) return ERROR_KEY_DELETED;
   const Key* found = FindKey(hive, path);
-  const bool created = found == nullptr;
+  const bool created = found == nullptr && !path.empty();
+  // Without write rights an existing key may still be opened for reading.
+  if (base.hive == kMachine && MachineReadOnly() && (created || (access & kWriteAccess) != 0))
+    return ERROR_ACCESS_DENIED;
   if (created) {
     found = &FindOrAddKey(hive, path);
     const std::string stored = found->path;
     if (const LSTATUS status = Store(hive); status != ERROR_SUCCESS) return status;
     *result = NewHandle(base.hive, stored, access);
   } else {
-    *result = NewHandle(base.hive, found->path, access);
+    *result = NewHandle(base.hive, found != nullptr ? found->path : path, access);
   }
   if (disposition != nullptr) *disposition = created ? REG_CREATED_NEW_KEY : REG_OPENED_EXISTING_KEY;
   return ERROR_SUCCESS;

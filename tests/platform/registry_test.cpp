@@ -1,6 +1,7 @@
 // The registry in the prefix's REGEDIT4 files: first use, values, escaping, sharing between
 // processes, interrupted writes and a machine hive without write rights.
 #include <pwd.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -53,6 +54,15 @@ TEST_F(Registry, FirstUseLaysOutTheMachine) {
         user + "/AppData/Roaming/Microsoft/Windows/Start Menu/Programs",
         user + "/AppData/Roaming/Microsoft/Internet Explorer/Quick Launch"})
     EXPECT_EQ(access(HostFile(folder).c_str(), F_OK), 0) << folder;
+}
+
+// A prefix with a drive C: is in use already: what was taken away from it stays away.
+TEST_F(Registry, ExistingPrefixIsNotLaidOutAgain) {
+  ASSERT_EQ(mkdir(HostFile("drive_c").c_str(), 0755), 0);
+  LSTATUS status;
+  Query(HKEY_LOCAL_MACHINE, "Software\\Microsoft\\Windows\\CurrentVersion", "ProgramFilesDir", &status);
+  EXPECT_EQ(status, ERROR_FILE_NOT_FOUND);
+  EXPECT_NE(access(HostFile("drive_c/Windows").c_str(), F_OK), 0);
 }
 
 TEST_F(Registry, KeysAndValuesIgnoreLetterCase) {
@@ -210,6 +220,11 @@ TEST_F(Registry, ReadOnlyMachineRefusesWrites) {
             ERROR_ACCESS_DENIED);
   EXPECT_EQ(key, nullptr);
   EXPECT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, "Software", 0, KEY_WRITE, &key), ERROR_ACCESS_DENIED);
+  EXPECT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, "Software", 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr),
+            ERROR_ACCESS_DENIED);
+  ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, "Software", 0, nullptr, 0, KEY_READ, nullptr, &key, nullptr),
+            ERROR_SUCCESS);
+  RegCloseKey(key);
   EXPECT_EQ(SetString(HKEY_LOCAL_MACHINE, "Direct", "x"), ERROR_ACCESS_DENIED);
   EXPECT_EQ(Query(HKEY_LOCAL_MACHINE, "Software\\Microsoft\\Windows\\CurrentVersion", "ProgramFilesDir"), before);
   EXPECT_EQ(ReadHostFile("system.reg"), file);
