@@ -1,8 +1,8 @@
-// The installer's entry point: prepare, run the one modal dialog, clean up, exit with 0.
+// The installer's entry point: prepare the state and the texts, run the one modal dialog, clean
+// up, and exit with 0 whatever happened.
 #include <windows.h>
 
-#include <cstdlib>
-
+#include "engine/context.h"
 #include "setup/dialog.h"
 #include "setup/setup.h"
 
@@ -13,13 +13,12 @@ constexpr int kDialogTemplate = 1000;
 }  // namespace
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
-  setupState = static_cast<SetupState*>(std::calloc(1, sizeof(SetupState)));
+  setupState = static_cast<SetupState*>(engine::AllocZeroed(sizeof(SetupState)));
   if (setupState == nullptr) return 0;
   OleInitialize(nullptr);
   InitSetup(instance);
   DialogBoxParamA(instance, MAKEINTRESOURCEA(kDialogTemplate), nullptr, SetupDialogProc, 0);
   OleUninitialize();
-  std::free(setupState);
-  setupState = nullptr;
+  engine::FreeAndClear(setupState);
   return 0;
 }

@@ -212,11 +212,14 @@ class TerminalFrontEnd : public FrontEnd {
       ScreenToClient(dialog->handle, &corner);
       rect = {corner.x, corner.y, corner.x + (rect.right - rect.left), corner.y + (rect.bottom - rect.top)};
     }
-    int row = static_cast<int>(rect.top) * areaHeight_ / pixelHeight_;
+    // A control one cell high sits on the row of its middle, so that thin neighbours (a
+    // separator line above buttons) keep their own rows when the layout is scaled down.
+    int height = std::max(1, (static_cast<int>(rect.bottom - rect.top) * areaHeight_ + pixelHeight_ / 2) / pixelHeight_);
+    int row = height == 1 ? static_cast<int>(rect.top + rect.bottom) / 2 * areaHeight_ / pixelHeight_
+                          : static_cast<int>(rect.top) * areaHeight_ / pixelHeight_;
     int col = static_cast<int>(rect.left) * areaWidth_ / pixelWidth_;
-    int bottom = static_cast<int>(rect.bottom) * areaHeight_ / pixelHeight_;
     int right = static_cast<int>(rect.right) * areaWidth_ / pixelWidth_;
-    return {top_ + 1 + row, left_ + 1 + col, std::max(1, bottom - row), std::max(1, right - col)};
+    return {top_ + 1 + row, left_ + 1 + col, height, std::max(1, right - col)};
   }
 
   void Draw(Window* dialog) {
@@ -228,8 +231,7 @@ class TerminalFrontEnd : public FrontEnd {
       box_set(frame, 0, 0);
       delwin(frame);
     }
-    std::string title = " " + Fit(Shown(dialog->text), areaWidth_ - 2) + " ";
-    mvaddstr(top_, left_ + 1, title.c_str());
+    if (!dialog->text.empty()) mvaddstr(top_, left_ + 1, (" " + Fit(Shown(dialog->text), areaWidth_ - 2) + " ").c_str());
     for (Window* control : dialog->children) {
       if (control->visible) DrawControl(dialog, control);
     }
@@ -256,10 +258,12 @@ class TerminalFrontEnd : public FrontEnd {
         }
         break;
       case Kind::Button: {
+        // A button narrower than its label shows it whole all the same, without the padding.
         std::string label = "[ " + Shown(control->text) + " ]";
+        if (Columns(label) > at.width) label = "[" + Shown(control->text) + "]";
         int pad = std::max(0, (at.width - Columns(label)) / 2);
         attr_t defaultButton = (control->style & BS_TYPEMASK) == BS_DEFPUSHBUTTON ? A_BOLD : A_NORMAL;
-        Put(at.row, at.col + pad, label, at.width - pad, highlight | defaultButton);
+        Put(at.row, at.col + pad, label, Columns(label), highlight | defaultButton);
         break;
       }
       case Kind::CheckBox:
@@ -455,6 +459,7 @@ class TerminalFrontEnd : public FrontEnd {
     std::vector<std::string> lines;
     std::string line;
     std::string shown = Utf8FromAnsi(text);
+    while (!shown.empty() && (shown.back() == '\n' || shown.back() == '\r')) shown.pop_back();
     for (size_t i = 0; i <= shown.size(); ++i) {
       char c = i < shown.size() ? shown[i] : '\n';
       if (c == '\r') continue;

@@ -1,0 +1,81 @@
+// The installer in the terminal front end, used as a person would: in a tmux session, keys sent
+// with send-keys, the screen read with capture-pane.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <thread>
+
+#include "../platform/run_program.h"
+
+namespace {
+
+class Tmux {
+ public:
+  explicit Tmux(const std::filesystem::path& scratch) : socket_("winlayer-test-" + std::to_string(getpid())), scratch_(scratch) {}
+  ~Tmux() { Run("kill-server"); }
+
+  std::string Run(const std::string& arguments) {
+    std::string command = "tmux -L " + socket_ + " -f /dev/null " + arguments + " > " + (scratch_ / "tmux.out").string() + " 2>&1";
+    last_ = std::system(command.c_str());
+    return ReadWholeFile(scratch_ / "tmux.out");
+  }
+  int last() const { return last_; }
+
+  // The screen, with the escape sequences of its attributes when withAttributes.
+  std::string Screen(bool withAttributes = false) { return Run(std::string("capture-pane -p") + (withAttributes ? " -e" : "")); }
+
+  bool WaitFor(const std::function<bool()>& done) {
+    for (int i = 0; i < 300; ++i) {
+      if (done()) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return false;
+  }
+
+ private:
+  std::string socket_;
+  std::filesystem::path scratch_;
+  int last_ = 0;
+};
+
+// The reverse-video mark that the terminal front end gives the focused control.
+bool Highlighted(const std::string& screen, const std::string& label) {
+  size_t at = screen.find(label);
+  if (at == std::string::npos) return false;
+  size_t mark = screen.rfind("\x1b[7m", at);
+  size_t reset = screen.rfind("\x1b[0m", at);
+  size_t reset27 = screen.rfind("\x1b[27m", at);
+  return mark != std::string::npos && (reset == std::string::npos || reset < mark) &&
+         (reset27 == std::string::npos || reset27 < mark);
+}
+
+TEST(SetupTerminal, OpensTheDialogMovesWithTabAndClosesWithEsc) {
+  if (std::system("command -v tmux > /dev/null") != 0) GTEST_SKIP() << "tmux is not installed";
+  ScratchFolder scratch;
+  std::filesystem::path exitFile = scratch.path() / "exit";
+  std::string command = "env WINLAYER_ROOT='" + (scratch.path() / "prefix").string() +
+                        "' WINLAYER_UI=terminal LANG=C.UTF-8 ASAN_OPTIONS=detect_leaks=0 '" + SETUP_PROGRAM +
+                        "'; echo $? > '" + exitFile.string() + "'";
+  Tmux tmux(scratch.path());
+  tmux.Run("new-session -d -x 100 -y 34 \"" + command + "\"");
+  ASSERT_EQ(tmux.last(), 0);
+
+  ASSERT_TRUE(tmux.WaitFor([&] { return tmux.Screen().find("[...]") != std::string::npos; })) << tmux.Screen();
+  std::string screen = tmux.Screen();
+  EXPECT_NE(screen.find("v"), std::string::npos) << "the drop-down list is drawn\n" << screen;
+  EXPECT_FALSE(Highlighted(tmux.Screen(true), "[...]")) << "the focus starts on OK";
+
+  // Tab order: OK, Cancel, edition box, language list, destination, browse button.
+  for (int i = 0; i < 5; ++i) tmux.Run("send-keys Tab");
+  EXPECT_TRUE(tmux.WaitFor([&] { return Highlighted(tmux.Screen(true), "[...]"); })) << tmux.Screen(true);
+  tmux.Run("send-keys BTab");
+  EXPECT_TRUE(tmux.WaitFor([&] { return !Highlighted(tmux.Screen(true), "[...]"); }));
+
+  tmux.Run("send-keys Escape");
+  ASSERT_TRUE(tmux.WaitFor([&] { return std::filesystem::exists(exitFile) && !ReadWholeFile(exitFile).empty(); }))
+      << tmux.Screen();
+  EXPECT_EQ(ReadWholeFile(exitFile), "0\n");
+}
+
+}  // namespace
