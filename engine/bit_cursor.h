@@ -10,36 +10,33 @@
 
 namespace engine {
 
+// The position as one bit count, InputPos * 8 + InputBit, so that a skip is one addition.
 struct BitCursor {
   const uint8_t* Buffer;
-  uint32_t Pos;  // byte that holds the next unread bit
-  uint32_t Bit;  // bits of that byte already consumed, from its top
+  uint32_t Offset;
+  uint32_t Pos() const { return Offset >> 3; }
 };
 
 inline BitCursor LoadCursor(const ExtractContext& context) {
-  return {context.InputBuffer, context.InputPos, context.InputBit};
+  return {context.InputBuffer, context.InputPos * 8 + context.InputBit};
 }
 
 inline void StoreCursor(ExtractContext& context, const BitCursor& cursor) {
-  context.InputPos = cursor.Pos;
-  context.InputBit = cursor.Bit;
+  context.InputPos = cursor.Offset >> 3;
+  context.InputBit = cursor.Offset & 7;
 }
 
-// The next 16 bits, most significant first: the three bytes from Pos shifted by Bit. One
-// big-endian word load gives them; its fourth byte falls inside the buffer or its slack.
+// The next 16 bits, most significant first: the three bytes from InputPos shifted by InputBit.
+// One big-endian word load gives them; its fourth byte falls inside the buffer or its slack.
 inline uint32_t Peek(const BitCursor& cursor) {
   static_assert(InputSlack >= 1, "a word load at the last index needs one slack byte");
   uint32_t word;
-  std::memcpy(&word, cursor.Buffer + cursor.Pos, sizeof word);
+  std::memcpy(&word, cursor.Buffer + (cursor.Offset >> 3), sizeof word);
   word = __builtin_bswap32(word);
-  return (word << cursor.Bit) >> 16;
+  return (word << (cursor.Offset & 7)) >> 16;
 }
 
-inline void Skip(BitCursor& cursor, uint32_t n) {
-  const uint32_t bits = cursor.Bit + n;
-  cursor.Pos += bits >> 3;
-  cursor.Bit = bits & 7;
-}
+inline void Skip(BitCursor& cursor, uint32_t n) { cursor.Offset += n; }
 
 // An n-bit field (n from 1 to 16).
 inline uint32_t ReadField(BitCursor& cursor, uint32_t n) {

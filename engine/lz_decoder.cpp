@@ -76,10 +76,19 @@ uint32_t OverrunBytes(const ExtractContext& context) {
   return context.RemainingOutput < -1 ? uint32_t(-(int64_t(context.RemainingOutput) + 1)) : 0;
 }
 
-// A byte-by-byte ascending copy, done in words where no word reads a byte this copy has yet to
-// write: the source lies ahead of the destination, or at least a word behind it. The copy never
-// writes past its length, since the bytes ahead of the window position are still read by matches
-// that reach back a whole window.
+// Copies n bytes (n up to 8) as one load and one store.
+template <uint32_t n>
+inline void CopyWord(uint8_t* to, const uint8_t* from) {
+  uint64_t word;
+  std::memcpy(&word, from, n);
+  std::memcpy(to, &word, n);
+}
+
+// A byte-by-byte ascending copy, done in words where that cannot change a byte: when source and
+// destination are at least 8 bytes apart, no word reads a byte that this copy writes before the
+// byte-wise copy would have read it, including the last word, which may overlap the one before
+// it. The copy never writes past its length, since the bytes ahead of the window position are
+// still read by matches that reach back a whole window.
 inline void CopyInWindow(uint8_t* window, uint32_t pos, uint32_t distance, uint32_t length) {
   const uint32_t from = (pos - distance) & WindowMask;
   if (pos + length > WindowSize || from + length > WindowSize) {
@@ -91,15 +100,19 @@ inline void CopyInWindow(uint8_t* window, uint32_t pos, uint32_t distance, uint3
   if (from == pos) return;  // distance 0 or the whole window: each byte lands on itself
   uint8_t* to = window + pos;
   const uint8_t* source = window + from;
-  if (from > pos || pos - from >= 8) {
-    uint32_t i = 0;
-    for (; i + 8 <= length; i += 8) {
-      uint64_t word;
-      std::memcpy(&word, source + i, 8);
-      std::memcpy(to + i, &word, 8);
+  const uint32_t gap = from < pos ? pos - from : from - pos;
+  if (gap >= 8) {
+    if (length >= 8) {
+      uint32_t i = 0;
+      for (; i + 8 <= length; i += 8) CopyWord<8>(to + i, source + i);
+      if (i < length) CopyWord<8>(to + length - 8, source + length - 8);
+    } else if (length >= 4) {
+      CopyWord<4>(to, source);
+      CopyWord<4>(to + length - 4, source + length - 4);
+    } else {
+      for (uint32_t i = 0; i < length; ++i) to[i] = source[i];
     }
-    for (; i < length; ++i) to[i] = source[i];
-  } else if (pos - from == 1) {
+  } else if (from + 1 == pos) {
     std::memset(to, source[0], length);
   } else {
     for (uint32_t i = 0; i < length; ++i) to[i] = source[i];
@@ -121,22 +134,25 @@ bool DecodeSymbols(ExtractContext& context) {
   uint32_t recentCount = context.RecentCount;
   int32_t previousLength = context.PreviousLength;
   uint32_t previousDistance = context.PreviousDistance;
+  uint32_t flushedPos = context.FlushedPos;
+  uint32_t inputEnd = context.InputEnd;
   bool stopped = false;
 
   while (remaining >= 0) {
     windowPos &= WindowMask;
-    if (in.Pos > SymbolRefillPos) {
+    if (in.Pos() > SymbolRefillPos) {
       StoreCursor(context, in);
       FillInput(context, false);
       in = LoadCursor(context);
+      inputEnd = context.InputEnd;
     }
-    const uint32_t flushedPos = context.FlushedPos;
     if (((flushedPos - windowPos) & WindowMask) < FlushMargin && flushedPos != windowPos) {
       context.WindowPos = windowPos;
       context.RemainingOutput = remaining;
       FlushWindow(context);
+      flushedPos = context.FlushedPos;
     }
-    const bool dataLeft = in.Pos < context.InputEnd;
+    const bool dataLeft = in.Pos() < inputEnd;
 
     const uint32_t symbol = Decode(context.MainTable, in);
     if (symbol < 256) {
@@ -160,6 +176,7 @@ bool DecodeSymbols(ExtractContext& context) {
       StoreCursor(context, in);
       ReadCodeTables(context);
       in = LoadCursor(context);
+      inputEnd = context.InputEnd;
       continue;
     } else if (symbol == 256) {
       length = previousLength;

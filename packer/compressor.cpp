@@ -25,6 +25,10 @@ constexpr LevelParams Levels[] = {
     {2048, MaxMatchLength, true, 65536},
 };
 
+// Tables hold positions + 1 in 32 bits (0 for none). A position that wrapped around 4 GiB reads
+// as some other distance, which is still checked against the bytes like any candidate.
+uint32_t StoredDistance(uint64_t position, uint32_t stored) { return uint32_t(position) + 1 - stored; }
+
 uint32_t Hash3(const uint8_t* p) {
   const uint32_t value = uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16;
   return (value * 2654435761u) >> (32 - HashBits);
@@ -64,11 +68,11 @@ void Compressor::InsertHashes(uint64_t end) {
   const uint64_t limit = std::min(end, streamEnd_ >= 2 ? streamEnd_ - 2 : 0);
   for (uint64_t position = hashedUpTo_; position < limit; ++position) {
     const uint8_t* p = &stream_[position - streamBase_];
-    uint64_t& first = head_[Hash3(p)];
-    const uint64_t distance = first ? position - (first - 1) : 0;
-    chain_[position & WindowMask] = distance <= WindowSize ? uint32_t(distance) : 0;
-    first = position + 1;
-    lastPair_[uint32_t(p[0]) << 8 | p[1]] = position + 1;
+    uint32_t& first = head_[Hash3(p)];
+    const uint32_t distance = first ? StoredDistance(position, first) : 0;
+    chain_[position & WindowMask] = distance <= WindowSize ? distance : 0;
+    first = uint32_t(position + 1);
+    lastPair_[uint32_t(p[0]) << 8 | p[1]] = uint32_t(position + 1);
   }
   hashedUpTo_ = std::max(hashedUpTo_, limit);
 }
@@ -138,19 +142,18 @@ Compressor::Match Compressor::FindBestMatch(uint64_t position, uint64_t end) con
   }
 
   const uint8_t* p = &stream_[position - streamBase_];
-  const uint64_t pair = lastPair_[uint32_t(p[0]) << 8 | p[1]];
-  if (pair != 0 && position - (pair - 1) <= std::min<uint64_t>(reach, 256)) {
-    const uint32_t distance = uint32_t(position - (pair - 1));
-    Consider(best, position, 2, distance,
-             uint16_t(ShortMatchSymbol + ShortDistanceSlot(distance)), 0);
+  const uint32_t pair = lastPair_[uint32_t(p[0]) << 8 | p[1]];
+  if (pair != 0) {
+    const uint32_t distance = StoredDistance(position, pair);
+    if (distance != 0 && distance <= std::min<uint64_t>(reach, 256))
+      Consider(best, position, 2, distance, uint16_t(ShortMatchSymbol + ShortDistanceSlot(distance)), 0);
   }
 
   if (available < MinMatchLength) return best;
-  uint64_t candidate = head_[Hash3(p)];
+  const uint32_t first = head_[Hash3(p)];
+  uint64_t distance = first ? StoredDistance(position, first) : 0;
   uint32_t longest = std::max(best.length, MinMatchLength - 1);
-  for (uint32_t links = params_.chainLimit; candidate != 0 && links > 0; --links) {
-    const uint64_t distance = position - (candidate - 1);
-    if (distance == 0 || distance > reach) break;
+  for (uint32_t links = params_.chainLimit; distance != 0 && distance <= reach && links > 0; --links) {
     const uint32_t bonus = MatchBonus(uint32_t(distance));
     const uint32_t limit = std::min(available, MaxLengthCode + 3 + bonus);
     // Only a longer match can be better than the ones nearer by.
@@ -162,13 +165,13 @@ Compressor::Match Compressor::FindBestMatch(uint64_t position, uint64_t end) con
           Consider(best, position, length, uint32_t(distance),
                    uint16_t(MatchSymbol + LengthSlot(code)), uint16_t(code));
         }
-        longest = std::max(longest, length);
+        longest = length;
         if (longest >= params_.niceLength || length >= limit) break;
       }
     }
-    const uint32_t step = chain_[(candidate - 1) & WindowMask];
-    if (step == 0 || step >= candidate) break;
-    candidate -= step;
+    const uint32_t step = chain_[(position - distance) & WindowMask];
+    if (step == 0) break;
+    distance += step;
   }
   return best;
 }

@@ -19,7 +19,7 @@ enum PackResult : int {
 
 constexpr int FastestLevel = 1;
 constexpr int SmallestLevel = 5;
-constexpr int DefaultLevel = SmallestLevel;
+constexpr int DefaultLevel = 3;  // method byte 0x33, the format's usual "normal"
 
 struct PackOptions {
   bool store = false;  // every entry stored, nothing compressed

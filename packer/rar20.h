@@ -156,9 +156,9 @@ class Compressor {
 
   // Hash chains: head of each 3-byte hash (position + 1, 0 for none) and, per window slot, the
   // distance to the previous position of the same hash (0 for none within the window).
-  std::vector<uint64_t> head_;
+  std::vector<uint32_t> head_;
   std::vector<uint32_t> chain_;
-  std::vector<uint64_t> lastPair_;  // last position + 1 of each 2-byte value
+  std::vector<uint32_t> lastPair_;  // last position + 1 of each 2-byte value
 
   // The decoder's match history.
   uint32_t recentDistances_[4] = {};

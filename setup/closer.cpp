@@ -11,7 +11,7 @@ namespace {
 // A window that survives WM_DESTROY is tried again after a pause, for a bounded time, so that a
 // product that ignores the message neither keeps the thread spinning nor alive for ever.
 constexpr DWORD PauseBetweenAttemptsMs = 100;
-constexpr DWORD GiveUpAfterMs = 5000;
+constexpr DWORD GiveUpAfterMs = 3000;
 
 // What the thread owns: its own copy of the class name, so it depends on nothing of the dialog's.
 struct CloserJob {
@@ -37,7 +37,10 @@ void StartInstanceCloser(const char* windowClass) {
   auto job = std::make_unique<CloserJob>();
   CopyBounded(job->windowClass, windowClass, sizeof job->windowClass);
   // Nobody waits for the thread: it ends by itself or with the process.
-  if (CreateThread(nullptr, 0, CloseRunningInstances, job.get(), 0, nullptr) != nullptr) job.release();
+  HANDLE thread = CreateThread(nullptr, 0, CloseRunningInstances, job.get(), 0, nullptr);
+  if (thread == nullptr) return;
+  job.release();
+  CloseHandle(thread);
 }
 
 DWORD WINAPI CloseRunningInstances(LPVOID parameter) {

@@ -99,6 +99,7 @@ class TerminalFrontEnd : public FrontEnd {
     size_t current = 0;
     for (;;) {
       WINDOW* box = newwin(static_cast<int>(items.size()) + 2, width, top, left);
+      keypad(box, TRUE);  // the arrows as keys, not as the escape sequences that close the menu
       box_set(box, 0, 0);
       for (size_t i = 0; i < items.size(); ++i) {
         if (i == current) wattron(box, A_REVERSE);

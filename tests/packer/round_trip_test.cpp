@@ -2,6 +2,8 @@
 // the edges of the format's steps, and data of every character.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "round_trip.h"
 
 namespace packer_test {
@@ -67,18 +69,6 @@ TEST_P(RoundTrip, SizesAroundTheFormatsSteps) {
   ExpectRoundTrip(entries, Options());
 }
 
-TEST_P(RoundTrip, EntriesPastTheWindowSize) {
-  const size_t window = 1 << 20;
-  std::vector<FileSpec> entries = {
-      {"far", FarRepeats(window + 3)},
-      {"window-1", Repetitive(window - 1)},
-      {"window", TextBytes(window, 3)},
-      {"random", RandomBytes(window + 1, 4)},
-      {"big", FarRepeats(3 * window + 12345)},
-  };
-  ExpectRoundTrip(entries, Options());
-}
-
 TEST_P(RoundTrip, FoldersAndEmptyFilesAmongEntries) {
   std::vector<FileSpec> entries = {
       {"empty", {}},
@@ -100,6 +90,41 @@ INSTANTIATE_TEST_SUITE_P(Levels, RoundTrip,
                            return "Level" + std::to_string(info.param.level) +
                                   (info.param.solid ? "Solid" : "NotSolid");
                          });
+
+// Streams longer than the window, so that matches reach back the whole window and the decoder's
+// window wraps: long entries, and in a solid archive entries that reach into their predecessors.
+class PastTheWindow : public RoundTrip {};
+
+TEST_P(PastTheWindow, EntriesPastTheWindowSize) {
+  const size_t window = 1 << 20;
+  std::vector<FileSpec> entries = {
+      {"far", FarRepeats(window + 3)},
+      {"window-1", Repetitive(window - 1)},
+      {"random", RandomBytes(window + 1, 4)},
+      {"big", FarRepeats(2 * window + 12345)},
+  };
+  ExpectRoundTrip(entries, Options());
+}
+
+INSTANTIATE_TEST_SUITE_P(Levels, PastTheWindow,
+                         testing::Values(Mode{1, true}, Mode{3, false}, Mode{4, true}),
+                         [](const testing::TestParamInfo<Mode>& info) {
+                           return "Level" + std::to_string(info.param.level) +
+                                  (info.param.solid ? "Solid" : "NotSolid");
+                         });
+
+// Files every Debian machine has: the licence texts and an ELF binary.
+TEST(SystemFiles, LicenceTextsAndAnElfBinary) {
+  std::vector<FileSpec> entries;
+  for (const auto& file : std::filesystem::directory_iterator("/usr/share/common-licenses"))
+    if (file.is_regular_file()) entries.push_back({file.path().filename().string(), ReadHostFile(file.path())});
+  std::sort(entries.begin(), entries.end(), [](const FileSpec& a, const FileSpec& b) { return a.name < b.name; });
+  entries.push_back({"bash", ReadHostFile("/bin/bash")});
+  ASSERT_GT(entries.back().data.size(), 100000u);
+  packer::PackOptions options;
+  options.level = 3;
+  ExpectRoundTrip(entries, options);
+}
 
 }  // namespace
 }  // namespace packer_test

@@ -1,0 +1,77 @@
+// The setup dialog in the terminal front end, run inside tmux: the dialog with a payload, the
+// language list toggled with Space, its popup menu opened with F10, Cancel with Esc.
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+
+#include "setup_runner.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class TerminalDialog : public setup_test::SetupRun {
+ protected:
+  void TearDown() override {
+    Tmux("kill-server");
+    SetupRun::TearDown();
+  }
+
+  int Tmux(const std::string& arguments) {
+    return std::system(("tmux -S '" + (dir_ / "tmux.sock").string() + "' " + arguments + " >/dev/null 2>&1").c_str());
+  }
+
+  std::string Screen() {
+    const fs::path capture = dir_ / "screen.txt";
+    std::system(("tmux -S '" + (dir_ / "tmux.sock").string() + "' capture-pane -p > '" + capture.string() + "' 2>/dev/null").c_str());
+    return setup_test::ReadFile(capture);
+  }
+
+  // Waits until the screen shows (or, with present false, no longer shows) the text.
+  bool WaitForScreen(const std::string& text, bool present = true) {
+    for (int waited = 0; waited < 20000; waited += 50) {
+      if ((Screen().find(text) != std::string::npos) == present) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+  }
+
+  void Keys(const std::string& keys) { ASSERT_EQ(Tmux("send-keys " + keys), 0); }
+};
+
+TEST_F(TerminalDialog, ShowsThePayloadTogglesLanguagesOpensTheMenuAndCancels) {
+  const fs::path program = MakeSetup({{"FILE_ID.DIZ", "Sample Tool Version 2.1\r\n"},
+                                      {"ORBA_IT.LNG", "[Text]\r\nLanguage=Italian (Italiano)\r\n"}});
+  const fs::path status = dir_ / "status";
+  const std::string command = "env WINLAYER_ROOT='" + root_.string() + "' WINLAYER_UI=terminal WINLAYER_LANGID=1033 '" +
+                              program.string() + "'; echo $? > '" + status.string() + "'; sleep 60";
+  ASSERT_EQ(Tmux("new-session -d -x 100 -y 40 \"" + command + "\""), 0);
+
+  ASSERT_TRUE(WaitForScreen("Setup Sample Tool 2.1")) << Screen();
+  EXPECT_NE(Screen().find("[x] English"), std::string::npos);
+  EXPECT_NE(Screen().find("[x] Italian"), std::string::npos);
+
+  // Tab order: OK, Cancel, the edition box, the language list.
+  Keys("Tab Tab Tab Space");
+  EXPECT_TRUE(WaitForScreen("[ ] English")) << Screen();
+
+  Keys("F10");
+  ASSERT_TRUE(WaitForScreen("Invert selection")) << Screen();
+  EXPECT_NE(Screen().find("Select all"), std::string::npos);
+  EXPECT_NE(Screen().find("Deselect all"), std::string::npos);
+  Keys("Down Down Enter");
+  EXPECT_TRUE(WaitForScreen("Invert selection", false)) << Screen();
+  EXPECT_TRUE(WaitForScreen("[ ] German")) << Screen();
+  EXPECT_NE(Screen().find("[x] English"), std::string::npos) << Screen();
+  EXPECT_NE(Screen().find("[ ] Italian"), std::string::npos) << Screen();
+
+  Keys("F10");
+  ASSERT_TRUE(WaitForScreen("Select all")) << Screen();
+  Keys("Escape");
+  EXPECT_TRUE(WaitForScreen("Select all", false)) << Screen();
+  Keys("Escape");
+  ASSERT_TRUE(WaitForText(status, "\n", 20000)) << Screen();
+  EXPECT_EQ(setup_test::ReadFile(status), "0\n");
+}
+
+}  // namespace
