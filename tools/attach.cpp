@@ -100,8 +100,9 @@ int AttachCommand(int argc, char** argv) {
     Report("%s: cannot create: %s", target, std::strerror(errno));
     return ExitCreateFailed;
   }
-  const bool written = std::fwrite(setup.data(), 1, setup.size(), out) == setup.size() &&
-                       std::fwrite(archive.data(), 1, archive.size(), out) == archive.size();
+  bool written = true;
+  for (const std::vector<uint8_t>* part : {&setup, &archive})
+    if (!part->empty()) written = written && std::fwrite(part->data(), 1, part->size(), out) == part->size();
   if (!written || !output.Commit(0777)) {
     Report("%s: cannot write: %s", target, std::strerror(errno));
     return ExitCreateFailed;
