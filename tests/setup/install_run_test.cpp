@@ -204,6 +204,35 @@ TEST_F(InstallRun, FreshDestinationInstallsTheChosenFilesFlatAndMakesTheShortcut
   }
 }
 
+// The edition decides the main program (the lower-case uninst.exe never replaces it); German
+// files decide the Bestellung shortcut.
+TEST_F(InstallRun, EditionAndLanguagesDecideFilesAndShortcuts) {
+  Build();
+  const struct {
+    const char* actions;
+    const char* program;  // the tree's file installed as SAMPLE.EXE
+    std::set<std::string> missing;
+    bool bestellung;
+  } cases[] = {
+      {"select 1002 Classic-Edition (Windows 9x/ME)\n", "9x/SAMPLE.EXE", {}, true},
+      {"uncheck 1010 German\nuncheck 1010 Italian \n", "xp/SAMPLE.EXE",
+       {"SAMPLE_DE.HLP", "SAMPLE_DE.LNG", "SAMPLE_IT.HLP", "SAMPLE_IT.LNG"}, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.actions);
+    fs::remove_all(prefix_);
+    ASSERT_TRUE(Has(Run(std::string(c.actions) + "press 99\n").err, kSuccess));
+    std::set<std::string> expected;
+    for (const auto& name : kSampleFiles)
+      if (c.missing.count(name) == 0) expected.insert(name);
+    EXPECT_EQ(FilesIn(Destination()), expected);
+    EXPECT_EQ(ReadWholeFile(Destination() / "SAMPLE.EXE"), ReadWholeFile(tree_ / c.program));
+    EXPECT_EQ(ReadLink(Desktop() / "Sample Tool.lnk").target, "C:\\Program Files\\Sample Tool\\SAMPLE.EXE");
+    EXPECT_EQ(fs::exists(CommonPrograms() / "Sample Tool/Bestellung.lnk"), c.bestellung);
+    EXPECT_TRUE(fs::exists(CommonPrograms() / "Sample Tool/Order.lnk"));
+  }
+}
+
 TEST_F(InstallRun, SecondRunProposesTheStoredFolderAndPreselectsTheInstalledLanguages) {
   Build();
   ASSERT_TRUE(Has(Run("text 1032 C:\\Apps\\Tool\nuncheck 1010 French \npress 99\n").err, kSuccess));
