@@ -61,6 +61,9 @@ TEST(SetupTerminal, OpensTheDialogMovesWithTabAndClosesWithEsc) {
   tmux.Run("new-session -d -x 100 -y 34 \"" + command + "\"");
   ASSERT_EQ(tmux.last(), 0);
 
+  // Without a payload the start-up reports the broken file over the dialog first.
+  ASSERT_TRUE(tmux.WaitFor([&] { return tmux.Screen().find("Broken file") != std::string::npos; })) << tmux.Screen();
+  tmux.Run("send-keys Enter");
   ASSERT_TRUE(tmux.WaitFor([&] { return tmux.Screen().find("[...]") != std::string::npos; })) << tmux.Screen();
   std::string screen = tmux.Screen();
   EXPECT_NE(screen.find("v"), std::string::npos) << "the drop-down list is drawn\n" << screen;
