@@ -44,16 +44,18 @@ void Dump(Window* dialog) {
     out += std::to_string(control->id) + " " + KindName(control->kind);
     if (!control->visible) out += " hidden";
     if (control->kind == Kind::Combo) {
-      out += " sel=" + std::to_string(control->selection);
-      for (const ComboEntry& entry : control->entries) out += " " + Quoted(entry.text) + "=" + std::to_string(entry.data);
+      out.append(" sel=").append(std::to_string(control->selection));
+      for (const ComboEntry& entry : control->entries) {
+        out.append(" ").append(Quoted(entry.text)).append("=").append(std::to_string(entry.data));
+      }
     } else if (control->kind == Kind::ListView) {
       for (const ListItem& item : control->items) {
-        out += " " + Quoted(item.text) + "=" + std::to_string(item.data) + ":" +
-               std::to_string(STATEIMAGEMASKTOINDEX(item.state));
+        out.append(" ").append(Quoted(item.text)).append("=").append(std::to_string(item.data));
+        out.append(":").append(std::to_string(STATEIMAGEMASKTOINDEX(item.state)));
       }
     } else {
       if (control->kind == Kind::CheckBox && control->check == BST_CHECKED) out += " checked";
-      out += " " + Quoted(control->text);
+      out.append(" ").append(Quoted(control->text));
     }
     out += "\n";
   }

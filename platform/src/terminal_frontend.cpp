@@ -103,7 +103,9 @@ class TerminalFrontEnd : public FrontEnd {
       box_set(box, 0, 0);
       for (size_t i = 0; i < items.size(); ++i) {
         if (i == current) wattron(box, A_REVERSE);
-        mvwaddstr(box, static_cast<int>(i) + 1, 1, (" " + Fit(Shown(items[i].text), width - 4) + " ").c_str());
+        std::string label(" ");
+        label.append(Fit(Shown(items[i].text), width - 4)).append(" ");
+        mvwaddstr(box, static_cast<int>(i) + 1, 1, label.c_str());
         wattroff(box, A_REVERSE);
       }
       wrefresh(box);
@@ -232,7 +234,7 @@ class TerminalFrontEnd : public FrontEnd {
       box_set(frame, 0, 0);
       delwin(frame);
     }
-    if (!dialog->text.empty()) mvaddstr(top_, left_ + 1, (" " + Fit(Shown(dialog->text), areaWidth_ - 2) + " ").c_str());
+    if (!dialog->text.empty()) mvaddstr(top_, left_ + 1, (std::string(" ") + Fit(Shown(dialog->text), areaWidth_ - 2) + " ").c_str());
     for (Window* control : dialog->children) {
       if (control->visible) DrawControl(dialog, control);
     }
@@ -261,7 +263,7 @@ class TerminalFrontEnd : public FrontEnd {
       case Kind::Button: {
         // A button narrower than its label shows it whole all the same, without the padding.
         std::string label = "[ " + Shown(control->text) + " ]";
-        if (Columns(label) > at.width) label = "[" + Shown(control->text) + "]";
+        if (Columns(label) > at.width) label = std::string("[") + Shown(control->text) + "]";
         int pad = std::max(0, (at.width - Columns(label)) / 2);
         attr_t defaultButton = (control->style & BS_TYPEMASK) == BS_DEFPUSHBUTTON ? A_BOLD : A_NORMAL;
         Put(at.row, at.col + pad, label, Columns(label), highlight | defaultButton);
@@ -476,7 +478,7 @@ class TerminalFrontEnd : public FrontEnd {
       WINDOW* box = newwin(height, width, std::max(0, (LINES - height) / 2), std::max(0, (COLS - width) / 2));
       werase(box);
       box_set(box, 0, 0);
-      mvwaddstr(box, 0, 2, (" " + Fit(Utf8FromAnsi(caption), width - 6) + " ").c_str());
+      mvwaddstr(box, 0, 2, (std::string(" ") + Fit(Utf8FromAnsi(caption), width - 6) + " ").c_str());
       for (size_t i = 0; i < lines.size() && static_cast<int>(i) + 1 < height - 2; ++i) {
         mvwaddstr(box, static_cast<int>(i) + 1, 2, lines[i].c_str());
       }

@@ -152,4 +152,13 @@ TEST(ScriptFrontEnd, AMissingScriptIsReportedAndClosesTheDialog) {
   EXPECT_EQ(run.exitCode, kClosedByCloseBox);
 }
 
+TEST(Resources, AScriptThatCannotBeReadNamesItsLineAndOpensNoDialog) {
+  ScratchFolder scratch;
+  ProgramRun run = RunProgram(BROKEN_DIALOG, {{"WINLAYER_ROOT", (scratch.path() / "prefix").string()}, {"WINLAYER_UI", "script"}},
+                              scratch.path());
+  EXPECT_EQ(run.err, "winlayer: the program's resource script: line 5: unknown symbol WS_SPARKLE\n");
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(run.exitCode, 255) << "DialogBoxParamA failed with -1";
+}
+
 }  // namespace
