@@ -11,18 +11,18 @@ namespace packer {
 
 namespace {
 
-constexpr uint32_t HashBits = 16;
+constexpr uint32_t HashBits = 18;
 constexpr uint32_t DefaultLiteralCost = 8;
 constexpr uint32_t DefaultSymbolCost = 8;
 constexpr uint32_t UnusedSymbolCost = 14;  // a symbol the tables in force cannot code
 
 // From fast to small.
 constexpr LevelParams Levels[] = {
-    {4, 24, false, 16384},
-    {16, 48, true, 32768},
-    {64, 96, true, 32768},
-    {256, 160, true, 65536},
-    {2048, MaxMatchLength, true, 65536},
+    {4, 24, 0, 16384},
+    {16, 48, 16, 32768},
+    {64, 96, 32, 32768},
+    {256, 160, 128, 65536},
+    {1024, MaxMatchLength, MaxMatchLength, 65536},
 };
 
 // Tables hold positions + 1 in 32 bits (0 for none). A position that wrapped around 4 GiB reads
@@ -190,8 +190,7 @@ void Compressor::ParseBlock(uint64_t& position, uint64_t end, std::vector<Token>
   Match pending = FindBestMatch(position, end);
   while (position < end && tokens.size() < params_.blockTokens) {
     Match match = pending;
-    if (match.length > 0 && params_.lazy && position + 1 < end &&
-        match.length < params_.niceLength) {
+    if (match.length > 0 && match.length < params_.lazyBelow && position + 1 < end) {
       InsertHashes(position + 1);
       const Match next = FindBestMatch(position + 1, end);
       if (next.gain > match.gain + 1) {

@@ -106,7 +106,7 @@ void WriteToken(BitWriter& out, const Token& token, const CodeTables& tables);
 struct LevelParams {
   uint32_t chainLimit;   // hash chain links followed per search
   uint32_t niceLength;   // a match this long ends the search
-  bool lazy;             // look one byte ahead before taking a match
+  uint32_t lazyBelow;    // a match shorter than this waits to see the one a byte later
   uint32_t blockTokens;  // tokens per block of statistics
 };
 const LevelParams& ParamsOfLevel(int level);

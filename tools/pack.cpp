@@ -28,6 +28,7 @@ constexpr uint32_t AttributeReadOnly = 0x01;
 constexpr uint32_t AttributeDirectory = 0x10;
 constexpr uint32_t AttributeArchive = 0x20;
 constexpr size_t MaxNameBytes = 259;  // the engine keeps no more of a name
+constexpr uint64_t MaxEntryBytes = 0x7FFFFFFF;  // sizes and positions are signed 32-bit there
 
 struct Source {
   fs::path path;      // on the host
@@ -93,6 +94,10 @@ int CollectSources(const fs::path& root, const fs::path& target, std::vector<Sou
       return ExitUsage;
     }
     const bool directory = S_ISDIR(status.st_mode);
+    if (!directory && uint64_t(status.st_size) > MaxEntryBytes) {
+      Report("%s: 2 GiB or more, which the format cannot hold", path.c_str());
+      return ExitIoError;
+    }
     sources.push_back({path, name, directory, directory ? 0 : uint64_t(status.st_size),
                        InfoOf(name, status)});
   }

@@ -2,6 +2,7 @@
 // inputs the fuzzer found, under the sanitizers.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -131,6 +132,22 @@ TEST(ExtractCompressed, DamagedStreamsFailTheirCheck) {
     EXPECT_EQ(d.data.size(), c.result == ResultOk ? 1u : 0u) << c.what;
     if (!d.data.empty()) EXPECT_EQ(d.data[0], c.headerData) << c.what;
   }
+}
+
+// The fuzzer's seed archives stay valid: every entry passes its check. Inputs that made the
+// fuzzer fail would join them here as a table of files with their expected results.
+TEST(ExtractCompressed, FuzzSeedsExtractCleanly) {
+  const char* source = std::getenv("TEST_SOURCE_DIR");
+  ASSERT_NE(source, nullptr);
+  const std::filesystem::path corpus = std::filesystem::path(source) / "../../fuzz/corpus";
+  int seeds = 0;
+  for (const auto& file : std::filesystem::directory_iterator(corpus)) {
+    Delivered d;
+    EXPECT_EQ(Extract(fixture::ReadFile(file.path().string()), d), ResultOk) << file.path();
+    EXPECT_FALSE(d.data.empty()) << file.path();
+    ++seeds;
+  }
+  EXPECT_GT(seeds, 0);
 }
 
 }  // namespace

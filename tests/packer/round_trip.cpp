@@ -20,13 +20,13 @@ TempDir::~TempDir() {
   std::filesystem::remove_all(path_, ignored);
 }
 
-int WriteArchive(const std::filesystem::path& file, const std::vector<FileSpec>& entries,
+int WriteArchive(const std::filesystem::path& file, const std::vector<TestEntry>& entries,
                  const packer::PackOptions& options) {
   std::FILE* out = std::fopen(file.c_str(), "wb");
   if (out == nullptr) return packer::PackWriteFailed;
   packer::ArchiveWriter writer(out, options);
   int result = writer.WriteMainHeader();
-  for (const FileSpec& entry : entries) {
+  for (const TestEntry& entry : entries) {
     if (result != packer::PackOk) break;
     const packer::EntryInfo info{entry.name, entry.directory ? 0x10u : 0x20u, 0x5A8F6000};
     result = entry.directory ? writer.AddDirectory(info)

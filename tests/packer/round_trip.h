@@ -10,7 +10,7 @@
 
 namespace packer_test {
 
-struct FileSpec {
+struct TestEntry {
   std::string name;  // archive name (code page 1252, backslashes)
   std::vector<uint8_t> data;
   bool directory = false;
@@ -28,7 +28,7 @@ class TempDir {
 };
 
 // Writes the entries into an archive file; returns the first result that is not PackOk.
-int WriteArchive(const std::filesystem::path& file, const std::vector<FileSpec>& entries,
+int WriteArchive(const std::filesystem::path& file, const std::vector<TestEntry>& entries,
                  const packer::PackOptions& options);
 
 struct Extracted {

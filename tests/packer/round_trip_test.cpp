@@ -24,14 +24,14 @@ std::vector<uint8_t> FarRepeats(size_t size) {
   return bytes;
 }
 
-void ExpectRoundTrip(const std::vector<FileSpec>& entries, const packer::PackOptions& options) {
+void ExpectRoundTrip(const std::vector<TestEntry>& entries, const packer::PackOptions& options) {
   TempDir dir;
   const auto archive = dir.path() / "a.rar";
   ASSERT_EQ(WriteArchive(archive, entries, options), packer::PackOk);
   const Extracted extracted = ExtractAll(archive);
   ASSERT_EQ(extracted.result, 0);
   size_t k = 0;
-  for (const FileSpec& entry : entries) {
+  for (const TestEntry& entry : entries) {
     if (entry.directory) continue;
     ASSERT_LT(k, extracted.names.size());
     EXPECT_EQ(extracted.names[k], entry.name);
@@ -60,7 +60,7 @@ class RoundTrip : public testing::TestWithParam<Mode> {
 TEST_P(RoundTrip, SizesAroundTheFormatsSteps) {
   const size_t sizes[] = {0,    1,    2,    3,    4,    255,  256,   257,   258,  259,
                           260,  261,  8191, 8192, 8193, 65536, 100000};
-  std::vector<FileSpec> entries;
+  std::vector<TestEntry> entries;
   for (size_t size : sizes) {
     entries.push_back({"text" + std::to_string(size), TextBytes(size, uint32_t(size))});
     entries.push_back({"rand" + std::to_string(size), RandomBytes(size, uint32_t(size))});
@@ -70,7 +70,7 @@ TEST_P(RoundTrip, SizesAroundTheFormatsSteps) {
 }
 
 TEST_P(RoundTrip, FoldersAndEmptyFilesAmongEntries) {
-  std::vector<FileSpec> entries = {
+  std::vector<TestEntry> entries = {
       {"empty", {}},
       {"docs", {}, true},
       {"docs\\a.txt", TextBytes(5000, 1)},
@@ -97,7 +97,7 @@ class PastTheWindow : public RoundTrip {};
 
 TEST_P(PastTheWindow, EntriesPastTheWindowSize) {
   const size_t window = 1 << 20;
-  std::vector<FileSpec> entries = {
+  std::vector<TestEntry> entries = {
       {"far", FarRepeats(window + 3)},
       {"window-1", Repetitive(window - 1)},
       {"random", RandomBytes(window + 1, 4)},
@@ -115,10 +115,10 @@ INSTANTIATE_TEST_SUITE_P(Levels, PastTheWindow,
 
 // Files every Debian machine has: the licence texts and an ELF binary.
 TEST(SystemFiles, LicenceTextsAndAnElfBinary) {
-  std::vector<FileSpec> entries;
+  std::vector<TestEntry> entries;
   for (const auto& file : std::filesystem::directory_iterator("/usr/share/common-licenses"))
     if (file.is_regular_file()) entries.push_back({file.path().filename().string(), ReadHostFile(file.path())});
-  std::sort(entries.begin(), entries.end(), [](const FileSpec& a, const FileSpec& b) { return a.name < b.name; });
+  std::sort(entries.begin(), entries.end(), [](const TestEntry& a, const TestEntry& b) { return a.name < b.name; });
   entries.push_back({"bash", ReadHostFile("/bin/bash")});
   ASSERT_GT(entries.back().data.size(), 100000u);
   packer::PackOptions options;
