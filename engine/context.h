@@ -18,8 +18,8 @@ constexpr uint32_t FlushMargin = 270;
 constexpr uint32_t StoredChunkSize = 32768;
 constexpr uint32_t MaxAlphabet = 298;  // the largest table: literals, repeats, switch, lengths
 constexpr uint32_t LengthListSize = 1028;
-constexpr uint32_t FastCodeBits = 11;  // codes this short are found by one table lookup
 constexpr uint32_t CrcSlices = 16;  // CRC-32 table rows: bytes folded in per step
+constexpr uint32_t FastCodeBits = 11;  // codes this short are found by one table lookup
 static_assert((WindowMask & WindowSize) == 0, "the window is a power of two");
 
 enum ArchiveKind : int { NotFound = 0, Plain = 1, Volume = 2, SelfExtracting = 3 };

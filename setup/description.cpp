@@ -2,7 +2,6 @@
 // memory and give the dialog its title and heading, the SetupState its installation keys and
 // base name, and the language list its languages.
 #include <cstring>
-#include <strings.h>
 
 #include "setup/dialog.h"
 #include "setup/paths.h"
@@ -26,9 +25,18 @@ constexpr char LanguageKey[] = "Language";
 LOGFONTA HeadingFont = {0, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, ANSI_CHARSET, OUT_STRING_PRECIS,
                         CLIP_STROKE_PRECIS, DRAFT_QUALITY, VARIABLE_PITCH | FF_SWISS, "MS Sans Serif"};
 
+char AsciiUpper(char c) { return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c; }
+
+// Entry names compare without regard to letter case.
+bool SameNoCase(const char* a, const char* b) {
+  for (; *a != '\0' && AsciiUpper(*a) == AsciiUpper(*b); ++a, ++b) {
+  }
+  return AsciiUpper(*a) == AsciiUpper(*b);
+}
+
 bool EndsWithNoCase(const char* name, size_t length, const char* suffix) {
   const size_t suffixLength = std::strlen(suffix);
-  return length >= suffixLength && strcasecmp(name + length - suffixLength, suffix) == 0;
+  return length >= suffixLength && SameNoCase(name + length - suffixLength, suffix);
 }
 
 // Puts the marker in front of the name, so that the second call still sees the whole name
@@ -55,7 +63,7 @@ int DescriptionScan(char* name, const uint8_t* data, uint32_t size, void* userPa
     const size_t length = std::strlen(name);
     if (length <= 4) {
       name[0] = '\0';
-    } else if (strcasecmp(name, "FILE_ID.DIZ") == 0) {
+    } else if (SameNoCase(name, "FILE_ID.DIZ")) {
       MarkForMemory(name, length, ScanDescription);
     } else if (EndsWithNoCase(name, length, ".INF")) {
       MarkForMemory(name, length, ScanInstallKeys);
@@ -89,7 +97,8 @@ void ReadDescription(HWND dialog, const char* text) {
   char productName[ProductNameCapacity] = "";
   char version[VersionCapacity] = "";
   if (end != 0) {
-    line[end > 0 && line[end - 1] == ' ' ? end - 1 : end] = '\0';
+    // One space before the line's end belongs to no name.
+    line[line[end - 1] == ' ' ? end - 1 : end] = '\0';
     if (char* separator = std::strstr(line, VersionSeparator)) {
       *separator = '\0';
       CopyBounded(version, separator + std::strlen(VersionSeparator), sizeof version);
@@ -174,8 +183,7 @@ void ReadLanguageHeader(HWND dialog, const uint8_t* data, uint32_t size, const c
   const char* fileName = name + FileNameOffset(name);
   const size_t length = std::strlen(fileName);
   if (length < 6) return;
-  auto upper = [](char c) { return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c; };
-  const LanguageCode code = MakeLanguageCode(upper(fileName[length - 6]), upper(fileName[length - 5]));
+  const LanguageCode code = MakeLanguageCode(AsciiUpper(fileName[length - 6]), AsciiUpper(fileName[length - 5]));
 
   HWND list = GetDlgItem(dialog, LanguageListId);
   if (FindLanguageItem(list, code) != -1) return;

@@ -331,9 +331,10 @@ LRESULT SendThroughOwnerThread(Window* window, UINT message, WPARAM wParam, LPAR
 
 void PublishTopLevel(Window* window) {
   std::lock_guard<std::mutex> hold(RegistryLock());
-  EnsurePrefix();
   Listener* own = StartListener();
   if (own == nullptr) return;
+  // The registry needs only its own folder, not the rest of the prefix.
+  mkdir(PrefixRoot().c_str(), 0777);
   mkdir(WindowsFolder().c_str(), 0777);
   const std::string path = EntryPath(window->handle);
   const std::string temporary = path + ".new";
@@ -397,8 +398,14 @@ LRESULT SendToForeignWindow(HWND handle, UINT message, WPARAM wParam, LPARAM lPa
   sockaddr_un address = AddressOf(entry.socketName, length);
   Request request{uint64_t(entry.remoteHandle), message, uint64_t(wParam), int64_t(lParam)};
   int64_t result = 0;
-  if (connect(fd, reinterpret_cast<sockaddr*>(&address), length) != 0 || !WriteAll(fd, &request, sizeof request) ||
-      !ReadAll(fd, &result, sizeof result)) {
+  if (connect(fd, reinterpret_cast<sockaddr*>(&address), length) != 0) {
+    // Nobody listens under that name: the entry outlived its process, whose id is now another's.
+    unlink(entry.entryPath.c_str());
+    close(fd);
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return 0;
+  }
+  if (!WriteAll(fd, &request, sizeof request) || !ReadAll(fd, &result, sizeof result)) {
     // The window's process ended before it answered.
     result = 0;
     SetLastError(ERROR_INVALID_WINDOW_HANDLE);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -10,6 +11,25 @@
 #include "windows.h"
 
 namespace {
+
+// Dialogs are published in the prefix's window registry: the program gets a prefix of its own.
+class TempPrefixEnvironment : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    std::string pattern = (std::filesystem::temp_directory_path() / "winlayer-dialog-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    root_ = pattern;
+    setenv("WINLAYER_ROOT", root_.c_str(), 1);
+  }
+  void TearDown() override {
+    std::error_code ignored;
+    std::filesystem::remove_all(root_, ignored);
+  }
+
+ private:
+  std::filesystem::path root_;
+};
+const auto* const kTempPrefix = ::testing::AddGlobalTestEnvironment(new TempPrefixEnvironment);
 
 // Runs template 1000 with a procedure that calls check on WM_INITDIALOG and then ends the
 // dialog, so no front end input is needed.

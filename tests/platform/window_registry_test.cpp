@@ -101,4 +101,19 @@ TEST_F(WindowRegistry, EntriesOfEndedProcessesAreDroppedUnseen) {
   EXPECT_TRUE(Entries(HostFile("windows")).empty());
 }
 
+TEST_F(WindowRegistry, AnEntryWhoseProcessIdWasReusedIsDroppedOnFirstUse) {
+  // A live process that is not the entry's: the parent stands in for one that took its id.
+  const std::string parent = std::to_string(getppid());
+  mkdir(HostFile("windows").c_str(), 0777);
+  WriteHostFile("windows/" + parent + "-10010", "process=" + parent + "\nhandle=10010\nsocket=winlayer-windows-reused\nclass=ReusedWindow\n");
+  HWND window = FindWindowA("ReusedWindow", nullptr);
+  ASSERT_NE(window, nullptr);
+  DWORD process = 0;
+  GetWindowThreadProcessId(window, &process);
+  EXPECT_EQ(process, DWORD(getppid()));
+  EXPECT_EQ(SendMessageA(window, WM_DESTROY, 0, 0), 0);
+  EXPECT_FALSE(IsWindow(window));
+  EXPECT_EQ(FindWindowA("ReusedWindow", nullptr), nullptr);
+}
+
 }  // namespace

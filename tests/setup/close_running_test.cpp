@@ -25,7 +25,7 @@ class CloseRunning : public setup_test::SetupRun {
  protected:
   pid_t StartProduct(const std::string& windowClass, bool stubborn) {
     const fs::path out = dir_ / "product.out";
-    std::vector<std::string> argv = {Binary("tests/setup/running_product").string(), windowClass};
+    std::vector<std::string> argv = {RUNNING_PRODUCT, windowClass};
     if (stubborn) argv.push_back("stubborn");
     pid_t product = Start(argv, "", out, dir_ / "product.err");
     EXPECT_TRUE(WaitForText(out, "ready", 20000)) << ReadFile(dir_ / "product.err");

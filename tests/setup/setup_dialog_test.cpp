@@ -122,7 +122,7 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 TEST_F(SetupDialog, WithoutAPayloadShowsTheBrokenFileMessageAndOpensAllTheSame) {
-  const setup_test::RunResult run = Run(Binary("setup/setup"), {"dump", "press 2"});
+  const setup_test::RunResult run = Run(fs::path(SETUP_EXECUTABLE), {"dump", "press 2"});
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.err, "MessageBox \"setup\": Broken file, please download again.\n");
   EXPECT_EQ(DumpLine(run.out, "1010 "), "1010 listview " + kDefaultLanguages);

@@ -49,25 +49,20 @@ void SetupRun::TearDown() {
   fs::remove_all(dir_, ignored);
 }
 
-fs::path SetupRun::Binary(const std::string& relative) {
-  const char* build = std::getenv("TEST_BINARY_DIR");
-  return fs::path(build != nullptr ? build : ".") / relative;
-}
-
 fs::path SetupRun::Pack(const std::vector<PayloadFile>& files) {
   const std::string run = std::to_string(++runs_);
   const fs::path tree = dir_ / ("tree" + run);
   fs::create_directories(tree);
   for (const PayloadFile& file : files) WriteFile(tree / file.name, file.bytes);
   const fs::path archive = dir_ / ("payload" + run + ".rar");
-  pid_t packer = Start({Binary("tools/payload").string(), "pack", tree.string(), archive.string()}, "", dir_ / "pack.out", dir_ / "pack.err");
+  pid_t packer = Start({PAYLOAD_TOOL, "pack", tree.string(), archive.string()}, "", dir_ / "pack.out", dir_ / "pack.err");
   EXPECT_EQ(Wait(packer, 60000), 0) << ReadFile(dir_ / "pack.err");
   return archive;
 }
 
 fs::path SetupRun::Attach(const fs::path& archive, const std::string& name) {
   const fs::path program = dir_ / name;
-  pid_t attacher = Start({Binary("tools/payload").string(), "attach", Binary("setup/setup").string(), archive.string(), program.string()}, "",
+  pid_t attacher = Start({PAYLOAD_TOOL, "attach", SETUP_EXECUTABLE, archive.string(), program.string()}, "",
                          dir_ / "attach.out", dir_ / "attach.err");
   EXPECT_EQ(Wait(attacher, 60000), 0) << ReadFile(dir_ / "attach.err");
   return program;

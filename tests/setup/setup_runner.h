@@ -51,8 +51,6 @@ class SetupRun : public ::testing::Test {
   // Waits until the file holds the text, up to timeoutMs.
   static bool WaitForText(const std::filesystem::path& path, const std::string& text, int timeoutMs);
 
-  static std::filesystem::path Binary(const std::string& relative);
-
   std::filesystem::path dir_;
   std::filesystem::path root_;
   std::map<std::string, std::string> env_;

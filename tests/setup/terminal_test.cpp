@@ -61,7 +61,7 @@ TEST(SetupTerminal, OpensTheDialogMovesWithTabAndClosesWithEsc) {
   tmux.Run("new-session -d -x 100 -y 34 \"" + command + "\"");
   ASSERT_EQ(tmux.last(), 0);
 
-  // Without a payload the start-up reports the broken file over the dialog first.
+  // Without a payload the start-up reports a broken file before the dialog shows.
   ASSERT_TRUE(tmux.WaitFor([&] { return tmux.Screen().find("Broken file") != std::string::npos; })) << tmux.Screen();
   tmux.Run("send-keys Enter");
   ASSERT_TRUE(tmux.WaitFor([&] { return tmux.Screen().find("[...]") != std::string::npos; })) << tmux.Screen();
