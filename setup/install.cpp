@@ -1,7 +1,404 @@
-// The installation run. Until it is written, the destination starts empty and OK installs
-// nothing and leaves the dialog open.
-#include "setup/dialog.h"
+// The installation run: the destination proposal at start-up, and on OK the second archive pass
+// that writes the chosen entries flat into the destination, then the registry entries, the
+// shortcuts and the success message.
+//
+// Names from the payload (entry names, the group) only ever become one path component: an entry
+// whose file name is not a plain name is not installed, and an unusable group creates no
+// uninstall key, no shortcut and no proposal of its own.
+#include "setup/install.h"
 
-void InitDestination(HWND) {}
+#include <cstring>
 
-int RunInstallation(HWND) { return 1; }
+#include "engine/extract.h"
+#include "setup/paths.h"
+#include "setup/setup.h"
+
+namespace {
+
+constexpr int EditionComboId = 1002;
+constexpr int LanguageListId = 1010;
+constexpr int DestinationEditId = 1032;
+constexpr int StartMenuBoxId = 1041;
+constexpr int DesktopBoxId = 1042;
+constexpr int QuickLaunchBoxId = 1043;
+constexpr int StatusLineId = 1047;
+
+constexpr char MakerKey[] = "Software\\Quorvane";
+constexpr char CurrentVersionKey[] = "Software\\Microsoft\\Windows\\CurrentVersion";
+constexpr char UninstallKeyPrefix[] = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\";
+constexpr char UninstallProgram[] = "UnInst.exe";
+
+// Link paths and the uninstall key path live in buffers of this size.
+constexpr size_t LongPathCapacity = 512;
+
+constexpr LanguageCode German = MakeLanguageCode('D', 'E');
+constexpr LanguageCode English = MakeLanguageCode('U', 'S');
+
+bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+
+char AsciiUpper(char c) { return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c; }
+
+bool EqualNoCase(const char* a, const char* b) {
+  for (; *a != '\0' && *b != '\0'; ++a, ++b)
+    if (AsciiUpper(*a) != AsciiUpper(*b)) return false;
+  return *a == *b;
+}
+
+bool EndsWithNoCase(const char* text, const char* ending) {
+  const size_t length = std::strlen(text), endingLength = std::strlen(ending);
+  return length >= endingLength && EqualNoCase(text + length - endingLength, ending);
+}
+
+bool HoldsControlCharacter(const char* text) {
+  for (; *text != '\0'; ++text)
+    if (uint8_t(*text) < 0x20) return true;
+  return false;
+}
+
+bool GroupIsUsable() { return IsPlainName(setupState->group); }
+
+UINT StateImage(HWND list, int index) {
+  return STATEIMAGEMASKTOINDEX(SendMessageA(list, LVM_GETITEMSTATE, WPARAM(index), LVIS_STATEIMAGEMASK));
+}
+
+void SetStateImage(HWND list, int index, UINT image) {
+  LVITEMA item{};
+  item.stateMask = LVIS_STATEIMAGEMASK;
+  item.state = INDEXTOSTATEIMAGEMASK(image);
+  SendMessageA(list, LVM_SETITEMSTATE, WPARAM(index), reinterpret_cast<LPARAM>(&item));
+}
+
+// A key's value read as text into a buffer of capacity bytes; empty on any failure.
+void ReadRegistryText(HKEY root, const char* keyPath, const char* valueName, char* buffer, size_t capacity) {
+  buffer[0] = '\0';
+  HKEY key = nullptr;
+  if (RegOpenKeyExA(root, keyPath, 0, KEY_READ, &key) != ERROR_SUCCESS) return;
+  DWORD type = 0, size = DWORD(capacity);
+  const LSTATUS status = RegQueryValueExA(key, valueName, nullptr, &type, reinterpret_cast<BYTE*>(buffer), &size);
+  RegCloseKey(key);
+  if (status != ERROR_SUCCESS || type != REG_SZ) {
+    buffer[0] = '\0';
+    return;
+  }
+  buffer[capacity - 1] = '\0';
+}
+
+// Creates or opens the key and sets the REG_SZ values; failures (no rights) are silent.
+void WriteRegistryTexts(HKEY root, const char* keyPath, const char* keyClass,
+                        const char* const (*values)[2], size_t count) {
+  HKEY key = nullptr;
+  if (RegCreateKeyExA(root, keyPath, 0, const_cast<char*>(keyClass), REG_OPTION_NON_VOLATILE, KEY_WRITE, nullptr,
+                      &key, nullptr) != ERROR_SUCCESS)
+    return;
+  for (size_t i = 0; i < count; ++i) {
+    const char* text = values[i][1];
+    RegSetValueExA(key, values[i][0], 0, REG_SZ, reinterpret_cast<const BYTE*>(text), DWORD(std::strlen(text) + 1));
+  }
+  RegCloseKey(key);
+}
+
+// The code of a language-specific file name (base name, "_", code, "." …) packed like a
+// LanguageCode, or 0 when the name carries none that fits in 4 characters.
+uint32_t LanguageCodeOfName(const char* name) {
+  const size_t base = std::strlen(setupState->baseName);
+  if (std::strlen(name) <= base || name[base] != '_') return 0;
+  char code[MAX_PATH];
+  CopyBounded(code, name + base + 1, sizeof code);
+  if (char* dot = std::strchr(code, '.')) *dot = '\0';
+  if (std::strlen(code) >= 5) return 0;
+  uint32_t packed = 0;
+  for (size_t i = 0; code[i] != '\0'; ++i) packed |= uint32_t(uint8_t(AsciiUpper(code[i]))) << (8 * i);
+  return packed;
+}
+
+// The language filter: false when the entry belongs to a language the user unchecked. A code
+// that no list item carries (every code longer than two letters) does not filter.
+bool LanguageChosen(InstallJob& job, const char* name) {
+  HWND list = GetDlgItem(job.dialog, LanguageListId);
+  const uint32_t code = LanguageCodeOfName(name);
+  if (list == nullptr || code == 0 || code > 0xFFFF) return true;
+  const int index = FindLanguageItem(list, LanguageCode(code));
+  if (index < 0) return true;
+  if (StateImage(list, index) == Unchecked) return false;
+  if (code == German) ++job.germanFiles;
+  return true;
+}
+
+// The main program rule: a name whose first character is not a lower-case letter replaces any
+// earlier choice; a lower-case one is taken only while there is none.
+void NoteMainProgram(InstallJob& job, const char* fileName, const char* target) {
+  if (std::strlen(fileName) <= 4 || !EndsWithNoCase(fileName, ".EXE")) return;
+  const bool lowerCase = fileName[0] >= 'a' && fileName[0] <= 'z';
+  if (!lowerCase || job.mainProgram[0] == '\0') CopyBounded(job.mainProgram, target, sizeof job.mainProgram);
+}
+
+// Records the documents and the main program; false for an entry that is never installed.
+bool NoteTarget(InstallJob& job, const char* fileName, const char* target) {
+  if (EqualNoCase(fileName, "LICENSE.TXT")) {
+    CopyBounded(job.licenseFile, target, sizeof job.licenseFile);
+  } else if (EqualNoCase(fileName, "ORDER.HTM")) {
+    CopyBounded(job.orderFile, target, sizeof job.orderFile);
+  } else if (EqualNoCase(fileName, "BESTELL.HTM")) {
+    CopyBounded(job.bestellFile, target, sizeof job.bestellFile);
+  } else if (std::strlen(fileName) > 4) {
+    if (EndsWithNoCase(fileName, ".INF")) return false;
+    NoteMainProgram(job, fileName, target);
+  }
+  return true;
+}
+
+// The success message: the group's name followed by text 3000, captioned by the dialog's title.
+void ShowSuccess(HWND dialog) {
+  char message[MAX_PATH];
+  CopyBounded(message, setupState->group, sizeof message);
+  const size_t n = std::strlen(message);
+  if (n + 10 >= sizeof message) return;
+  LookupText(setupState->textTable, kTextInstalled, message + n, sizeof message - 1 - n);
+  char title[MAX_PATH] = "";
+  GetWindowTextA(dialog, title, sizeof title);
+  ShowMessage(dialog, message, title, MB_ICONINFORMATION);
+}
+
+void CreateChosenShortcuts(HWND dialog, const InstallJob& job) {
+  if (job.mainProgram[0] == '\0' || !GroupIsUsable()) return;
+  if (IsDlgButtonChecked(dialog, StartMenuBoxId) == BST_CHECKED) CreateStartMenuGroup(job);
+  if (IsDlgButtonChecked(dialog, DesktopBoxId) == BST_CHECKED) CreateDesktopShortcut(job.mainProgram, setupState->group);
+  if (IsDlgButtonChecked(dialog, QuickLaunchBoxId) == BST_CHECKED)
+    CreateQuickLaunchShortcut(job.mainProgram, setupState->group);
+}
+
+// The destination as the user left it in edit 1032, as a full path; empty when there is none or
+// when it holds a control character.
+void ReadDestination(HWND dialog, char* destination) {
+  destination[0] = '\0';
+  GetDlgItemTextA(dialog, DestinationEditId, destination, MAX_PATH);
+  destination[MAX_PATH - 1] = '\0';
+  if (HoldsControlCharacter(destination)) destination[0] = '\0';
+  if (destination[0] != '\0') FullPath(destination);
+}
+
+}  // namespace
+
+bool IsPlainName(const char* name) {
+  static const char* const reservedDevices[] = {"CON", "PRN", "AUX", "NUL"};
+  if (name == nullptr || name[0] == '\0') return false;
+  if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) return false;
+  for (const char* c = name; *c != '\0'; ++c) {
+    if (uint8_t(*c) < 0x20 || std::strchr("\\/:*?\"<>|", *c) != nullptr) return false;
+  }
+  const char last = name[std::strlen(name) - 1];
+  if (last == '.' || last == ' ') return false;
+
+  // A device name stays reserved with any extension behind it.
+  char stem[8] = "";
+  size_t stemLength = 0;
+  while (name[stemLength] != '\0' && name[stemLength] != '.' && stemLength < sizeof stem - 1) {
+    stem[stemLength] = AsciiUpper(name[stemLength]);
+    ++stemLength;
+  }
+  stem[stemLength] = '\0';
+  if (name[stemLength] != '\0' && name[stemLength] != '.') return true;  // a longer stem
+  for (const char* device : reservedDevices)
+    if (std::strcmp(stem, device) == 0) return false;
+  if (stemLength == 4 && (std::strncmp(stem, "COM", 3) == 0 || std::strncmp(stem, "LPT", 3) == 0) && stem[3] >= '1' &&
+      stem[3] <= '9')
+    return false;
+  return true;
+}
+
+void InitDestination(HWND dialog) {
+  char destination[MAX_PATH];
+  DefaultDestination(destination, sizeof destination);
+  SetDlgItemTextA(dialog, DestinationEditId, destination);
+  if (destination[0] != '\0' && !PathMissing(destination)) {
+    PreselectInstalledLanguages(dialog, destination);
+    return;
+  }
+  CheckDlgButton(dialog, StartMenuBoxId, BST_CHECKED);
+  CheckDlgButton(dialog, DesktopBoxId, BST_CHECKED);
+  if (QuickLaunchAvailable()) {
+    CheckDlgButton(dialog, QuickLaunchBoxId, BST_CHECKED);
+  } else {
+    ShowWindow(GetDlgItem(dialog, QuickLaunchBoxId), SW_HIDE);
+  }
+}
+
+// An unusable group proposes nothing but a destination the user chose before: the program-files
+// folder itself, or a path steered by the group, is no place to install to.
+void DefaultDestination(char* buffer, size_t capacity) {
+  buffer[0] = '\0';
+  if (setupState->productId[0] != '\0') {
+    ReadRegistryText(HKEY_CURRENT_USER, MakerKey, setupState->productId, buffer, capacity < MAX_PATH ? capacity : MAX_PATH);
+    if (buffer[0] != '\0') return;
+  }
+  if (!GroupIsUsable()) return;
+
+  ReadProgramFilesDir(buffer);
+  if (buffer[0] == '\0') {
+    const DWORD length = GetEnvironmentVariableA("ProgramFiles", buffer, DWORD(capacity));
+    if (length == 0 || length >= capacity) buffer[0] = '\0';
+  }
+  if (buffer[0] == '\0') {
+    char windows[MAX_PATH] = "";
+    const UINT length = GetWindowsDirectoryA(windows, sizeof windows);
+    if (length == 0 || length >= sizeof windows) windows[0] = '\0';
+    CopyBounded(buffer, windows, capacity);
+    CutToParent(buffer);
+    EnsureTrailingSeparator(buffer, capacity);
+    const size_t n = std::strlen(buffer);
+    AppendBounded(buffer, "Programme", capacity);
+    if (PathMissing(buffer)) {
+      buffer[n] = '\0';
+      AppendBounded(buffer, "Program Files", capacity);
+    }
+  }
+  if (buffer[0] != '\0') {
+    EnsureTrailingSeparator(buffer, capacity);
+    AppendBounded(buffer, setupState->group, capacity);
+  }
+}
+
+void ReadProgramFilesDir(char* buffer) {
+  ReadRegistryText(HKEY_LOCAL_MACHINE, CurrentVersionKey, "ProgramFilesDir", buffer, MAX_PATH);
+}
+
+// US and DE are always installed; another language stays checked only when its language file is
+// already in the folder.
+void PreselectInstalledLanguages(HWND dialog, const char* folder) {
+  HWND list = GetDlgItem(dialog, LanguageListId);
+  if (list == nullptr) return;
+  const int count = int(SendMessageA(list, LVM_GETITEMCOUNT, 0, 0));
+  for (int index = 0; index < count; ++index) {
+    const LanguageCode code = LanguageCode(GetItemCode(list, index));
+    if (code == English || code == German) continue;
+    const char letters[3] = {char(code & 0xFF), char(code >> 8), '\0'};
+    char path[MAX_PATH];
+    LanguageFilePath(folder, letters, path, sizeof path);
+    if (PathMissing(path)) SetStateImage(list, index, Unchecked);
+  }
+}
+
+void LanguageFilePath(const char* folder, const char* code, char* out, size_t capacity) {
+  out[0] = '\0';
+  AppendBounded(out, folder, capacity);
+  EnsureTrailingSeparator(out, capacity);
+  AppendBounded(out, setupState->baseName, capacity);
+  AppendBounded(out, "_", capacity);
+  AppendBounded(out, code, capacity);
+  AppendBounded(out, ".LNG", capacity);
+}
+
+int RunInstallation(HWND dialog) {
+  InstallJob job{};
+  job.dialog = dialog;
+
+  ReadDestination(dialog, job.destination);
+  if (job.destination[0] == '\0') return -1;
+
+  HWND combo = GetDlgItem(dialog, EditionComboId);
+  if (combo == nullptr) return -1;
+  int selected = ComboSelection(combo);
+  if (selected < 0) selected = 0;
+  const EditionTag tag = ComboData(combo, selected);
+  std::memcpy(job.edition, &tag, sizeof job.edition);
+
+  const HCURSOR previousCursor = SetCursor(LoadCursorA(nullptr, IDC_WAIT));
+  SetErrorMode(SEM_FAILCRITICALERRORS);
+  CreateDirectoryTree(job.destination);
+
+  const int result = ExtractArchive(setupState->setupPath, InstallPass, &job);
+  if (result != ResultOk || job.targetTooLong) {
+    SetCursor(previousCursor);
+    if (job.targetTooLong) {
+      ShowSystemError(dialog, ERROR_FILENAME_EXCED_RANGE, "");
+      return ERROR_FILENAME_EXCED_RANGE;
+    }
+    if (result == ResultCreateFailed) {
+      ShowSystemError(dialog, ERROR_CANNOT_MAKE, "");
+    } else {
+      ShowTextMessage(dialog, kTextBrokenFile, setupState->setupPath, MB_ICONERROR);
+    }
+    return result;
+  }
+
+  SetDlgItemTextA(dialog, StatusLineId, "");
+  SaveDestination(job.destination);
+  char uninstaller[MAX_PATH];
+  CopyBounded(uninstaller, job.destination, sizeof uninstaller);
+  // A cut path would name some other file: no uninstall entry rather than a wrong one.
+  if (JoinPath(uninstaller, UninstallProgram, sizeof uninstaller) == kAppendComplete) RegisterUninstall(uninstaller);
+  CreateChosenShortcuts(dialog, job);
+  SetCursor(previousCursor);
+  ShowSuccess(dialog);
+  return 0;
+}
+
+int InstallPass(char* name, const uint8_t*, uint32_t, void* jobParameter) {
+  InstallJob& job = *static_cast<InstallJob*>(jobParameter);
+
+  // Edition folder: root entries pass, entries of the chosen edition's folder pass, all others
+  // (the other edition, deeper folders) are skipped.
+  const char* inner = name;
+  if (std::strpbrk(name, "\\/") != nullptr) {
+    char folder[MAX_PATH];
+    CopyBounded(folder, name, sizeof folder);
+    CutToParent(folder);
+    char edition[sizeof job.edition + 1] = "";
+    std::memcpy(edition, job.edition, sizeof job.edition);
+    if (!EqualNoCase(folder, edition)) {
+      name[0] = '\0';
+      return 0;
+    }
+    while (!IsSeparator(*inner)) ++inner;
+    ++inner;
+  }
+
+  const char* fileName = name + FileNameOffset(name);
+  if (!IsPlainName(fileName) || !LanguageChosen(job, inner)) {
+    name[0] = '\0';
+    return 0;
+  }
+
+  char target[MAX_PATH];
+  CopyBounded(target, job.destination, sizeof target);
+  if (JoinPath(target, fileName, sizeof target) != kAppendComplete) {
+    // Never delete or write a cut path: it names another file.
+    job.targetTooLong = true;
+    name[0] = '\0';
+    return 1;
+  }
+  if (!NoteTarget(job, fileName, target)) {
+    name[0] = '\0';
+    return 0;
+  }
+
+  if (!PathMissing(target)) DeleteFileA(target);
+  CopyBounded(name, target, MAX_PATH);
+  SetDlgItemTextA(job.dialog, StatusLineId, target);
+  return 0;
+}
+
+void SaveDestination(const char* folder) {
+  if (setupState->productId[0] == '\0') return;
+  const char* const values[][2] = {{setupState->productId, folder}};
+  WriteRegistryTexts(HKEY_CURRENT_USER, MakerKey, folder, values, 1);
+}
+
+// The command line of the uninstaller is quoted when its path holds a space, so that the system
+// does not take the part before the space for the program.
+void RegisterUninstall(const char* path) {
+  if (!GroupIsUsable()) return;
+  char keyPath[LongPathCapacity];
+  CopyBounded(keyPath, UninstallKeyPrefix, sizeof keyPath);
+  if (AppendBounded(keyPath, setupState->group, sizeof keyPath) != kAppendComplete) return;
+  char command[MAX_PATH + 2];
+  if (std::strchr(path, ' ') != nullptr) {
+    CopyBounded(command, "\"", sizeof command);
+    AppendBounded(command, path, sizeof command);
+    AppendBounded(command, "\"", sizeof command);
+  } else {
+    CopyBounded(command, path, sizeof command);
+  }
+  const char* const values[][2] = {{"DisplayName", setupState->group}, {"UninstallString", command}};
+  WriteRegistryTexts(HKEY_LOCAL_MACHINE, keyPath, setupState->group, values, 2);
+}

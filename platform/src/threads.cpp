@@ -26,20 +26,24 @@ struct ThreadStart {
 };
 
 // A thread's handle. Programs may drop it without closing it, as Windows allows; the set keeps
-// every unclosed one reachable until CloseHandle deletes it.
+// every unclosed one reachable until CloseHandle deletes it, also after the static destructors
+// have run at exit (so the set itself is never destroyed).
 struct ThreadObject : winlayer::KernelObject {
   explicit ThreadObject(DWORD threadId) : id(threadId) {
     std::lock_guard<std::mutex> lock(mutex);
-    unclosed.insert(this);
+    unclosed().insert(this);
   }
   ~ThreadObject() override {
     std::lock_guard<std::mutex> lock(mutex);
-    unclosed.erase(this);
+    unclosed().erase(this);
   }
 
   DWORD id;
   static inline std::mutex mutex;
-  static inline std::set<ThreadObject*> unclosed;
+  static std::set<ThreadObject*>& unclosed() {
+    static auto* handles = new std::set<ThreadObject*>;
+    return *handles;
+  }
 };
 
 void* RunThread(void* argument) {

@@ -131,9 +131,10 @@ TEST_F(LayerFiles, ReadOnlyIsTheWritePermission) {
 }
 
 TEST_F(LayerFiles, CreateDirectory) {
-  EXPECT_TRUE(CreateDirectoryA("C:\\Program Files", nullptr));
-  EXPECT_TRUE(std::filesystem::is_directory(Host("Program Files")));
-  EXPECT_FALSE(CreateDirectoryA("C:\\program files", nullptr));  // found without regard to case
+  // A name the prefix's first-use layout does not make.
+  EXPECT_TRUE(CreateDirectoryA("C:\\Sample Apps", nullptr));
+  EXPECT_TRUE(std::filesystem::is_directory(Host("Sample Apps")));
+  EXPECT_FALSE(CreateDirectoryA("C:\\sample apps", nullptr));  // found without regard to case
   EXPECT_EQ(GetLastError(), DWORD(ERROR_ALREADY_EXISTS));
   EXPECT_FALSE(CreateDirectoryA("C:\\a\\b", nullptr));
   EXPECT_EQ(GetLastError(), DWORD(ERROR_PATH_NOT_FOUND));

@@ -174,7 +174,7 @@ TEST_F(SetupDialog, BrowsingStartsAtTheNearestExistingFolderAndWritesThePick) {
 }
 
 TEST_F(SetupDialog, BrowsingFromAnEmptyDestinationHasNoInitialFolder) {
-  const setup_test::RunResult run = Run(MakeSetup({kDescription}), {"browse C:\\Picked", "press 1033", "dump"});
+  const setup_test::RunResult run = Run(MakeSetup({kDescription}), {"text 1032 ", "browse C:\\Picked", "press 1033", "dump"});
   EXPECT_EQ(run.err, "browse: \n");
   EXPECT_EQ(DumpLine(run.out, "1032 "), "1032 edit \"C:\\\\Picked\"");
 }

@@ -1,0 +1,454 @@
+// Installation runs through the real installer: payloads built with `payload pack` and attached
+// with `payload attach`, a fresh simulated machine per run, the dialog driven by the script front
+// end; then the files, the registry text files and the shortcuts (read back by lnkinfo and
+// exiftool) are looked at as a person's tools would see them.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "../platform/run_program.h"
+#include "packer/packer.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kSuccess = "MessageBox \"Setup Sample Tool 2.1\": Sample Tool has been successfully installed.";
+const std::string kBrokenFile = "MessageBox \"setup.exe\": Broken file, please download again.";
+const std::string kCannotCreate = "MessageBox \"\": The directory or file cannot be created.";
+const std::string kTooLong = "MessageBox \"\": The filename or extension is too long.";
+
+// Every file the sample installs with the XP edition and all languages checked.
+const std::set<std::string> kSampleFiles = {
+    "BESTELL.HTM",   "FILE_ID.DIZ",   "LICENSE.TXT",   "ORDER.HTM",     "README.TXT",    "SAMPLE.EXE",
+    "SAMPLE_DE.HLP", "SAMPLE_DE.LNG", "SAMPLE_FR.HLP", "SAMPLE_FR.LNG", "SAMPLE_IT.HLP", "SAMPLE_IT.LNG",
+    "SAMPLE_US.LNG", "uninst.exe"};
+
+std::string Pipe(const std::string& command) {
+  FILE* pipe = popen((command + " 2>/dev/null").c_str(), "r");
+  if (pipe == nullptr) return "";
+  std::string output;
+  std::array<char, 512> chunk;
+  while (size_t n = fread(chunk.data(), 1, chunk.size(), pipe)) output.append(chunk.data(), n);
+  pclose(pipe);
+  return output;
+}
+
+// The value behind "LABEL:" on a line of a reader's output.
+std::string Field(const std::string& output, const std::string& label) {
+  std::istringstream lines(output);
+  for (std::string line; std::getline(lines, line);) {
+    const size_t start = line.find_first_not_of(" \t");
+    if (start == std::string::npos || line.compare(start, label.size(), label) != 0) continue;
+    const size_t colon = line.find(':', start + label.size());
+    if (colon == std::string::npos || line.find_first_not_of(" \t", start + label.size()) != colon) continue;
+    const size_t value = line.find_first_not_of(' ', colon + 1);
+    return value == std::string::npos ? "" : line.substr(value);
+  }
+  return "";
+}
+
+struct Link {
+  std::string target, directory, runWindow;
+};
+
+// A shortcut as the standard readers see it; the show command comes from exiftool, since the
+// lnkinfo of Debian 12 prints it under the wrong label.
+Link ReadLink(const fs::path& file) {
+  const std::string info = Pipe("lnkinfo -c windows-1252 '" + file.string() + "'");
+  const std::string exif = Pipe("exiftool -s -RunWindow '" + file.string() + "'");
+  return {Field(info, "Local path"), Field(info, "Working directory"), Field(exif, "RunWindow")};
+}
+
+std::set<std::string> FilesIn(const fs::path& folder) {
+  std::set<std::string> names;
+  std::error_code error;
+  for (const auto& entry : fs::directory_iterator(folder, error)) names.insert(entry.path().filename().string());
+  return names;
+}
+
+void WriteFile(const fs::path& path, const std::string& content) {
+  fs::create_directories(path.parent_path());
+  std::ofstream(path, std::ios::binary) << content;
+}
+
+// One simulated machine, one product tree, and the installer that carries it.
+class InstallRun : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    prefix_ = scratch_.path() / "prefix";
+    tree_ = scratch_.path() / "tree";
+    setup_ = scratch_.path() / "setup.exe";
+    fs::copy(SAMPLE_TREE, tree_, fs::copy_options::recursive);
+  }
+
+  // Packs the tree and attaches it to the installer.
+  void Build(bool store = false) {
+    const fs::path archive = scratch_.path() / "payload.rar";
+    const std::string pack = std::string(PAYLOAD_TOOL) + " pack " + (store ? "--store " : "") + "'" + tree_.string() +
+                             "' '" + archive.string() + "'";
+    ASSERT_EQ(std::system((pack + " 2>/dev/null").c_str()), 0) << pack;
+    AttachArchive(archive);
+  }
+
+  void AttachArchive(const fs::path& archive) {
+    fs::remove(setup_);
+    const std::string attach =
+        std::string(PAYLOAD_TOOL) + " attach " + SETUP_PROGRAM + " '" + archive.string() + "' '" + setup_.string() + "'";
+    ASSERT_EQ(std::system((attach + " 2>/dev/null").c_str()), 0) << attach;
+  }
+
+  // Runs the installer with these script actions from the scratch folder, so that a relative
+  // destination lands there.
+  ProgramRun Run(const std::string& actions, std::map<std::string, std::string> environment = {}) {
+    const fs::path script = scratch_.path() / "actions.txt";
+    std::ofstream(script, std::ios::binary) << actions;
+    environment["WINLAYER_ROOT"] = prefix_.string();
+    environment["WINLAYER_UI"] = "script";
+    environment["WINLAYER_SCRIPT"] = script.string();
+    environment["WINLAYER_LANGID"] = "1033";
+    environment["WINLAYER_WINVER"] = "nt";
+    const fs::path previous = fs::current_path();
+    fs::current_path(scratch_.path());
+    ProgramRun run = RunProgram(setup_.string(), environment, scratch_.path());
+    fs::current_path(previous);
+    return run;
+  }
+
+  // Lays the machine out as its first use does, by a run that is cancelled at once.
+  void PrepareMachine() { ASSERT_EQ(Run("press 2\n").exitCode, 0); }
+
+  fs::path Drive(const std::string& path) const { return prefix_ / "drive_c" / path; }
+  fs::path User(const std::string& path) const {
+    for (const auto& entry : fs::directory_iterator(Drive("Users"))) return entry.path() / path;
+    return {};
+  }
+  fs::path Destination() const { return Drive("Program Files/Sample Tool"); }
+  fs::path Desktop() const { return User("Desktop"); }
+  fs::path QuickLaunch() const { return User("AppData/Roaming/Microsoft/Internet Explorer/Quick Launch"); }
+  fs::path CommonPrograms() const { return Drive("ProgramData/Microsoft/Windows/Start Menu/Programs"); }
+  fs::path UserPrograms() const { return User("AppData/Roaming/Microsoft/Windows/Start Menu/Programs"); }
+  std::string MachineRegistry() const { return ReadWholeFile(prefix_ / "system.reg"); }
+  std::string UserRegistry() const { return ReadWholeFile(prefix_ / "user.reg"); }
+
+  // The shortcut files anywhere on the machine.
+  std::vector<fs::path> AllLinks() const {
+    std::vector<fs::path> links;
+    for (const auto& entry : fs::recursive_directory_iterator(prefix_ / "drive_c"))
+      if (entry.path().extension() == ".lnk") links.push_back(entry.path());
+    return links;
+  }
+
+  ScratchFolder scratch_;
+  fs::path prefix_, tree_, setup_;
+};
+
+bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+const char kUninstallKey[] = "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Sample Tool]";
+
+TEST_F(InstallRun, FreshDestinationInstallsTheChosenFilesFlatAndMakesTheShortcuts) {
+  Build();
+  const ProgramRun run = Run("dump\nuncheck 1010 French \npress 99\n");
+  ASSERT_EQ(run.exitCode, 0);
+  EXPECT_TRUE(Has(run.out, "1032 edit \"C:\\\\Program Files\\\\Sample Tool\"")) << run.out;
+  EXPECT_TRUE(Has(run.out, "1041 checkbox checked")) << run.out;
+  EXPECT_TRUE(Has(run.out, "1042 checkbox checked")) << run.out;
+  EXPECT_TRUE(Has(run.out, "1043 checkbox checked")) << run.out;
+  EXPECT_TRUE(Has(run.err, kSuccess + "\n")) << run.err;
+
+  // Flat, the XP edition only, French left out, the .INF never installed.
+  std::set<std::string> expected = kSampleFiles;
+  expected.erase("SAMPLE_FR.HLP");
+  expected.erase("SAMPLE_FR.LNG");
+  EXPECT_EQ(FilesIn(Destination()), expected);
+  EXPECT_EQ(ReadWholeFile(Destination() / "SAMPLE.EXE"), ReadWholeFile(tree_ / "xp/SAMPLE.EXE"));
+
+  EXPECT_TRUE(Has(UserRegistry(), "[HKEY_CURRENT_USER\\Software\\Quorvane]\n\"SMP\"=\"C:\\\\Program Files\\\\Sample Tool\"\n"))
+      << UserRegistry();
+  EXPECT_TRUE(Has(MachineRegistry(), std::string(kUninstallKey) +
+                                         "\n\"DisplayName\"=\"Sample Tool\"\n"
+                                         "\"UninstallString\"=\"\\\"C:\\\\Program Files\\\\Sample Tool\\\\UnInst.exe\\\"\"\n"))
+      << MachineRegistry();
+
+  const std::string folder = "C:\\Program Files\\Sample Tool";
+  const struct {
+    fs::path link;
+    std::string target;
+  } links[] = {
+      {Desktop() / "Sample Tool.lnk", folder + "\\SAMPLE.EXE"},
+      {QuickLaunch() / "Sample Tool.lnk", folder + "\\SAMPLE.EXE"},
+      {CommonPrograms() / "Sample Tool/Sample Tool.lnk", folder + "\\SAMPLE.EXE"},
+      {CommonPrograms() / "Sample Tool/Uninstall.lnk", folder + "\\UnInst.exe"},
+      {CommonPrograms() / "Sample Tool/License.lnk", folder + "\\LICENSE.TXT"},
+      {CommonPrograms() / "Sample Tool/Order.lnk", folder + "\\ORDER.HTM"},
+      {CommonPrograms() / "Sample Tool/Bestellung.lnk", folder + "\\BESTELL.HTM"},
+  };
+  EXPECT_EQ(AllLinks().size(), std::size(links));
+  for (const auto& c : links) {
+    const Link link = ReadLink(c.link);
+    EXPECT_EQ(link.target, c.target) << c.link;
+    EXPECT_EQ(link.directory, folder) << c.link;
+    EXPECT_EQ(link.runWindow, "Show") << c.link;
+  }
+}
+
+// The edition decides the main program (the lower-case uninst.exe never replaces it); German
+// files decide the Bestellung shortcut.
+TEST_F(InstallRun, EditionAndLanguagesDecideFilesAndShortcuts) {
+  Build();
+  const struct {
+    const char* actions;
+    const char* program;  // the tree's file installed as SAMPLE.EXE
+    std::set<std::string> missing;
+    bool bestellung;
+  } cases[] = {
+      {"select 1002 Classic-Edition (Windows 9x/ME)\n", "9x/SAMPLE.EXE", {}, true},
+      {"uncheck 1010 German\nuncheck 1010 Italian \n", "xp/SAMPLE.EXE",
+       {"SAMPLE_DE.HLP", "SAMPLE_DE.LNG", "SAMPLE_IT.HLP", "SAMPLE_IT.LNG"}, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.actions);
+    fs::remove_all(prefix_);
+    ASSERT_TRUE(Has(Run(std::string(c.actions) + "press 99\n").err, kSuccess));
+    std::set<std::string> expected;
+    for (const auto& name : kSampleFiles)
+      if (c.missing.count(name) == 0) expected.insert(name);
+    EXPECT_EQ(FilesIn(Destination()), expected);
+    EXPECT_EQ(ReadWholeFile(Destination() / "SAMPLE.EXE"), ReadWholeFile(tree_ / c.program));
+    EXPECT_EQ(ReadLink(Desktop() / "Sample Tool.lnk").target, "C:\\Program Files\\Sample Tool\\SAMPLE.EXE");
+    EXPECT_EQ(fs::exists(CommonPrograms() / "Sample Tool/Bestellung.lnk"), c.bestellung);
+    EXPECT_TRUE(fs::exists(CommonPrograms() / "Sample Tool/Order.lnk"));
+  }
+}
+
+TEST_F(InstallRun, SecondRunProposesTheStoredFolderAndPreselectsTheInstalledLanguages) {
+  Build();
+  ASSERT_TRUE(Has(Run("text 1032 C:\\Apps\\Tool\nuncheck 1010 French \npress 99\n").err, kSuccess));
+  const ProgramRun again = Run("dump\n");
+  EXPECT_TRUE(Has(again.out, "1032 edit \"C:\\\\Apps\\\\Tool\"\n")) << again.out;
+  EXPECT_TRUE(Has(again.out, "\"French \"=21062:1")) << again.out;
+  EXPECT_TRUE(Has(again.out, "\"Italian \"=21577:2")) << again.out;
+  EXPECT_TRUE(Has(again.out, "\"German\"=17732:2")) << again.out;
+  EXPECT_TRUE(Has(again.out, "1041 checkbox \"Put")) << again.out;
+  EXPECT_TRUE(Has(again.out, "1042 checkbox \"Create")) << again.out;
+  EXPECT_TRUE(Has(again.out, "1043 checkbox \"Create")) << again.out;
+  EXPECT_TRUE(Has(MachineRegistry(), "\"UninstallString\"=\"C:\\\\Apps\\\\Tool\\\\UnInst.exe\"\n")) << MachineRegistry();
+}
+
+TEST_F(InstallRun, MissingQuickLaunchFolderHidesItsBox) {
+  Build();
+  PrepareMachine();
+  fs::remove_all(QuickLaunch());
+  const ProgramRun run = Run("dump\npress 99\n");
+  EXPECT_TRUE(Has(run.out, "1043 checkbox hidden")) << run.out;
+  EXPECT_TRUE(Has(run.err, kSuccess)) << run.err;
+  EXPECT_TRUE(fs::exists(Desktop() / "Sample Tool.lnk"));
+  EXPECT_FALSE(fs::exists(QuickLaunch()));
+}
+
+TEST_F(InstallRun, WithoutAllUsersProgramsTheGroupGoesToTheUsersOwn) {
+  Build();
+  PrepareMachine();
+  fs::remove_all(CommonPrograms());
+  ASSERT_TRUE(Has(Run("press 99\n").err, kSuccess));
+  EXPECT_EQ(ReadLink(UserPrograms() / "Sample Tool/Sample Tool.lnk").target, "C:\\Program Files\\Sample Tool\\SAMPLE.EXE");
+  EXPECT_FALSE(fs::exists(CommonPrograms()));
+}
+
+TEST_F(InstallRun, ReadOnlyMachineRegistryGoesOnSilently) {
+  Build();
+  const ProgramRun run = Run("press 99\n", {{"WINLAYER_READONLY", "hklm"}});
+  EXPECT_TRUE(Has(run.err, kSuccess + "\n")) << run.err;
+  size_t boxes = 0;
+  for (size_t at = run.err.find("MessageBox"); at != std::string::npos; at = run.err.find("MessageBox", at + 1)) ++boxes;
+  EXPECT_EQ(boxes, 1u)
+      << "no other message box: " << run.err;
+  EXPECT_FALSE(Has(MachineRegistry(), "Uninstall")) << MachineRegistry();
+  EXPECT_TRUE(Has(UserRegistry(), "\"SMP\"=")) << UserRegistry();
+  EXPECT_EQ(FilesIn(Destination()), kSampleFiles);
+  EXPECT_TRUE(fs::exists(CommonPrograms() / "Sample Tool/Sample Tool.lnk"));
+}
+
+TEST_F(InstallRun, UncreatableOutputKeepsTheDialogOpenAndRecordsNothingUntilFixed) {
+  Build();
+  PrepareMachine();
+  WriteFile(Drive("Blocked"), "a file where the destination folder should be");
+  const ProgramRun run = Run("text 1032 C:\\Blocked\\Tool\npress 99\ndump\ntext 1032 C:\\Apps\\Tool\npress 99\n");
+  const size_t failure = run.err.find(kCannotCreate + "\n");
+  ASSERT_NE(failure, std::string::npos) << run.err;
+  EXPECT_TRUE(Has(run.out, "1047 static \"C:\\\\Blocked\\\\Tool\\\\")) << "the status line keeps the path\n" << run.out;
+  EXPECT_NE(run.err.find(kSuccess, failure), std::string::npos) << run.err;
+  EXPECT_TRUE(Has(UserRegistry(), "\"SMP\"=\"C:\\\\Apps\\\\Tool\"")) << UserRegistry();
+  EXPECT_FALSE(Has(UserRegistry(), "Blocked")) << UserRegistry();
+  EXPECT_EQ(FilesIn(Drive("Apps/Tool")), kSampleFiles);
+}
+
+TEST_F(InstallRun, DamagedPayloadKeepsTheFilesBeforeTheDamage) {
+  Build(/*store=*/true);
+  // README.TXT is stored as it is; a changed byte in it fails its check.
+  std::string image = ReadWholeFile(setup_);
+  const std::string readme = ReadWholeFile(tree_ / "README.TXT");
+  const size_t at = image.find(readme);
+  ASSERT_NE(at, std::string::npos);
+  image[at + 3] ^= 0x20;
+  std::ofstream(setup_, std::ios::binary) << image;
+
+  const ProgramRun run = Run("press 99\ndump\n");
+  EXPECT_TRUE(Has(run.err, kBrokenFile + "\n")) << run.err;
+  EXPECT_TRUE(Has(run.out, "title \"Setup Sample Tool 2.1\"")) << "the dialog stays open\n" << run.out;
+  // The entries come in name order: those before README.TXT stay, it is deleted, none follows.
+  EXPECT_EQ(FilesIn(Destination()), (std::set<std::string>{"BESTELL.HTM", "FILE_ID.DIZ", "LICENSE.TXT", "ORDER.HTM"}));
+  EXPECT_FALSE(Has(UserRegistry(), "Quorvane"));
+  EXPECT_FALSE(Has(MachineRegistry(), "Uninstall"));
+  EXPECT_TRUE(AllLinks().empty());
+}
+
+TEST_F(InstallRun, WithoutMainProgramNoShortcutIsMade) {
+  fs::remove(tree_ / "9x/SAMPLE.EXE");
+  fs::remove(tree_ / "xp/SAMPLE.EXE");
+  fs::remove(tree_ / "uninst.exe");
+  Build();
+  const ProgramRun run = Run("press 99\n");
+  EXPECT_TRUE(Has(run.err, kSuccess + "\n")) << run.err;
+  EXPECT_TRUE(AllLinks().empty());
+  EXPECT_TRUE(Has(UserRegistry(), "\"SMP\"=")) << UserRegistry();
+  EXPECT_TRUE(Has(MachineRegistry(), kUninstallKey)) << MachineRegistry();
+}
+
+TEST_F(InstallRun, RelativeDestinationIsMadeFullBeforeItIsUsed) {
+  Build();
+  const ProgramRun run = Run("text 1032 Tool\npress 99\n");
+  ASSERT_TRUE(Has(run.err, kSuccess)) << run.err;
+  std::string full = "Z:" + (scratch_.path() / "Tool").string();
+  std::replace(full.begin(), full.end(), '/', '\\');
+  EXPECT_EQ(FilesIn(scratch_.path() / "Tool"), kSampleFiles);
+  std::string escaped;
+  for (char c : full) escaped += c == '\\' ? std::string("\\\\") : std::string(1, c);
+  EXPECT_TRUE(Has(UserRegistry(), "\"SMP\"=\"" + escaped + "\"")) << UserRegistry();
+  EXPECT_EQ(ReadLink(Desktop() / "Sample Tool.lnk").target, full + "\\SAMPLE.EXE");
+}
+
+TEST_F(InstallRun, DestinationWithAControlCharacterCountsAsEmpty) {
+  Build();
+  const ProgramRun run = Run("text 1032 C:\\Apps\tTool\npress 99\ndump\n");
+  EXPECT_TRUE(Has(run.out, "title \"Setup Sample Tool 2.1\"")) << "the dialog stays open\n" << run.out;
+  EXPECT_FALSE(Has(run.err, "MessageBox")) << run.err;
+  EXPECT_FALSE(fs::exists(Drive("Apps")));
+  EXPECT_FALSE(Has(UserRegistry(), "Quorvane"));
+}
+
+TEST_F(InstallRun, TargetTooLongForItsBufferStopsThePassBeforeItIsUsed) {
+  Build();
+  // 3 + 124 + 1 + 124 = 252 characters: the folder fits, "\BESTELL.HTM" behind it does not.
+  const std::string part(124, 'd');
+  const std::string destination = "C:\\" + part + "\\" + part;
+  const ProgramRun run = Run("text 1032 " + destination + "\npress 99\ndump\n");
+  EXPECT_TRUE(Has(run.err, kTooLong + "\n")) << run.err;
+  EXPECT_TRUE(Has(run.out, "title \"Setup Sample Tool 2.1\"")) << "the dialog stays open\n" << run.out;
+  EXPECT_TRUE(FilesIn(Drive(part + "/" + part)).empty());
+  EXPECT_FALSE(Has(UserRegistry(), "Quorvane"));
+  EXPECT_FALSE(Has(MachineRegistry(), "Uninstall"));
+  EXPECT_TRUE(AllLinks().empty());
+}
+
+// Archives with names the payload tool refuses to store, written with the archive writer.
+void WriteArchive(const fs::path& path, const std::vector<std::pair<std::string, std::string>>& entries) {
+  std::FILE* out = std::fopen(path.c_str(), "wb");
+  ASSERT_NE(out, nullptr);
+  packer::ArchiveWriter writer(out, packer::PackOptions{});
+  ASSERT_EQ(writer.WriteMainHeader(), packer::PackOk);
+  for (const auto& [name, content] : entries) {
+    packer::EntryInfo info;
+    info.name = name;
+    info.attributes = 0x20;
+    info.dosTime = packer::DosDateTime(1700000000);
+    ASSERT_EQ(writer.AddFile(info, reinterpret_cast<const uint8_t*>(content.data()), content.size()), packer::PackOk)
+        << name;
+  }
+  std::fclose(out);
+}
+
+TEST_F(InstallRun, EntriesWhoseFileNamesAreNotPlainNamesAreNotInstalled) {
+  const std::vector<std::pair<std::string, std::string>> entries = {
+      {"FILE_ID.DIZ", "Sample Tool Version 2.1\r\n"},
+      {"INSTALL.INF", "ID=SMP\r\nGroup=Sample Tool\r\n"},
+      {"GOOD.TXT", "kept"},
+      {"..", "parent"},
+      {".", "self"},
+      {"xp\\..", "parent of the edition folder"},
+      {"a:b.txt", "alternate stream"},
+      {"C:evil.txt", "drive relative"},
+      {"CON", "device"},
+      {"con.txt", "device with extension"},
+      {"COM1.LOG", "device"},
+      {"LPT9", "device"},
+      {"NUL.EXE", "device"},
+      {"AUX.tar.gz", "device"},
+      {"trail.", "trailing dot"},
+      {"trail ", "trailing space"},
+      {"star*.txt", "forbidden"},
+      {"bell\x07.txt", "control character"},
+      {"xp\\TOOL.EXE", "main program"},
+      {"COM10.TXT", "not a device"},
+      {"CONSOLE.TXT", "not a device"},
+  };
+  const fs::path archive = scratch_.path() / "payload.rar";
+  WriteArchive(archive, entries);
+  AttachArchive(archive);
+  PrepareMachine();
+  const auto before = AllLinks();
+  const ProgramRun run = Run("text 1032 C:\\Apps\\Tool\npress 99\n");
+  EXPECT_TRUE(Has(run.err, "Sample Tool has been successfully installed.")) << run.err;
+  EXPECT_EQ(FilesIn(Drive("Apps/Tool")),
+            (std::set<std::string>{"FILE_ID.DIZ", "GOOD.TXT", "TOOL.EXE", "COM10.TXT", "CONSOLE.TXT"}));
+  EXPECT_EQ(FilesIn(Drive("Apps")), (std::set<std::string>{"Tool"}));
+  EXPECT_EQ(FilesIn(Drive("")), (std::set<std::string>{"Apps", "Program Files", "ProgramData", "Users", "Windows"}));
+  EXPECT_EQ(ReadLink(Desktop() / "Sample Tool.lnk").target, "C:\\Apps\\Tool\\TOOL.EXE");
+}
+
+// A group that is empty or not one plain folder name makes no uninstall key, no shortcut and no
+// proposal of its own; the files still go where the user says.
+TEST_F(InstallRun, UnusableGroupCreatesNothingOutsideTheDestination) {
+  const struct {
+    const char* inf;
+  } cases[] = {
+      {"ID=SMP\r\n"},                       // no group at all (and no FILE_ID.DIZ)
+      {"ID=SMP\r\nGroup=\r\n"},             // an empty one
+      {"ID=SMP\r\nGroup=..\\..\\Windows\r\n"},
+      {"ID=SMP\r\nGroup=..\r\n"},
+      {"ID=SMP\r\nGroup=Tools/Sample\r\n"},
+      {"ID=SMP\r\nGroup=C:Sample\r\n"},
+      {"ID=SMP\r\nGroup=CON\r\n"},
+      {"ID=SMP\r\nGroup=Sample.\r\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.inf);
+    fs::remove_all(prefix_);
+    const fs::path archive = scratch_.path() / "payload.rar";
+    WriteArchive(archive, {{"INSTALL.INF", c.inf}, {"xp\\TOOL.EXE", "main program"}, {"LICENSE.TXT", "free"}});
+    AttachArchive(archive);
+    const ProgramRun run = Run("dump\ntext 1032 C:\\Apps\\Tool\npress 99\n");
+    EXPECT_TRUE(Has(run.out, "1032 edit \"\"\n")) << "nothing is proposed\n" << run.out;
+    EXPECT_TRUE(Has(run.err, "has been successfully installed.")) << run.err;
+    EXPECT_EQ(FilesIn(Drive("Apps/Tool")), (std::set<std::string>{"TOOL.EXE", "LICENSE.TXT"}));
+    EXPECT_TRUE(AllLinks().empty());
+    EXPECT_FALSE(Has(MachineRegistry(), "Uninstall")) << MachineRegistry();
+    EXPECT_EQ(FilesIn(CommonPrograms()), std::set<std::string>{});
+    EXPECT_EQ(FilesIn(Drive("Windows")), std::set<std::string>{});
+    EXPECT_TRUE(Has(UserRegistry(), "\"SMP\"=\"C:\\\\Apps\\\\Tool\"")) << UserRegistry();
+  }
+}
+
+}  // namespace
