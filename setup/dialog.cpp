@@ -20,7 +20,7 @@ HWND LanguageList(HWND dialog) { return GetDlgItem(dialog, LanguageListId); }
 
 // Answers 0 to everything, WM_INITDIALOG included, so that the system sets no focus and does its
 // default dialog handling.
-INT_PTR CALLBACK SetupDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+INT_PTR CALLBACK SetupDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
   switch (message) {
     case WM_INITDIALOG:
       InitSetupDialog(dialog);

@@ -250,6 +250,13 @@ class TerminalFrontEnd : public FrontEnd {
 
   void DrawControl(Window* dialog, Window* control) {
     Cells at = ToCells(dialog, control->rect);
+    // Buttons and check boxes are one line of text here; they sit on the row of their middle,
+    // below a separator line that the scaled layout may put on the row of their top.
+    if (control->kind == Kind::Button || control->kind == Kind::CheckBox) {
+      RECT& r = control->rect;
+      RECT middle{r.left, (r.top + r.bottom) / 2, r.right, (r.top + r.bottom) / 2 + 1};
+      at = ToCells(dialog, middle);
+    }
     bool focused = control == focus_;
     attr_t highlight = focused ? A_REVERSE : A_NORMAL;
     switch (control->kind) {

@@ -132,7 +132,9 @@ TEST(ExtractCompressed, DamagedStreamsFailTheirCheck) {
     Delivered d;
     EXPECT_EQ(Extract(archive, d), c.result) << c.what;
     EXPECT_EQ(d.data.size(), c.result == ResultOk ? 1u : 0u) << c.what;
-    if (!d.data.empty()) EXPECT_EQ(d.data[0], c.headerData) << c.what;
+    if (!d.data.empty()) {
+      EXPECT_EQ(d.data[0], c.headerData) << c.what;
+    }
   }
 }
 
