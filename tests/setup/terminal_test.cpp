@@ -67,6 +67,8 @@ TEST(SetupTerminal, OpensTheDialogMovesWithTabAndClosesWithEsc) {
   ASSERT_TRUE(tmux.WaitFor([&] { return tmux.Screen().find("[...]") != std::string::npos; })) << tmux.Screen();
   std::string screen = tmux.Screen();
   EXPECT_NE(screen.find("v"), std::string::npos) << "the drop-down list is drawn\n" << screen;
+  EXPECT_NE(screen.find("[ OK ]"), std::string::npos) << "the buttons are drawn\n" << screen;
+  EXPECT_NE(screen.find("[ Cancel ]"), std::string::npos) << screen;
   EXPECT_FALSE(Highlighted(tmux.Screen(true), "[...]")) << "the focus starts on OK";
 
   // Tab order: OK, Cancel, edition box, language list, destination, browse button.
