@@ -9,33 +9,11 @@
 #include <vector>
 
 #include "archive_writer.h"
+#include "payload_runner.h"
 
 namespace {
 
 using fixture::FileHeader;
-
-struct Outcome {
-  int status;
-  std::string out;
-  std::string err;
-};
-
-Outcome Payload(const fixture::TempDir& dir, std::vector<std::string> arguments) {
-  const std::string out = dir / "stdout", err = dir / "stderr";
-  pid_t child = fork();
-  if (child == 0) {
-    freopen(out.c_str(), "w", stdout);
-    freopen(err.c_str(), "w", stderr);
-    std::vector<char*> argv{const_cast<char*>(PAYLOAD_PROGRAM)};
-    for (std::string& a : arguments) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    execv(PAYLOAD_PROGRAM, argv.data());
-    _exit(127);
-  }
-  int status = 0;
-  waitpid(child, &status, 0);
-  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, fixture::ReadFile(out), fixture::ReadFile(err)};
-}
 
 std::string Head() { return fixture::Marker() + fixture::MainHeader(); }
 std::string StoredBlock(const std::string& name, const std::string& data) { return fixture::FileBlock(fixture::Stored(name, data), data); }
