@@ -22,7 +22,7 @@ constexpr LanguageCode MakeLanguageCode(char first, char second) {
 }
 static_assert(MakeLanguageCode('U', 'S') == 21333 && MakeLanguageCode('D', 'E') == 17732);
 
-// One column of the language list; a spec with text id 0 ends a list of them. A negative width
+// One column of the language list; an entry with text id 0 ends a list of them. A negative width
 // fills what the other columns leave of the list's client width.
 struct ColumnSpec {
   int16_t textId;
@@ -42,8 +42,8 @@ void InsertLanguageItem(HWND list, const char* text, LanguageCode code);
 int FindLanguageItem(HWND list, LanguageCode code);
 LPARAM GetItemCode(HWND list, int index);
 void InsertDefaultLanguages(HWND list);
-void InsertColumns(HWND list, const ColumnSpec* specs);
-void SetColumnTexts(HWND list, const ColumnSpec* specs);
+void InsertColumns(HWND list, const ColumnSpec* columnSpecs);
+void SetColumnTexts(HWND list, const ColumnSpec* columnSpecs);
 void CheckAllItems(HWND list);
 void UncheckAllItems(HWND list);
 void InvertItemChecks(HWND list);

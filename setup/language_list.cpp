@@ -64,17 +64,17 @@ void InsertDefaultLanguages(HWND list) {
   InsertLanguageItem(list, text, MakeLanguageCode('D', 'E'));
 }
 
-void InsertColumns(HWND list, const ColumnSpec* specs) {
+void InsertColumns(HWND list, const ColumnSpec* columnSpecs) {
   const int scrollAllowance = GetSystemMetrics(SM_CXVSCROLL) + 4;
   int fixedWidths = 0;
-  for (const ColumnSpec* spec = specs; spec->textId != 0; ++spec) {
-    if (spec->width > 0) fixedWidths += spec->width;
+  for (const ColumnSpec* entry = columnSpecs; entry->textId != 0; ++entry) {
+    if (entry->width > 0) fixedWidths += entry->width;
   }
   RECT client{};
   GetClientRect(list, &client);
   int index = 0;
-  for (const ColumnSpec* spec = specs; spec->textId != 0; ++spec, ++index) {
-    int width = spec->width;
+  for (const ColumnSpec* entry = columnSpecs; entry->textId != 0; ++entry, ++index) {
+    int width = entry->width;
     if (width < 0) {
       width = int(client.right - client.left) - fixedWidths - scrollAllowance;
       if (width < MinimumFillWidth) width = MinimumFillWidth;
@@ -82,7 +82,7 @@ void InsertColumns(HWND list, const ColumnSpec* specs) {
     char heading[1] = "";
     LVCOLUMNA column{};
     column.mask = LVCF_FMT | LVCF_WIDTH | LVCF_TEXT | LVCF_SUBITEM;
-    column.fmt = int(spec->alignment & LVCFMT_JUSTIFYMASK);
+    column.fmt = int(entry->alignment & LVCFMT_JUSTIFYMASK);
     column.cx = width;
     column.pszText = heading;
     column.iSubItem = 0;
@@ -90,11 +90,11 @@ void InsertColumns(HWND list, const ColumnSpec* specs) {
   }
 }
 
-void SetColumnTexts(HWND list, const ColumnSpec* specs) {
+void SetColumnTexts(HWND list, const ColumnSpec* columnSpecs) {
   int index = 0;
-  for (const ColumnSpec* spec = specs; spec->textId != 0; ++spec, ++index) {
+  for (const ColumnSpec* entry = columnSpecs; entry->textId != 0; ++entry, ++index) {
     char heading[63];
-    LookupText(setupState->textTable, spec->textId, heading, sizeof heading);
+    LookupText(setupState->textTable, entry->textId, heading, sizeof heading);
     LVCOLUMNA column{};
     column.mask = LVCF_TEXT;
     column.pszText = heading;

@@ -125,10 +125,10 @@ TEST_F(DialogParts, TheLanguageColumnFillsTheListLessTheScrollBarButNotBelow100)
 }
 
 TEST_F(DialogParts, ColumnSpecsWithFixedWidthsLeaveTheRestToTheFillingOne) {
-  const ColumnSpec specs[] = {{1010, 20, 0x102}, {1010, -1, 0}, {0, 0, 0}};
-  WithDialog([&specs](HWND dialog) {
+  const ColumnSpec columnSpecs[] = {{1010, 20, 0x102}, {1010, -1, 0}, {0, 0, 0}};
+  WithDialog([&columnSpecs](HWND dialog) {
     HWND list = GetDlgItem(dialog, kWideList);
-    InsertColumns(list, specs);
+    InsertColumns(list, columnSpecs);
     EXPECT_EQ(SendMessageA(list, LVM_GETCOLUMNWIDTH, 0, 0), 20);
     EXPECT_EQ(SendMessageA(list, LVM_GETCOLUMNWIDTH, 1, 0), 100);  // 130 - 20 - 21 = 89, raised to 100
     LVCOLUMNA column{};
