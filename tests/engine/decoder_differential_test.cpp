@@ -6,6 +6,7 @@
 #include <cstring>
 #include <random>
 
+#include "engine/rar20_format.h"
 #include "stream_writer.h"
 
 namespace {
@@ -20,18 +21,12 @@ uint32_t ReadBitsPlain(ExtractContext& c, uint32_t n) {
   return value;
 }
 
-constexpr uint32_t LengthBase[28] = {0,  1,  2,  3,  4,  5,  6,  7,  8,   10,  12,  14,  16,  20,
-                                     24, 28, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224};
-constexpr uint32_t LengthExtra[28] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2,
-                                      2, 2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5};
-constexpr uint32_t ShortBase[8] = {0, 4, 8, 16, 32, 64, 128, 192};
-constexpr uint32_t ShortExtra[8] = {2, 2, 3, 4, 5, 6, 6, 6};
-uint32_t DistanceExtra(uint32_t slot) { return slot < 4 ? 0 : slot < 34 ? slot / 2 - 1 : 16; }
-uint32_t DistanceBase(uint32_t slot) {
-  uint32_t base = 0;
-  for (uint32_t s = 0; s < slot; ++s) base += 1u << DistanceExtra(s);
-  return base;
-}
+using rar20::DistanceBase;
+using rar20::DistanceExtra;
+using rar20::LengthBase;
+using rar20::LengthExtra;
+constexpr const auto& ShortBase = rar20::ShortDistanceBase;
+constexpr const auto& ShortExtra = rar20::ShortDistanceExtra;
 
 // The plain algorithm, one step at a time through the context, with the same guard.
 void PlainDecodeEntry(ExtractContext& c, uint8_t* window, int solid) {
@@ -66,7 +61,7 @@ void PlainDecodeEntry(ExtractContext& c, uint8_t* window, int solid) {
       const uint32_t k = s - 270;
       c.MatchLength = int32_t(LengthBase[k] + 3 + ReadBitsPlain(c, LengthExtra[k]));
       const uint32_t d = engine::DecodeSymbolPlain(c, c.DistanceTable);
-      c.MatchDistance = DistanceBase(d) + 1 + ReadBitsPlain(c, DistanceExtra(d));
+      c.MatchDistance = DistanceBase[d] + 1 + ReadBitsPlain(c, DistanceExtra[d]);
       if (c.MatchDistance >= 0x40000) c.MatchLength += 1;
       if (c.MatchDistance >= 0x2000) c.MatchLength += 1;
     } else if (s == 256) {

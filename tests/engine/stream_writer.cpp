@@ -4,27 +4,22 @@
 #include <cstring>
 
 #include "archive_writer.h"
+#include "engine/rar20_format.h"
 
 namespace enginetest {
 namespace {
 
-constexpr uint32_t LengthBase[28] = {0,  1,  2,  3,  4,  5,  6,  7,  8,   10,  12,  14,  16,  20,
-                                     24, 28, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224};
-constexpr uint32_t LengthExtra[28] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2,
-                                      2, 2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5};
-constexpr uint32_t ShortBase[8] = {0, 4, 8, 16, 32, 64, 128, 192};
-constexpr uint32_t ShortExtra[8] = {2, 2, 3, 4, 5, 6, 6, 6};
 
-uint32_t DistanceExtra(uint32_t slot) { return slot < 4 ? 0 : slot < 34 ? slot / 2 - 1 : 16; }
-uint32_t DistanceBase(uint32_t slot) {
-  uint32_t base = 0;
-  for (uint32_t s = 0; s < slot; ++s) base += 1u << DistanceExtra(s);
-  return base;
-}
+using rar20::DistanceBase;
+using rar20::DistanceExtra;
+using rar20::LengthBase;
+using rar20::LengthExtra;
+constexpr const auto& ShortBase = rar20::ShortDistanceBase;
+constexpr const auto& ShortExtra = rar20::ShortDistanceExtra;
 
 // The slot whose range holds value, and the extra bits above its base.
-template <size_t N>
-uint32_t SlotOf(const uint32_t (&base)[N], uint32_t value) {
+template <typename T, size_t N>
+uint32_t SlotOf(const T (&base)[N], uint32_t value) {
   uint32_t slot = 0;
   while (slot + 1 < N && base[slot + 1] <= value) ++slot;
   return slot;
@@ -66,9 +61,9 @@ void PutSymbol(BitWriter& w, uint32_t symbol) { w.Put(symbol, MainBits); }
 
 void PutDistance(BitWriter& w, uint32_t distance) {
   uint32_t slot = 0;
-  while (slot + 1 < 48 && DistanceBase(slot + 1) <= distance - 1) ++slot;
+  while (slot + 1 < 48 && DistanceBase[slot + 1] <= distance - 1) ++slot;
   w.Put(slot, DistanceBits);
-  w.Put(distance - 1 - DistanceBase(slot), DistanceExtra(slot));
+  w.Put(distance - 1 - DistanceBase[slot], DistanceExtra[slot]);
 }
 
 void PutMatch(BitWriter& w, uint32_t length, uint32_t distance) {
