@@ -1,7 +1,7 @@
 // SHBrowseForFolderA: the callback's initial selection reaches the front end, its choice comes back.
 #include <cstring>
 
-#include "platform/src/folder_browser.h"
+#include "platform/src/shell/folder_browser.h"
 #include "shell_fixture.h"
 
 namespace {

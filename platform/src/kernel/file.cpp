@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "layer.h"
+#include "kernel/layer.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <cstring>
 #include <memory>
 
-#include "folder_browser.h"
-#include "ui.h"
+#include "shell/folder_browser.h"
+#include "user/ui.h"
 
 namespace winlayer {
 

@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <fstream>
 
-#include "ui.h"
+#include "user/ui.h"
 
 namespace winlayer {
 

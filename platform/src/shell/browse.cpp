@@ -3,8 +3,8 @@
 #include <cstring>
 #include <string>
 
-#include "folder_browser.h"
-#include "shell_internal.h"
+#include "shell/folder_browser.h"
+#include "shell/shell.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "shell_internal.h"
+#include "shell/shell.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "layer.h"
+#include "kernel/layer.h"
 
 namespace {
 

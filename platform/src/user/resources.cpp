@@ -11,7 +11,7 @@
 #include <iterator>
 #include <map>
 
-#include "ui.h"
+#include "user/ui.h"
 
 namespace winlayer {
 

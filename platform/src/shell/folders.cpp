@@ -8,8 +8,8 @@
 #include <new>
 #include <string>
 
-#include "layer.h"
-#include "shell_internal.h"
+#include "kernel/layer.h"
+#include "shell/shell.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <string>
 
-#include "layer.h"
+#include "kernel/layer.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <cctype>
 #include <unistd.h>
 
-#include "layer.h"
+#include "kernel/layer.h"
 
 namespace winlayer {
 

@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "layer.h"
+#include "kernel/layer.h"
 
 namespace winlayer {
 

@@ -7,7 +7,7 @@
 #include <mutex>
 #include <string>
 
-#include "layer.h"
+#include "kernel/layer.h"
 
 namespace winlayer {
 

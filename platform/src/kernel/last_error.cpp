@@ -1,5 +1,5 @@
 // The last error is per thread, as on Windows.
-#include "layer.h"
+#include "kernel/layer.h"
 
 namespace {
 thread_local DWORD lastError = ERROR_SUCCESS;

@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "layer.h"
+#include "kernel/layer.h"
 
 namespace winlayer {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "ui.h"
+#include "user/ui.h"
 
 namespace winlayer {
 

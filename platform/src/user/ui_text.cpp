@@ -1,5 +1,5 @@
 // Code page 1252, the layer's ANSI code page, against UTF-8 and Unicode letter case.
-#include "ui.h"
+#include "user/ui.h"
 
 namespace winlayer {
 

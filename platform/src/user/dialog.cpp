@@ -3,7 +3,7 @@
 // end's input until EndDialog.
 #include <strings.h>
 
-#include "ui.h"
+#include "user/ui.h"
 
 namespace winlayer {
 

@@ -34,8 +34,8 @@
 #include <thread>
 #include <vector>
 
-#include "layer.h"
-#include "ui.h"
+#include "kernel/layer.h"
+#include "user/ui.h"
 
 namespace winlayer {
 

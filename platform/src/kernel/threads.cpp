@@ -12,7 +12,7 @@
 #include <semaphore>
 #include <set>
 
-#include "layer.h"
+#include "kernel/layer.h"
 
 namespace {
 

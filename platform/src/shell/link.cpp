@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "layer.h"
-#include "shell_internal.h"
+#include "kernel/layer.h"
+#include "shell/shell.h"
 
 namespace {
 

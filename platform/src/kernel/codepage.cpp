@@ -1,5 +1,5 @@
 // Code page 1252, the layer's ANSI code page, to and from UTF-16.
-#include "layer.h"
+#include "kernel/layer.h"
 
 namespace {
 

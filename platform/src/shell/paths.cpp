@@ -5,8 +5,8 @@
 #include <utility>
 #include <vector>
 
-#include "layer.h"
-#include "shell_internal.h"
+#include "kernel/layer.h"
+#include "shell/shell.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "layer.h"
+#include "kernel/layer.h"
 
 WINLAYER_API DWORD WINAPI GetModuleFileNameA(HMODULE module, LPSTR fileName, DWORD size) {
   if (module != nullptr) {

@@ -9,8 +9,8 @@
 #include <memory>
 #include <mutex>
 
-#include "folder_browser.h"
-#include "ui.h"
+#include "shell/folder_browser.h"
+#include "user/ui.h"
 
 namespace winlayer {
 

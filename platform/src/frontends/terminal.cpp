@@ -8,7 +8,7 @@
 #include <clocale>
 #include <cstdlib>
 
-#include "ui.h"
+#include "user/ui.h"
 
 namespace winlayer {
 

@@ -5,7 +5,7 @@
 #include <map>
 #include <memory>
 
-#include "ui.h"
+#include "user/ui.h"
 
 namespace winlayer {
 

@@ -6,7 +6,7 @@
 #include <mutex>
 #include <string>
 
-#include "ui.h"
+#include "user/ui.h"
 
 namespace winlayer {
 
