@@ -4,12 +4,11 @@
 #include <zlib.h>
 
 #include <cstdio>
-#include <memory>
 #include <string>
 
 #include "archive_writer.h"
-#include "engine/context.h"
 #include "engine/extract.h"
+#include "format/checksums.h"
 
 namespace {
 
@@ -22,22 +21,19 @@ const std::string& CrcBuffer() {
 }
 
 void Crc32Engine(benchmark::State& state) {
-  auto context = std::make_unique<engine::ExtractContext>();
-  engine::BuildCrcTable(*context);
   const auto* bytes = reinterpret_cast<const uint8_t*>(CrcBuffer().data());
-  for (auto _ : state) benchmark::DoNotOptimize(engine::Crc32Update(*context, 0xFFFFFFFF, bytes, uint32_t(CrcBufferSize)));
+  for (auto _ : state) benchmark::DoNotOptimize(format::Crc32Update(0xFFFFFFFF, bytes, CrcBufferSize));
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(CrcBufferSize));
 }
 BENCHMARK(Crc32Engine)->Unit(benchmark::kMillisecond);
 
 // The one-lookup-per-byte loop that the sliced one replaces.
 void Crc32ByteTable(benchmark::State& state) {
-  auto context = std::make_unique<engine::ExtractContext>();
-  engine::BuildCrcTable(*context);
+  const auto& table = format::Crc.Rows[0];
   const auto* bytes = reinterpret_cast<const uint8_t*>(CrcBuffer().data());
   for (auto _ : state) {
     uint32_t value = 0xFFFFFFFF;
-    for (size_t i = 0; i < CrcBufferSize; i++) value = context->CrcTable[0][(value ^ bytes[i]) & 0xFF] ^ (value >> 8);
+    for (size_t i = 0; i < CrcBufferSize; i++) value = table[(value ^ bytes[i]) & 0xFF] ^ (value >> 8);
     benchmark::DoNotOptimize(value);
   }
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(CrcBufferSize));

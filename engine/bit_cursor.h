@@ -18,12 +18,13 @@ struct BitCursor {
 };
 
 inline BitCursor LoadCursor(const ExtractContext& context) {
-  return {context.InputBuffer, context.InputPos * 8 + context.InputBit};
+  const DecoderState& decoder = context.Decoder;
+  return {decoder.InputBuffer, decoder.InputPos * 8 + decoder.InputBit};
 }
 
 inline void StoreCursor(ExtractContext& context, const BitCursor& cursor) {
-  context.InputPos = cursor.Offset >> 3;
-  context.InputBit = cursor.Offset & 7;
+  context.Decoder.InputPos = cursor.Offset >> 3;
+  context.Decoder.InputBit = cursor.Offset & 7;
 }
 
 // The next 16 bits, most significant first: the three bytes from InputPos shifted by InputBit.

@@ -6,40 +6,36 @@
 #include <cstdio>
 
 #include "engine/extract.h"
-#include "engine/rar20_format.h"
+#include "format/checksums.h"
+#include "format/container.h"
+#include "format/rar20.h"
 
 namespace engine {
 
-constexpr uint32_t NameCapacity = 260;  // entry names: at most 259 bytes and a zero
+using namespace container;
+using namespace rar20;
+
+constexpr uint32_t NameCapacity = MaxNameLength + 1;  // entry names and their terminating zero
 constexpr uint32_t InputBufferSize = 8192;
 constexpr uint32_t InputSlack = 8;  // lets a peek load a whole word at the buffer's last index
-constexpr uint32_t WindowSize = rar20::WindowSize;
-constexpr uint32_t WindowMask = rar20::WindowMask;
+// A refill moves the buffer's last CarriedBytes bytes to its front and keeps InputPos modulo
+// CarriedBytes: the same byte, as long as the refill happens with InputPos among those bytes.
+constexpr uint32_t CarriedBytes = 32;
+constexpr uint32_t FirstCarriedByte = InputBufferSize - CarriedBytes;
+static_assert(CarriedBytes < InputBufferSize && (CarriedBytes & (CarriedBytes - 1)) == 0 &&
+                  FirstCarriedByte % CarriedBytes == 0,
+              "a refill position is the old one modulo the carried bytes");
 constexpr uint32_t FlushMargin = 270;
 constexpr uint32_t StoredChunkSize = 32768;
-constexpr uint32_t MaxAlphabet = 298;  // the largest table: literals, repeats, switch, lengths
-constexpr uint32_t LengthListSize = 1028;
-constexpr uint32_t CrcSlices = 16;  // CRC-32 table rows: bytes folded in per step
+constexpr uint32_t MaxAlphabet = MainSymbols;  // the largest table: literals, repeats, switch, lengths
+constexpr uint32_t LengthListSize = AudioTableLengths;
 constexpr uint32_t FastCodeBits = 11;  // codes this short are found by one table lookup
-static_assert((WindowMask & WindowSize) == 0, "the window is a power of two");
+static_assert(AudioSymbols <= MaxAlphabet && TableLengths <= LengthListSize);
 
 enum ArchiveKind : int { NotFound = 0, Plain = 1, Volume = 2, SelfExtracting = 3 };
 enum ArchiveFormat : int { FormatUnknown = 0, OldFormat = 1, NewFormat = 2 };
 
-enum BlockType : uint8_t { MainHeaderType = 0x73, FileHeaderType = 0x74, SubBlockType = 0x77 };
-constexpr uint32_t IncludeSubBlocks = 0x8000;
-
-enum BlockFlag : uint16_t {
-  ContinuedFromPrevious = 0x0001,
-  ContinuedInNext = 0x0002,
-  EncryptedFlag = 0x0004,
-  SolidFlag = 0x0010,
-  DictionaryBits = 0x00E0,
-  AddedSizeFlag = 0x8000,
-};
-constexpr uint16_t VolumeFlag = 0x0001;
-
-enum FileAttribute : uint32_t { AttributeReadOnly = 0x01, AttributeVolumeLabel = 0x08, AttributeDirectory = 0x10, AttributeArchive = 0x20 };
+constexpr uint32_t IncludeSubBlocks = 0x8000;  // FindBlock stops at sub-blocks too
 
 // Growable zero-filled buffer for entries extracted into memory. Grows in fixed steps and is
 // reused from one memory entry to the next.
@@ -75,16 +71,24 @@ struct HuffmanTable {
   uint16_t Fast[1u << FastCodeBits];
 };
 
-struct ExtractContext {
-  // Archive and entry headers, as read.
-  uint8_t Marker[7];
-  uint16_t MainCheck;
-  uint8_t MainType;
+// The archive: its file, where the archive lies in it, its main header and the walk's position.
+struct ArchiveState {
+  const char* ArchivePath;  // owned by the caller
+  FILE* ArchiveFile;
+  uint8_t Marker[MarkerSize];  // as read
   uint16_t MainFlags;
   uint16_t MainSize;
-  uint16_t MainReserved1;
-  uint32_t MainReserved2;
-  uint16_t BlockCheck;
+  ArchiveKind Kind;
+  ArchiveFormat Format;
+  int ArchiveOffset;      // file offset of the marker
+  int BlockStart;         // file offset of the block being read
+  int NextBlock;          // file offset of the block after it
+  uint8_t LastBlockType;  // type of the block at which FindBlock stopped
+};
+
+// The header of the block being read, as read: a file header's fields. Of any other block only
+// the common ones and, with AddedSizeFlag, PackedSize mean anything.
+struct BlockHeader {
   uint8_t BlockType;
   uint16_t BlockFlags;
   uint16_t BlockSize;
@@ -96,86 +100,77 @@ struct ExtractContext {
   uint8_t UnpackVersion;
   uint8_t PackMethod;
   uint16_t NameLength;
-  uint32_t Attributes;
-  uint8_t LastBlockType;
+  uint32_t Attributes;  // after normalisation
+};
 
-  // Call parameters and buffers.
-  EntryCallback Callback;
-  void* UserParam;
-  MemorySink* MemoryOutput;
-  const char* ArchivePath;
-  const ExtractOptions* Options;
-  uint8_t* WindowBuffer;
+// The entry being extracted: its name, its output, and the counts and check of its data.
+struct EntryState {
   char EntryName[NameCapacity];
-
-  // Driver state.
-  FILE* ArchiveFile;
-  int Kind;
-  int ArchiveOffset;
-  int SkipEntry;
-  int BlockStart;
-  int NextBlock;
   FILE* OutputFile;
+  MemorySink* MemoryOutput;
+  bool SkipEntry;      // decoded without output and without check
+  bool StreamStopped;  // the guard ended its damaged stream: the entry fails its check
   int32_t PackedLeft;
   int32_t RemainingOutput;
   uint32_t EntryCheck;
-  int Format;
-  uint32_t CrcTable[CrcSlices][256];  // CrcTable[0] is the byte table; the rest serve slicing
+};
 
-  // Bit input.
+// The decoder: bit input, window, match history and code tables. A solid entry starts with what
+// the entry before it left.
+struct DecoderState {
   uint8_t InputBuffer[InputBufferSize + InputSlack];  // the slack never holds stream bytes
   uint32_t InputPos;  // byte that holds the next unread bit
   uint32_t InputBit;  // bits of that byte already consumed, from its top
   uint32_t InputEnd;  // bytes at the buffer's start that hold the entry's packed data
-  uint32_t PeekedBits;
-  uint32_t DecodedSymbol;
 
-  // LZ decoder.
   uint8_t* Window;
   uint32_t WindowPos;
   uint32_t FlushedPos;
   // The window is zero-filled when obtained; since it was last known zero, only its first
   // WindowDirty bytes may hold produced bytes (WindowSize once output wrapped around its end).
   uint32_t WindowDirty;
-  int StreamStopped;  // the guard ended the last entry's damaged stream: the entry fails its check
   int32_t MatchLength;
   uint32_t MatchDistance;
   int32_t PreviousLength;
   uint32_t PreviousDistance;
-  uint32_t RecentDistances[4];
+  uint32_t RecentDistances[RecentDistanceCount];
   uint32_t RecentCount;
   uint8_t PreviousLengths[LengthListSize];
-  uint32_t AudioBlock;
+  bool AudioBlock;
   uint32_t AudioChannels;
   uint32_t AudioChannel;
   HuffmanTable BitLengthTable;
   HuffmanTable MainTable;
   HuffmanTable DistanceTable;
   HuffmanTable RepeatTable;
-  HuffmanTable AudioTables[4];
+  HuffmanTable AudioTables[MaxAudioChannels];
 };
 
-// Memory (used by the whole program): zero-filled blocks, and release that clears the pointer.
-void* AllocZeroed(size_t size);
-void FreeBlock(void* block);
-template <typename T>
-void FreeAndClear(T*& slot) {
-  FreeBlock(slot);
-  slot = nullptr;
-}
+struct ExtractContext {
+  // The call: the caller's callback and options, and the window obtained for the whole walk.
+  EntryCallback Callback;
+  void* UserParam;
+  const ExtractOptions* Options;
+  uint8_t* WindowBuffer;
+
+  ArchiveState Archive;
+  BlockHeader Block;
+  EntryState Entry;
+  DecoderState Decoder;
+};
 
 // Archive reader.
 FILE* OpenShared(const char* path, const char* mode, int sharing);
 void CloseStream(FILE* stream);
 uint32_t ReadBytes(FILE* stream, void* buffer, uint32_t count);
 void SeekStream(FILE* stream, long offset, int origin);
-void BuildCrcTable(ExtractContext& context);
-uint32_t Crc32Update(const ExtractContext& context, uint32_t value, const uint8_t* bytes, uint32_t count);
-uint16_t OldChecksumUpdate(uint16_t value, const uint8_t* bytes, uint32_t count);
-uint32_t UpdateCheck(const ExtractContext& context, uint32_t value, const uint8_t* bytes, uint32_t count, int kind);
+// Kind 1 continues the old 16-bit checksum on the low 16 bits of value, any other kind CRC-32.
+uint32_t UpdateCheck(uint32_t value, const uint8_t* bytes, uint32_t count, int kind);
 int LocateArchive(ExtractContext& context);
 uint32_t ReadFixedHeader(ExtractContext& context, uint8_t type);
 uint32_t FindBlock(ExtractContext& context, uint32_t request);
+// Seeks past the main header bytes behind the MainHeaderSize that LocateArchive read.
+void SkipMainHeaderRest(ExtractContext& context);
 void NormalizeEntry(ExtractContext& context);
 void NormalizeAttributes(ExtractContext& context);
 bool IsPathSeparator(char c);
@@ -192,8 +187,8 @@ uint32_t DecodeSymbol(ExtractContext& context, const HuffmanTable& table);
 uint32_t DecodeSymbolPlain(ExtractContext& context, const HuffmanTable& table);
 
 // LZ decoder.
-void DecodeEntry(ExtractContext& context, uint8_t* window, int solid);
-void ResetDecoder(ExtractContext& context, int solid);
+void DecodeEntry(ExtractContext& context, uint8_t* window, bool solid);
+void ResetDecoder(ExtractContext& context, bool solid);
 void ReadCodeTables(ExtractContext& context);
 void CopyMatch(ExtractContext& context);
 void FlushWindow(ExtractContext& context);
@@ -201,6 +196,7 @@ void CheckTrailingTables(ExtractContext& context);
 
 // Extraction driver and output sinks.
 int OpenArchive(ExtractContext& context);
+void CloseArchive(ExtractContext& context);
 bool EntryInRange(const ExtractContext& context);
 int RunExtraction(ExtractContext& context);
 int CopyStored(ExtractContext& context);

@@ -10,9 +10,7 @@ namespace engine {
 
 namespace {
 
-constexpr uint8_t StoredMethod = 0x30;
 constexpr uint8_t FirstDecodedVersion = 16;  // lower versions name methods this engine lacks
-constexpr uint32_t MainHeaderBytes = 13;
 constexpr uint32_t NewFormatCheckStart = 0xFFFFFFFF;
 
 enum class Output { None, Memory, File };
@@ -27,9 +25,10 @@ Output ChooseOutput(const char* name) {
 
 // A stream the decoder's guard stopped fails even if its short output happened to match.
 bool CheckPassed(const ExtractContext& context) {
-  if (context.StreamStopped) return false;
-  if (context.Format == OldFormat) return context.EntryCheck == context.EntryCrc;
-  return context.EntryCheck == ~context.EntryCrc;
+  const EntryState& entry = context.Entry;
+  if (entry.StreamStopped) return false;
+  if (context.Archive.Format == OldFormat) return entry.EntryCheck == context.Block.EntryCrc;
+  return entry.EntryCheck == ~context.Block.EntryCrc;
 }
 
 // The written file takes the archived time, read as local time, as its last-write time; the
@@ -39,19 +38,19 @@ void SetTimeAndAttributes(const ExtractContext& context, const char* path) {
   if (file != INVALID_HANDLE_VALUE) {
     FILETIME created, accessed, written, local;
     if (GetFileTime(file, &created, &accessed, &written) &&
-        DosDateTimeToFileTime(HIWORD(context.EntryTime), LOWORD(context.EntryTime), &local) &&
+        DosDateTimeToFileTime(HIWORD(context.Block.EntryTime), LOWORD(context.Block.EntryTime), &local) &&
         LocalFileTimeToFileTime(&local, &written))
       SetFileTime(file, &created, &accessed, &written);
     CloseHandle(file);
   }
-  SetFileAttributesA(path, context.Attributes);
+  SetFileAttributesA(path, context.Block.Attributes);
 }
 
 void SeekToEntryData(ExtractContext& context) {
-  SeekStream(context.ArchiveFile, long(context.NextBlock) - long(context.PackedSize), SEEK_SET);
+  SeekStream(context.Archive.ArchiveFile, long(context.Archive.NextBlock) - long(context.Block.PackedSize), SEEK_SET);
 }
 
-void SeekToNextBlock(ExtractContext& context) { SeekStream(context.ArchiveFile, context.NextBlock, SEEK_SET); }
+void SeekToNextBlock(ExtractContext& context) { SeekStream(context.Archive.ArchiveFile, context.Archive.NextBlock, SEEK_SET); }
 
 struct EntryOutcome {
   int result;
@@ -61,17 +60,19 @@ struct EntryOutcome {
 // One file entry, from its first callback to its delivery. The stream stands at NextBlock on
 // every return that lets the walk go on.
 EntryOutcome ProcessEntry(ExtractContext& context, MemorySink& sink, char (&name)[NameCapacity]) {
+  const BlockHeader& block = context.Block;
+  EntryState& entry = context.Entry;
   SeekToEntryData(context);
-  const bool directory = (context.Attributes & AttributeDirectory) != 0;
+  const bool directory = (block.Attributes & AttributeDirectory) != 0;
   if (directory) {
     name[0] = '\0';
   } else {
-    std::memcpy(name, context.EntryName, NameCapacity);
-    if (context.Callback(name, nullptr, context.UnpackedSize, context.UserParam) != 0) return {ResultOk, true};
+    std::memcpy(name, entry.EntryName, NameCapacity);
+    if (context.Callback(name, nullptr, block.UnpackedSize, context.UserParam) != 0) return {ResultOk, true};
   }
-  context.MemoryOutput = nullptr;
-  context.OutputFile = nullptr;
-  if ((context.Attributes & (AttributeVolumeLabel | AttributeDirectory)) != 0) {
+  entry.MemoryOutput = nullptr;
+  entry.OutputFile = nullptr;
+  if ((block.Attributes & (AttributeVolumeLabel | AttributeDirectory)) != 0) {
     // Such an entry may still carry data; the next header lies behind it.
     SeekToNextBlock(context);
     return {ResultOk, false};
@@ -79,31 +80,31 @@ EntryOutcome ProcessEntry(ExtractContext& context, MemorySink& sink, char (&name
 
   const Output output = ChooseOutput(name);
   if (output == Output::Memory) {
-    context.MemoryOutput = &sink;
+    entry.MemoryOutput = &sink;
     sink.Reset();
   } else if (output == Output::File) {
-    context.OutputFile = OpenShared(name, "w+b", _SH_DENYNO);
-    if (context.OutputFile == nullptr) return {ResultCreateFailed, true};
+    entry.OutputFile = OpenShared(name, "w+b", _SH_DENYNO);
+    if (entry.OutputFile == nullptr) return {ResultCreateFailed, true};
   }
   const bool verifyDiscarded = context.Options != nullptr && context.Options->VerifyDiscarded;
-  context.EntryCheck = context.Format == OldFormat ? 0 : NewFormatCheckStart;
-  context.StreamStopped = 0;
-  context.PackedLeft = int32_t(context.PackedSize);
-  context.RemainingOutput = int32_t(context.UnpackedSize);
-  context.SkipEntry = output == Output::None && !verifyDiscarded;
+  entry.EntryCheck = context.Archive.Format == OldFormat ? 0 : NewFormatCheckStart;
+  entry.StreamStopped = false;
+  entry.PackedLeft = int32_t(block.PackedSize);
+  entry.RemainingOutput = int32_t(block.UnpackedSize);
+  entry.SkipEntry = output == Output::None && !verifyDiscarded;
 
   int result = ResultOk;
-  if (context.PackMethod == StoredMethod)
+  if (block.PackMethod == StoredMethod)
     result = CopyStored(context);
-  else if (context.UnpackVersion >= FirstDecodedVersion)
-    DecodeEntry(context, context.WindowBuffer, context.BlockFlags & SolidFlag);
+  else if (block.UnpackVersion >= FirstDecodedVersion)
+    DecodeEntry(context, context.WindowBuffer, (block.BlockFlags & SolidFlag) != 0);
   SeekToNextBlock(context);
 
-  bool failed = !context.SkipEntry && !CheckPassed(context);
-  if (context.OutputFile != nullptr) {
+  bool failed = !entry.SkipEntry && !CheckPassed(context);
+  if (entry.OutputFile != nullptr) {
     // A write that fails only when the buffer is flushed is as short as one that failed at once.
-    if (std::fclose(context.OutputFile) != 0) failed = true;
-    context.OutputFile = nullptr;
+    if (std::fclose(entry.OutputFile) != 0) failed = true;
+    entry.OutputFile = nullptr;
   }
   if (failed) {
     if (output == Output::File) _unlink(name);
@@ -116,9 +117,9 @@ EntryOutcome ProcessEntry(ExtractContext& context, MemorySink& sink, char (&name
     sink.Append(&terminator, 1);
     // The callback reads UnpackedSize bytes and the zero behind them: it gets exactly that or nothing.
     if (sink.Lost || sink.Data == nullptr) return {ResultNoEntryMemory, true};
-    if (held != context.UnpackedSize) return {ResultDamaged, true};
-    context.MemoryOutput = nullptr;
-    if (context.Callback(name, sink.Data, context.UnpackedSize, context.UserParam) != 0) return {result, true};
+    if (held != block.UnpackedSize) return {ResultDamaged, true};
+    entry.MemoryOutput = nullptr;
+    if (context.Callback(name, sink.Data, block.UnpackedSize, context.UserParam) != 0) return {result, true};
   } else if (output == Output::File) {
     SetTimeAndAttributes(context, name);
   }
@@ -128,20 +129,25 @@ EntryOutcome ProcessEntry(ExtractContext& context, MemorySink& sink, char (&name
 }  // namespace
 
 int OpenArchive(ExtractContext& context) {
-  context.ArchiveFile = OpenShared(context.ArchivePath, "rb", _SH_DENYWR);
-  if (context.ArchiveFile == nullptr) return ResultNoArchive;
+  ArchiveState& archive = context.Archive;
+  archive.ArchiveFile = OpenShared(archive.ArchivePath, "rb", _SH_DENYWR);
+  if (archive.ArchiveFile == nullptr) return ResultNoArchive;
   if (LocateArchive(context) == NotFound) {
-    CloseStream(context.ArchiveFile);
-    context.ArchiveFile = nullptr;
+    CloseArchive(context);
     return ResultNoArchive;
   }
   return ResultOk;
 }
 
+void CloseArchive(ExtractContext& context) {
+  CloseStream(context.Archive.ArchiveFile);
+  context.Archive.ArchiveFile = nullptr;
+}
+
 // Counts and positions are signed 32-bit; an entry beyond them cannot be walked.
 bool EntryInRange(const ExtractContext& context) {
-  constexpr uint32_t Limit = 0x80000000u;
-  return context.PackedSize < Limit && context.UnpackedSize < Limit && context.NextBlock > context.BlockStart;
+  return context.Block.PackedSize <= MaxPosition && context.Block.UnpackedSize <= MaxPosition &&
+         context.Archive.NextBlock > context.Archive.BlockStart;
 }
 
 int RunExtraction(ExtractContext& context) {
@@ -150,22 +156,21 @@ int RunExtraction(ExtractContext& context) {
   if (OpenArchive(context) != ResultOk) return ResultNoArchive;
   context.WindowBuffer = static_cast<uint8_t*>(AllocZeroed(WindowSize));
   if (context.WindowBuffer == nullptr) {
-    CloseStream(context.ArchiveFile);
-    context.ArchiveFile = nullptr;
+    CloseArchive(context);
     return ResultNoWindow;
   }
-  SeekStream(context.ArchiveFile, long(context.MainSize) - long(MainHeaderBytes), SEEK_CUR);
+  SkipMainHeaderRest(context);
 
   int result = ResultOk;
   bool firstEntry = true;
   while (result == ResultOk) {
     if (FindBlock(context, FileHeaderType | IncludeSubBlocks) == 0) break;
-    if (context.LastBlockType == SubBlockType) {
+    if (context.Archive.LastBlockType == SubBlockType) {
       SeekToNextBlock(context);
       continue;
     }
     NormalizeAttributes(context);
-    if (firstEntry && (context.BlockFlags & ContinuedFromPrevious) != 0) {
+    if (firstEntry && (context.Block.BlockFlags & ContinuedFromPrevious) != 0) {
       result = ResultNoArchive;
       break;
     }
@@ -179,8 +184,7 @@ int RunExtraction(ExtractContext& context) {
     if (outcome.stop) break;
   }
   FreeAndClear(context.WindowBuffer);
-  CloseStream(context.ArchiveFile);
-  context.ArchiveFile = nullptr;
+  CloseArchive(context);
   return result;
 }
 
@@ -190,9 +194,9 @@ int CopyStored(ExtractContext& context) {
   for (;;) {
     uint32_t count = ReadPacked(context, buffer, StoredChunkSize);
     if (count == 0) break;
-    if (int64_t(count) > context.RemainingOutput) count = uint32_t(context.RemainingOutput);
+    if (int64_t(count) > context.Entry.RemainingOutput) count = uint32_t(context.Entry.RemainingOutput);
     WriteOutput(context, buffer, count);
-    context.RemainingOutput -= int32_t(count);
+    context.Entry.RemainingOutput -= int32_t(count);
   }
   FreeAndClear(buffer);
   return ResultOk;
@@ -204,11 +208,10 @@ int ExtractArchiveWith(const char* archivePath, EntryCallback callback, void* us
   using namespace engine;
   auto* context = static_cast<ExtractContext*>(AllocZeroed(sizeof(ExtractContext)));
   if (context == nullptr) return ResultNoContext;
-  context->ArchivePath = archivePath;
+  context->Archive.ArchivePath = archivePath;
   context->Callback = callback;
   context->UserParam = userParam;
   context->Options = &options;
-  BuildCrcTable(*context);
   const int result = RunExtraction(*context);
   FreeAndClear(context);
   return result;

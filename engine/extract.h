@@ -3,6 +3,7 @@
 // or memory under a callback's control.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 // Called once before each entry other than a directory, with the entry's name in a writable
@@ -59,3 +60,21 @@ using ListCallback = int (*)(const EntryInfo& entry, void* userParam);
 // Walks the entries' headers in archive order without decoding anything. Results: ResultOk,
 // ResultNoContext, ResultNoArchive, ResultEntryTooLarge (after that entry was reported).
 int ListArchive(const char* archivePath, ListCallback callback, void* userParam);
+
+// Finds the archive in a file as every walk does: at the file's start, or by the scan of the
+// first 250,006 bytes behind an executable image. Results: ResultOk, with offset set to the file
+// offset of the archive's marker; ResultNoContext; ResultNoArchive.
+int FindArchive(const char* archivePath, uint32_t& offset);
+
+namespace engine {
+
+// Memory (used by the whole program): zero-filled blocks, and release that clears the pointer.
+void* AllocZeroed(size_t size);
+void FreeBlock(void* block);
+template <typename T>
+void FreeAndClear(T*& slot) {
+  FreeBlock(slot);
+  slot = nullptr;
+}
+
+}  // namespace engine

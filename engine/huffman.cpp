@@ -59,16 +59,16 @@ void BuildHuffmanTable(const uint8_t* lengths, HuffmanTable& table, uint32_t cou
 
 uint32_t DecodeSymbol(ExtractContext& context, const HuffmanTable& table) {
   BitCursor cursor = LoadCursor(context);
-  context.DecodedSymbol = Decode(table, cursor);
+  const uint32_t symbol = Decode(table, cursor);
   StoreCursor(context, cursor);
-  return context.DecodedSymbol;
+  return symbol;
 }
 
 uint32_t DecodeSymbolPlain(ExtractContext& context, const HuffmanTable& table) {
   BitCursor cursor = LoadCursor(context);
-  context.DecodedSymbol = DecodePlain(table, cursor);
+  const uint32_t symbol = DecodePlain(table, cursor);
   StoreCursor(context, cursor);
-  return context.DecodedSymbol;
+  return symbol;
 }
 
 }  // namespace engine

@@ -1,30 +1,44 @@
-// Listing: the block walk of an extraction without the decoding, for tools that show or check
-// an archive's contents before extracting it.
+// Looking at an archive without decoding it: where it lies in its file, and its entries' headers,
+// for tools that show, check or place an archive before it is extracted.
 #include "engine/context.h"
 
 namespace engine {
 
 namespace {
 
-constexpr uint32_t MainHeaderBytes = 13;
-
 int ListEntries(ExtractContext& context, ListCallback callback, void* userParam) {
-  SeekStream(context.ArchiveFile, long(context.MainSize) - long(MainHeaderBytes), SEEK_CUR);
+  const BlockHeader& block = context.Block;
+  SkipMainHeaderRest(context);
   bool firstEntry = true;
   while (FindBlock(context, FileHeaderType | IncludeSubBlocks) != 0) {
-    if (context.LastBlockType != SubBlockType) {
+    if (context.Archive.LastBlockType != SubBlockType) {
       NormalizeAttributes(context);
-      if (firstEntry && (context.BlockFlags & ContinuedFromPrevious) != 0) return ResultNoArchive;
+      if (firstEntry && (block.BlockFlags & ContinuedFromPrevious) != 0) return ResultNoArchive;
       firstEntry = false;
-      const EntryInfo entry{context.EntryName,  context.Attributes,    context.PackedSize, context.UnpackedSize,
-                            context.EntryCrc,   context.EntryTime,     context.BlockFlags, context.HostSystem,
-                            context.UnpackVersion, context.PackMethod, context.Format == OldFormat};
+      const EntryInfo entry{context.Entry.EntryName, block.Attributes,    block.PackedSize, block.UnpackedSize,
+                            block.EntryCrc,          block.EntryTime,     block.BlockFlags, block.HostSystem,
+                            block.UnpackVersion,     block.PackMethod,    context.Archive.Format == OldFormat};
       if (callback(entry, userParam) != 0) return ResultOk;
       if (!EntryInRange(context)) return ResultEntryTooLarge;
     }
-    SeekStream(context.ArchiveFile, context.NextBlock, SEEK_SET);
+    SeekStream(context.Archive.ArchiveFile, context.Archive.NextBlock, SEEK_SET);
   }
   return ResultOk;
+}
+
+// Runs look at the archive of path with a fresh context, which it releases after.
+template <typename Look>
+int WithOpenArchive(const char* archivePath, Look look) {
+  auto* context = static_cast<ExtractContext*>(AllocZeroed(sizeof(ExtractContext)));
+  if (context == nullptr) return ResultNoContext;
+  context->Archive.ArchivePath = archivePath;
+  int result = OpenArchive(*context);
+  if (result == ResultOk) {
+    result = look(*context);
+    CloseArchive(*context);
+  }
+  FreeAndClear(context);
+  return result;
 }
 
 }  // namespace
@@ -33,14 +47,13 @@ int ListEntries(ExtractContext& context, ListCallback callback, void* userParam)
 
 int ListArchive(const char* archivePath, ListCallback callback, void* userParam) {
   using namespace engine;
-  auto* context = static_cast<ExtractContext*>(AllocZeroed(sizeof(ExtractContext)));
-  if (context == nullptr) return ResultNoContext;
-  context->ArchivePath = archivePath;
-  int result = OpenArchive(*context);
-  if (result == ResultOk) {
-    result = ListEntries(*context, callback, userParam);
-    CloseStream(context->ArchiveFile);
-  }
-  FreeAndClear(context);
-  return result;
+  return WithOpenArchive(archivePath, [&](ExtractContext& context) { return ListEntries(context, callback, userParam); });
+}
+
+int FindArchive(const char* archivePath, uint32_t& offset) {
+  using namespace engine;
+  return WithOpenArchive(archivePath, [&](ExtractContext& context) {
+    offset = uint32_t(context.Archive.ArchiveOffset);
+    return int(ResultOk);
+  });
 }

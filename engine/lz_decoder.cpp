@@ -10,47 +10,37 @@
 
 #include "engine/bit_cursor.h"
 #include "engine/context.h"
-#include "engine/rar20_format.h"
 
 namespace engine {
 
 namespace {
 
-using namespace rar20;
-
-constexpr uint32_t BitLengthSymbols = LengthCodeSymbols;
-constexpr uint32_t LzLengthCount = TableLengths;
-static_assert(MainSymbols == MaxAlphabet);
-static_assert(4 * AudioSymbols <= LengthListSize && LzLengthCount <= LengthListSize);
-
-constexpr uint32_t TableSwitch = TableSwitchSymbol;
-constexpr uint32_t AudioTableSwitch = AudioTableSwitchSymbol;
-
-// Refill thresholds: InputPos above these before a step of the symbol loop (at most 51 bits, the
-// last peek after 35), a table block's header (80 bits, the last peek after 76) or one code length
-// (22 bits, the last peek after 15). Below them every peek's three bytes lie inside the buffer.
-constexpr uint32_t SymbolRefillPos = 8162;
-constexpr uint32_t TableRefillPos = 8167;
-constexpr uint32_t LengthRefillPos = 8187;
+// Refill thresholds, positions among the carried bytes: a refill happens once InputPos has passed
+// one, before a step of the symbol loop (at most 51 bits, the last peek after 35), a table block's
+// header (80 bits, the last peek after 76) or one code length (22 bits, the last peek after 15).
+// Up to them every peek's three bytes lie inside the buffer; and FillInput keeps the position only
+// for a refill at or after the first carried byte.
+constexpr uint32_t SymbolRefillPos = FirstCarriedByte + 2;
+constexpr uint32_t TableRefillPos = FirstCarriedByte + 7;
+constexpr uint32_t LengthRefillPos = FirstCarriedByte + 27;
 constexpr bool PeeksStayInside(uint32_t threshold, uint32_t bitsBeforeLastPeek) {
   return threshold + (7 + bitsBeforeLastPeek) / 8 + 3 <= InputBufferSize;
 }
+constexpr bool RefillKeepsPosition(uint32_t threshold) { return threshold >= FirstCarriedByte; }
 constexpr uint32_t StepLastPeek = 35;  // bits a step may have read before its last peek
-static_assert(PeeksStayInside(SymbolRefillPos, StepLastPeek));
+static_assert(PeeksStayInside(SymbolRefillPos, StepLastPeek) && RefillKeepsPosition(SymbolRefillPos));
 static_assert(StepLastPeek + 16 <= StepBits, "one load serves every peek of a step");
 static_assert(SymbolRefillPos + 8 <= InputBufferSize + InputSlack, "a step's load stays in the buffer");
-static_assert(PeeksStayInside(TableRefillPos, 76));
-static_assert(PeeksStayInside(LengthRefillPos, 15));
+static_assert(PeeksStayInside(TableRefillPos, 76) && RefillKeepsPosition(TableRefillPos));
+static_assert(PeeksStayInside(LengthRefillPos, 15) && RefillKeepsPosition(LengthRefillPos));
 
-// The longest step: slot 27 with all extra bits, plus the largest bonus.
-constexpr uint32_t LongestMatch = LengthBase[27] + 3 + (1u << LengthExtra[27]) - 1 + 2;
-static_assert(LongestMatch == 260 && LongestMatch < FlushMargin,
-              "one step never overwrites bytes that have not been flushed");
+static_assert(MaxMatchLength < FlushMargin, "one step never overwrites bytes that have not been flushed");
 
 // Bytes an entry produced beyond its unpacked size: the last match may overrun it. They stay in
 // the window, since a solid successor's matches may reach them, but are never output.
 uint32_t OverrunBytes(const ExtractContext& context) {
-  return context.RemainingOutput < -1 ? uint32_t(-(int64_t(context.RemainingOutput) + 1)) : 0;
+  const int32_t remaining = context.Entry.RemainingOutput;
+  return remaining < -1 ? uint32_t(-(int64_t(remaining) + 1)) : 0;
 }
 
 // Copies n bytes (n up to 8) as one load and one store.
@@ -102,17 +92,18 @@ inline void CopyInWindow(uint8_t* window, uint32_t pos, uint32_t distance, uint3
 // nothing (a table switch, an empty repeat) ends the entry, so decoding time stays bounded by the
 // input and output sizes. A valid stream never reads a step's first bit past its packed data.
 bool DecodeSymbols(ExtractContext& context) {
-  uint8_t* const window = context.Window;
+  DecoderState& decoder = context.Decoder;
+  uint8_t* const window = decoder.Window;
   BitCursor in = LoadCursor(context);
-  uint32_t windowPos = context.WindowPos;
-  int32_t remaining = context.RemainingOutput;
-  uint32_t recent[4];
-  std::memcpy(recent, context.RecentDistances, sizeof recent);
-  uint32_t recentCount = context.RecentCount;
-  int32_t previousLength = context.PreviousLength;
-  uint32_t previousDistance = context.PreviousDistance;
-  uint32_t flushedPos = context.FlushedPos;
-  uint32_t inputEnd = context.InputEnd;
+  uint32_t windowPos = decoder.WindowPos;
+  int32_t remaining = context.Entry.RemainingOutput;
+  uint32_t recent[RecentDistanceCount];
+  std::memcpy(recent, decoder.RecentDistances, sizeof recent);
+  uint32_t recentCount = decoder.RecentCount;
+  int32_t previousLength = decoder.PreviousLength;
+  uint32_t previousDistance = decoder.PreviousDistance;
+  uint32_t flushedPos = decoder.FlushedPos;
+  uint32_t inputEnd = decoder.InputEnd;
   bool stopped = false;
 
   while (remaining >= 0) {
@@ -121,33 +112,33 @@ bool DecodeSymbols(ExtractContext& context) {
       StoreCursor(context, in);
       FillInput(context, false);
       in = LoadCursor(context);
-      inputEnd = context.InputEnd;
+      inputEnd = decoder.InputEnd;
     }
     if (((flushedPos - windowPos) & WindowMask) < FlushMargin && flushedPos != windowPos) {
-      context.WindowPos = windowPos;
-      context.RemainingOutput = remaining;
+      decoder.WindowPos = windowPos;
+      context.Entry.RemainingOutput = remaining;
       FlushWindow(context);
-      flushedPos = context.FlushedPos;
+      flushedPos = decoder.FlushedPos;
     }
     const bool dataLeft = in.Pos() < inputEnd;
 
     StepInput step = LoadStep(in);
-    const uint32_t symbol = Decode(context.MainTable, step);
-    if (symbol < 256) {
+    const uint32_t symbol = Decode(decoder.MainTable, step);
+    if (symbol < LiteralSymbols) {
       EndStep(in, step);
       window[windowPos++] = uint8_t(symbol);
       remaining -= 1;
       continue;
     }
-    int32_t length;
+    uint32_t length;
     uint32_t distance;
-    if (symbol >= 270) {
-      const uint32_t slot = symbol - 270;
-      length = LengthBase[slot] + 3 + int32_t(ReadField(step, LengthExtra[slot]));
-      const uint32_t d = Decode(context.DistanceTable, step);
+    if (symbol >= MatchSymbol) {
+      const uint32_t slot = symbol - MatchSymbol;
+      const uint32_t lengthCode = LengthBase[slot] + ReadField(step, LengthExtra[slot]);
+      const uint32_t d = Decode(decoder.DistanceTable, step);
       distance = DistanceBase[d] + 1 + ReadField(step, DistanceExtra[d]);
-      length += (distance >= 0x40000) + (distance >= 0x2000);
-    } else if (symbol == TableSwitch) {
+      length = MatchLength(lengthCode, distance);
+    } else if (symbol == TableSwitchSymbol) {
       EndStep(in, step);
       if (!dataLeft) {
         stopped = true;
@@ -156,29 +147,28 @@ bool DecodeSymbols(ExtractContext& context) {
       StoreCursor(context, in);
       ReadCodeTables(context);
       in = LoadCursor(context);
-      inputEnd = context.InputEnd;
+      inputEnd = decoder.InputEnd;
       continue;
-    } else if (symbol == 256) {
-      length = previousLength;
+    } else if (symbol == RepeatLastSymbol) {
+      length = uint32_t(previousLength);
       distance = previousDistance;
-    } else if (symbol <= 260) {
-      distance = recent[(recentCount - (symbol - 256)) & 3];
-      const uint32_t slot = Decode(context.RepeatTable, step);
-      length = LengthBase[slot] + 2 + int32_t(ReadField(step, LengthExtra[slot]));
-      length += (distance >= 0x40000) + (distance >= 0x2000) + (distance >= 0x101);
+    } else if (symbol < ShortMatchSymbol) {
+      distance = recent[(recentCount - (symbol - OldDistanceSymbol + 1)) % RecentDistanceCount];
+      const uint32_t slot = Decode(decoder.RepeatTable, step);
+      length = OldDistanceLength(LengthBase[slot] + ReadField(step, LengthExtra[slot]), distance);
     } else {
-      const uint32_t k = symbol - 261;
-      distance = ShortDistanceBase[k] + 1 + ReadField(step, ShortDistanceExtra[k]);
-      length = 2;
+      const uint32_t slot = symbol - ShortMatchSymbol;
+      distance = ShortDistanceBase[slot] + 1 + ReadField(step, ShortDistanceExtra[slot]);
+      length = ShortMatchLength;
     }
     EndStep(in, step);
-    recent[recentCount & 3] = distance;
+    recent[recentCount % RecentDistanceCount] = distance;
     recentCount += 1;
     previousDistance = distance;
-    previousLength = length;
-    remaining -= length;
-    CopyInWindow(window, windowPos, distance, uint32_t(length));
-    windowPos = (windowPos + uint32_t(length)) & WindowMask;
+    previousLength = int32_t(length);
+    remaining -= int32_t(length);
+    CopyInWindow(window, windowPos, distance, length);
+    windowPos = (windowPos + length) & WindowMask;
     if (length == 0 && !dataLeft) {
       stopped = true;
       break;
@@ -186,155 +176,153 @@ bool DecodeSymbols(ExtractContext& context) {
   }
 
   StoreCursor(context, in);
-  context.WindowPos = windowPos;
-  context.RemainingOutput = remaining;
-  std::memcpy(context.RecentDistances, recent, sizeof recent);
-  context.RecentCount = recentCount;
-  context.PreviousLength = previousLength;
-  context.PreviousDistance = previousDistance;
+  decoder.WindowPos = windowPos;
+  context.Entry.RemainingOutput = remaining;
+  std::memcpy(decoder.RecentDistances, recent, sizeof recent);
+  decoder.RecentCount = recentCount;
+  decoder.PreviousLength = previousLength;
+  decoder.PreviousDistance = previousDistance;
   return !stopped;
 }
 
 }  // namespace
 
-void ResetDecoder(ExtractContext& context, int solid) {
-  context.InputBit = 0;
-  context.InputPos = 0;
+void ResetDecoder(ExtractContext& context, bool solid) {
+  DecoderState& decoder = context.Decoder;
+  decoder.InputBit = 0;
+  decoder.InputPos = 0;
   if (solid) return;
-  context.AudioChannel = 0;
-  std::memset(context.RecentDistances, 0, sizeof context.RecentDistances);
-  context.RecentCount = 0;
-  context.PreviousLength = 0;
-  context.PreviousDistance = 0;
-  std::memset(context.Window, 0, context.WindowDirty);
-  context.WindowDirty = 0;
-  std::memset(context.PreviousLengths, 0, sizeof context.PreviousLengths);
-  context.FlushedPos = 0;
-  context.WindowPos = 0;
+  decoder.AudioChannel = 0;
+  std::memset(decoder.RecentDistances, 0, sizeof decoder.RecentDistances);
+  decoder.RecentCount = 0;
+  decoder.PreviousLength = 0;
+  decoder.PreviousDistance = 0;
+  std::memset(decoder.Window, 0, decoder.WindowDirty);
+  decoder.WindowDirty = 0;
+  std::memset(decoder.PreviousLengths, 0, sizeof decoder.PreviousLengths);
+  decoder.FlushedPos = 0;
+  decoder.WindowPos = 0;
 }
 
 // Reads the code lengths of the symbols 0..count-1 into lengths. Runs stop at the end of the
 // list; a repeat at position 0 repeats a length of 0.
 static void ReadCodeLengths(ExtractContext& context, uint8_t* lengths, uint32_t count) {
+  DecoderState& decoder = context.Decoder;
   uint32_t i = 0;
   while (i < count) {
-    if (context.InputPos > LengthRefillPos) FillInput(context, false);
-    const uint32_t symbol = DecodeSymbol(context, context.BitLengthTable);
-    if (symbol < 16) {
-      lengths[i] = (context.PreviousLengths[i] + symbol) & 15;
+    if (decoder.InputPos > LengthRefillPos) FillInput(context, false);
+    const uint32_t symbol = DecodeSymbol(context, decoder.BitLengthTable);
+    if (symbol < RepeatPreviousSymbol) {
+      lengths[i] = (decoder.PreviousLengths[i] + symbol) & 15;
       i += 1;
       continue;
     }
-    uint32_t run;
-    uint8_t value = 0;
-    if (symbol == 16) {
-      run = (PeekBits(context) >> 14) + 3;
-      SkipBits(context, 2);
-      value = i > 0 ? lengths[i - 1] : 0;
-    } else if (symbol == 17) {
-      run = (PeekBits(context) >> 13) + 3;
-      SkipBits(context, 3);
-    } else {
-      run = (PeekBits(context) >> 9) + 11;
-      SkipBits(context, 7);
-    }
+    // The table is only ever built for the length code, so the symbol is a run symbol here.
+    const Run& code = RunOf(symbol);
+    uint32_t run = code.shortest + (PeekBits(context) >> (16 - code.extraBits));
+    SkipBits(context, code.extraBits);
+    const uint8_t value = symbol == RepeatPreviousSymbol && i > 0 ? lengths[i - 1] : 0;
     for (; run > 0 && i < count; --run) lengths[i++] = value;
   }
 }
 
 void ReadCodeTables(ExtractContext& context) {
-  if (context.InputPos > TableRefillPos) FillInput(context, false);
+  DecoderState& decoder = context.Decoder;
+  if (decoder.InputPos > TableRefillPos) FillInput(context, false);
   const uint32_t header = PeekBits(context);
-  context.AudioBlock = header & 0x8000;
-  if ((header & 0x4000) == 0) std::memset(context.PreviousLengths, 0, sizeof context.PreviousLengths);
+  decoder.AudioBlock = (header & AudioBlockFlag) != 0;
+  if ((header & KeepLengthsFlag) == 0) std::memset(decoder.PreviousLengths, 0, sizeof decoder.PreviousLengths);
   SkipBits(context, 2);
 
-  uint32_t count = LzLengthCount;
-  if (context.AudioBlock) {
-    context.AudioChannels = ((header >> 12) & 3) + 1;
-    if (context.AudioChannel >= context.AudioChannels) context.AudioChannel = 0;
+  uint32_t count = TableLengths;
+  if (decoder.AudioBlock) {
+    decoder.AudioChannels = ((header >> 12) & 3) + 1;
+    if (decoder.AudioChannel >= decoder.AudioChannels) decoder.AudioChannel = 0;
     SkipBits(context, 2);
-    count = context.AudioChannels * AudioSymbols;
+    count = decoder.AudioChannels * AudioSymbols;
   }
 
-  uint8_t bitLengths[BitLengthSymbols];
+  uint8_t bitLengths[LengthCodeSymbols];
   for (uint8_t& length : bitLengths) {
-    length = uint8_t(PeekBits(context) >> 12);
-    SkipBits(context, 4);
+    length = uint8_t(PeekBits(context) >> (16 - BitLengthBits));
+    SkipBits(context, BitLengthBits);
   }
-  BuildHuffmanTable(bitLengths, context.BitLengthTable, BitLengthSymbols);
+  BuildHuffmanTable(bitLengths, decoder.BitLengthTable, LengthCodeSymbols);
 
   uint8_t lengths[LengthListSize];
   ReadCodeLengths(context, lengths, count);
 
-  if (context.AudioBlock) {
-    for (uint32_t c = 0; c < context.AudioChannels; ++c) {
-      BuildHuffmanTable(lengths + c * AudioSymbols, context.AudioTables[c], AudioSymbols);
+  if (decoder.AudioBlock) {
+    for (uint32_t c = 0; c < decoder.AudioChannels; ++c) {
+      BuildHuffmanTable(lengths + c * AudioSymbols, decoder.AudioTables[c], AudioSymbols);
     }
   } else {
-    BuildHuffmanTable(lengths, context.MainTable, MainSymbols);
-    BuildHuffmanTable(lengths + MainSymbols, context.DistanceTable, DistanceSymbols);
-    BuildHuffmanTable(lengths + MainSymbols + DistanceSymbols, context.RepeatTable, RepeatSymbols);
+    BuildHuffmanTable(lengths, decoder.MainTable, MainSymbols);
+    BuildHuffmanTable(lengths + MainSymbols, decoder.DistanceTable, DistanceSymbols);
+    BuildHuffmanTable(lengths + MainSymbols + DistanceSymbols, decoder.RepeatTable, RepeatSymbols);
   }
-  std::memcpy(context.PreviousLengths, lengths, count);
+  std::memcpy(decoder.PreviousLengths, lengths, count);
 }
 
 void CopyMatch(ExtractContext& context) {
-  context.RecentDistances[context.RecentCount & 3] = context.MatchDistance;
-  context.PreviousDistance = context.MatchDistance;
-  context.RecentCount += 1;
-  context.PreviousLength = context.MatchLength;
-  context.RemainingOutput -= context.MatchLength;
-  for (int32_t i = 0; i < context.MatchLength; ++i) {
-    context.Window[context.WindowPos] =
-        context.Window[(context.WindowPos - context.MatchDistance) & WindowMask];
-    context.WindowPos = (context.WindowPos + 1) & WindowMask;
+  DecoderState& decoder = context.Decoder;
+  decoder.RecentDistances[decoder.RecentCount % RecentDistanceCount] = decoder.MatchDistance;
+  decoder.PreviousDistance = decoder.MatchDistance;
+  decoder.RecentCount += 1;
+  decoder.PreviousLength = decoder.MatchLength;
+  context.Entry.RemainingOutput -= decoder.MatchLength;
+  for (int32_t i = 0; i < decoder.MatchLength; ++i) {
+    decoder.Window[decoder.WindowPos] = decoder.Window[(decoder.WindowPos - decoder.MatchDistance) & WindowMask];
+    decoder.WindowPos = (decoder.WindowPos + 1) & WindowMask;
   }
 }
 
 // Hands the bytes produced since the last flush to the output, in two pieces when they wrap
 // around the window's end, less any overrun of the unpacked size at the end.
 void FlushWindow(ExtractContext& context) {
-  const bool wraps = context.WindowPos < context.FlushedPos;
-  uint32_t first = wraps ? (0u - context.FlushedPos) & WindowMask : context.WindowPos - context.FlushedPos;
-  uint32_t second = wraps ? context.WindowPos : 0;
+  DecoderState& decoder = context.Decoder;
+  const bool wraps = decoder.WindowPos < decoder.FlushedPos;
+  uint32_t first = wraps ? (0u - decoder.FlushedPos) & WindowMask : decoder.WindowPos - decoder.FlushedPos;
+  uint32_t second = wraps ? decoder.WindowPos : 0;
   uint32_t overrun = OverrunBytes(context);
   const uint32_t cutSecond = overrun < second ? overrun : second;
   second -= cutSecond;
   overrun -= cutSecond;
   first -= overrun < first ? overrun : first;
-  WriteOutput(context, context.Window + context.FlushedPos, first);
-  if (wraps) WriteOutput(context, context.Window, second);
+  WriteOutput(context, decoder.Window + decoder.FlushedPos, first);
+  if (wraps) WriteOutput(context, decoder.Window, second);
   // Every produced byte lies between the last two flushes, so this keeps WindowDirty covering it.
   if (wraps) {
-    context.WindowDirty = WindowSize;
-  } else if (context.WindowPos > context.WindowDirty) {
-    context.WindowDirty = context.WindowPos;
+    decoder.WindowDirty = WindowSize;
+  } else if (decoder.WindowPos > decoder.WindowDirty) {
+    decoder.WindowDirty = decoder.WindowPos;
   }
-  context.FlushedPos = context.WindowPos;
+  decoder.FlushedPos = decoder.WindowPos;
 }
 
 // The compressor may put the next solid entry's table block behind an entry's last symbol.
 void CheckTrailingTables(ExtractContext& context) {
-  if (context.InputEnd < context.InputPos + 5) return;
-  if (context.AudioBlock) {
-    if (DecodeSymbol(context, context.AudioTables[context.AudioChannel]) == AudioTableSwitch) {
+  DecoderState& decoder = context.Decoder;
+  if (decoder.InputEnd < decoder.InputPos + 5) return;
+  if (decoder.AudioBlock) {
+    if (DecodeSymbol(context, decoder.AudioTables[decoder.AudioChannel]) == AudioTableSwitchSymbol) {
       ReadCodeTables(context);
     }
-  } else if (DecodeSymbol(context, context.MainTable) == TableSwitch) {
+  } else if (DecodeSymbol(context, decoder.MainTable) == TableSwitchSymbol) {
     ReadCodeTables(context);
   }
 }
 
-void DecodeEntry(ExtractContext& context, uint8_t* window, int solid) {
-  context.Window = window;
+void DecodeEntry(ExtractContext& context, uint8_t* window, bool solid) {
+  EntryState& entry = context.Entry;
+  context.Decoder.Window = window;
   ResetDecoder(context, solid);
   FillInput(context, true);
   if (!solid) ReadCodeTables(context);
   // Sizes of 2^31 bytes or more do not fit the signed count; nothing is produced for them.
-  context.RemainingOutput = context.RemainingOutput > 0 ? context.RemainingOutput - 1 : -1;
-  context.StreamStopped = !DecodeSymbols(context);
-  if (!context.StreamStopped) CheckTrailingTables(context);
+  entry.RemainingOutput = entry.RemainingOutput > 0 ? entry.RemainingOutput - 1 : -1;
+  entry.StreamStopped = !DecodeSymbols(context);
+  if (!entry.StreamStopped) CheckTrailingTables(context);
   FlushWindow(context);
 }
 

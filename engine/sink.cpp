@@ -45,8 +45,8 @@ void MemorySink::Append(const uint8_t* bytes, uint32_t count) {
 
 int SinkWrite(ExtractContext& context, FILE* output, const uint8_t* bytes, uint32_t count) {
   if (output != nullptr) return int(std::fwrite(bytes, 1, count, output));
-  if (context.MemoryOutput != nullptr) {
-    context.MemoryOutput->Append(bytes, count);
+  if (context.Entry.MemoryOutput != nullptr) {
+    context.Entry.MemoryOutput->Append(bytes, count);
     return int(count);
   }
   // Verifying without output: the bytes count as accepted so that the check covers them.
@@ -55,10 +55,11 @@ int SinkWrite(ExtractContext& context, FILE* output, const uint8_t* bytes, uint3
 
 // The check covers only the bytes a sink accepted, so a short write fails the entry's check.
 int WriteOutput(ExtractContext& context, const uint8_t* bytes, uint32_t count) {
-  const int accepted = SinkWrite(context, context.OutputFile, bytes, count);
-  if (!context.SkipEntry) {
-    const int kind = context.Format == OldFormat ? 1 : 2;
-    context.EntryCheck = UpdateCheck(context, context.EntryCheck, bytes, uint32_t(accepted), kind);
+  EntryState& entry = context.Entry;
+  const int accepted = SinkWrite(context, entry.OutputFile, bytes, count);
+  if (!entry.SkipEntry) {
+    const int kind = context.Archive.Format == OldFormat ? 1 : 2;
+    entry.EntryCheck = UpdateCheck(entry.EntryCheck, bytes, uint32_t(accepted), kind);
   }
   if (context.Options != nullptr && context.Options->Progress != nullptr)
     context.Options->Progress(count, context.UserParam);

@@ -2,13 +2,13 @@
 #include <algorithm>
 #include <cstring>
 
-#include "packer/rar20.h"
+#include "packer/compressor.h"
 
 namespace packer {
 
 uint32_t LengthSlot(uint32_t lengthCode) {
   uint32_t slot = 0;
-  while (slot + 1 < 28 && LengthBase[slot + 1] <= lengthCode) ++slot;
+  while (slot + 1 < LengthSlots && LengthBase[slot + 1] <= lengthCode) ++slot;
   return slot;
 }
 
@@ -23,7 +23,7 @@ uint32_t DistanceSlot(uint32_t distance) {
 
 uint32_t ShortDistanceSlot(uint32_t distance) {
   uint32_t slot = 0;
-  while (slot + 1 < 8 && ShortDistanceBase[slot + 1] < distance) ++slot;
+  while (slot + 1 < ShortDistanceSlots && ShortDistanceBase[slot + 1] < distance) ++slot;
   return slot;
 }
 
@@ -113,39 +113,39 @@ struct LengthToken {
   uint8_t extra;
 };
 
-constexpr uint8_t LengthTokenExtraBits[LengthCodeSymbols] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-                                                             0, 0, 0, 0, 0, 0, 2, 3, 7};
+// The extra bits behind a length-code symbol: the count of a run, nothing behind a length.
+uint32_t ExtraBitsOf(uint32_t symbol) {
+  return symbol < RepeatPreviousSymbol ? 0 : RunOf(symbol).extraBits;
+}
 
-// Runs: 16 repeats the length just before (3..6), 17 and 18 write zeros (3..10, 11..138); any
-// other length is its difference to the previous block's length at that position, modulo 16.
+// Runs: 16 repeats the length just before, 17 and 18 write zeros; any other length is its
+// difference to the previous block's length at that position, modulo 16.
 std::vector<LengthToken> TokenizeLengths(const uint8_t* lengths, const uint8_t* previous) {
   std::vector<LengthToken> tokens;
   uint32_t i = 0;
   while (i < TableLengths) {
     const uint8_t length = lengths[i];
+    const bool repeated = length != 0 && i > 0 && length == lengths[i - 1];
+    const uint32_t longest = length == 0 ? LongestRun(LongZeroRunSymbol)
+                             : repeated  ? LongestRun(RepeatPreviousSymbol)
+                                         : 1;
     uint32_t run = 1;
-    if (length == 0) {
-      while (i + run < TableLengths && run < 138 && lengths[i + run] == 0) ++run;
-      if (run >= 11) {
-        tokens.push_back({18, uint8_t(run - 11)});
-        i += run;
-        continue;
-      }
-      if (run >= 3) {
-        tokens.push_back({17, uint8_t(run - 3)});
-        i += run;
-        continue;
-      }
-    } else if (i > 0 && length == lengths[i - 1]) {
-      while (i + run < TableLengths && run < 6 && lengths[i + run] == length) ++run;
-      if (run >= 3) {
-        tokens.push_back({16, uint8_t(run - 3)});
-        i += run;
-        continue;
-      }
+    while (i + run < TableLengths && run < longest && lengths[i + run] == length) ++run;
+    uint32_t symbol = LengthCodeSymbols;  // none: the length on its own
+    if (length == 0 && run >= RunOf(LongZeroRunSymbol).shortest) {
+      symbol = LongZeroRunSymbol;
+    } else if (length == 0 && run >= RunOf(ShortZeroRunSymbol).shortest) {
+      symbol = ShortZeroRunSymbol;
+    } else if (repeated && run >= RunOf(RepeatPreviousSymbol).shortest) {
+      symbol = RepeatPreviousSymbol;
     }
-    tokens.push_back({uint8_t((length - previous[i]) & 15), 0});
-    ++i;
+    if (symbol == LengthCodeSymbols) {
+      tokens.push_back({uint8_t((length - previous[i]) & 15), 0});
+      ++i;
+      continue;
+    }
+    tokens.push_back({uint8_t(symbol), uint8_t(run - RunOf(symbol).shortest)});
+    i += run;
   }
   return tokens;
 }
@@ -167,9 +167,9 @@ TableBlockPlan PlanTableBlock(const uint8_t* lengths, const uint8_t* previous) {
     uint32_t frequencies[LengthCodeSymbols] = {};
     for (const LengthToken& t : plan.tokens) ++frequencies[t.symbol];
     BuildCodeLengths(frequencies, LengthCodeSymbols, MaxCodeLength, plan.codeLengths);
-    plan.bits = 2 + 4 * LengthCodeSymbols;
+    plan.bits = 2 + BitLengthBits * LengthCodeSymbols;
     for (const LengthToken& t : plan.tokens)
-      plan.bits += plan.codeLengths[t.symbol] + LengthTokenExtraBits[t.symbol];
+      plan.bits += plan.codeLengths[t.symbol] + ExtraBitsOf(t.symbol);
     if (!keep || plan.bits < best.bits) best = std::move(plan);
   }
   return best;
@@ -187,10 +187,10 @@ void WriteTableBlock(BitWriter& out, const uint8_t* lengths, uint8_t* previous) 
   BuildCanonicalCodes(plan.codeLengths, LengthCodeSymbols, codes);
   out.Put(0, 1);  // not an audio block
   out.Put(plan.keep ? 1 : 0, 1);
-  for (uint8_t length : plan.codeLengths) out.Put(length, 4);
+  for (uint8_t length : plan.codeLengths) out.Put(length, BitLengthBits);
   for (const LengthToken& t : plan.tokens) {
     out.Put(codes[t.symbol], plan.codeLengths[t.symbol]);
-    out.Put(t.extra, LengthTokenExtraBits[t.symbol]);
+    out.Put(t.extra, ExtraBitsOf(t.symbol));
   }
   std::memcpy(previous, lengths, TableLengths);
 }

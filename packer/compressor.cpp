@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstring>
 
-#include "packer/rar20.h"
+#include "packer/compressor.h"
 
 namespace packer {
 
@@ -135,35 +135,35 @@ Compressor::Match Compressor::FindBestMatch(uint64_t position, uint64_t end) con
   for (uint32_t n = 1; n <= 4; ++n) {
     const uint32_t distance = recentDistances_[(recentCount_ - n) & 3];
     if (distance == 0 || distance > reach) continue;
-    const uint32_t bonus = OldDistanceBonus(distance);
-    const uint32_t length =
-        MatchLengthAt(position, distance, std::min(available, MaxLengthCode + 2 + bonus));
-    if (length < 2 + bonus) continue;
+    const uint32_t shortest = OldDistanceLength(0, distance);
+    const uint32_t length = MatchLengthAt(position, distance,
+                                          std::min(available, OldDistanceLength(MaxLengthCode, distance)));
+    if (length < shortest) continue;
     Consider(best, position, length, distance, uint16_t(OldDistanceSymbol + n - 1),
-             uint16_t(length - 2 - bonus));
+             uint16_t(length - shortest));
   }
 
   const uint8_t* p = &stream_[position - streamBase_];
   const uint32_t pair = lastPair_[uint32_t(p[0]) << 8 | p[1]];
   if (pair != 0) {
     const uint32_t distance = StoredDistance(position, pair);
-    if (distance != 0 && distance <= std::min<uint64_t>(reach, 256))
+    if (distance != 0 && distance <= std::min<uint64_t>(reach, MaxShortDistance))
       Consider(best, position, 2, distance, uint16_t(ShortMatchSymbol + ShortDistanceSlot(distance)), 0);
   }
 
-  if (available < MinMatchLength) return best;
+  if (available < MatchMinLength) return best;
   const uint32_t first = head_[Hash3(p)];
   uint64_t distance = first ? StoredDistance(position, first) : 0;
-  uint32_t longest = std::max(best.length, MinMatchLength - 1);
+  uint32_t longest = std::max(best.length, MatchMinLength - 1);
   for (uint32_t links = params_.chainLimit; distance != 0 && distance <= reach && links > 0; --links) {
-    const uint32_t bonus = MatchBonus(uint32_t(distance));
-    const uint32_t limit = std::min(available, MaxLengthCode + 3 + bonus);
+    const uint32_t shortest = MatchLength(0, uint32_t(distance));
+    const uint32_t limit = std::min(available, MatchLength(MaxLengthCode, uint32_t(distance)));
     // Only a longer match can be better than the ones nearer by.
     if (longest < limit && p[longest] == p[std::ptrdiff_t(longest) - std::ptrdiff_t(distance)]) {
       const uint32_t length = MatchLengthAt(position, uint32_t(distance), limit);
       if (length > longest) {
-        if (length >= MinMatchLength + bonus) {
-          const uint32_t code = length - 3 - bonus;
+        if (length >= shortest) {
+          const uint32_t code = length - shortest;
           Consider(best, position, length, uint32_t(distance),
                    uint16_t(MatchSymbol + LengthSlot(code)), uint16_t(code));
         }
@@ -219,7 +219,7 @@ void Compressor::UpdateCostModel() {
   for (uint32_t s = 0; s < MainSymbols; ++s) {
     const uint8_t length = tables_.lengths[s];
     mainCost_[s] = tablesInForce_ ? (length ? length : UnusedSymbolCost)
-                                  : (s < 256 ? DefaultLiteralCost : DefaultSymbolCost);
+                                  : (s < LiteralSymbols ? DefaultLiteralCost : DefaultSymbolCost);
   }
   for (uint32_t s = 0; s < DistanceSymbols; ++s) {
     const uint8_t length = tables_.lengths[MainSymbols + s];

@@ -62,9 +62,6 @@ class ArchiveWriter {
   uint64_t written_ = 0;
 };
 
-// CRC-32 of IEEE 802.3, continued from crc without complementing on entry or exit.
-uint32_t Crc32Update(uint32_t crc, const uint8_t* bytes, uint64_t count);
-
 // MS-DOS date and time of a moment, in local time; clamped to the range 1980..2107.
 uint32_t DosDateTime(std::time_t moment);
 

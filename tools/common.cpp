@@ -6,8 +6,11 @@
 #include <cstdarg>
 #include <cstring>
 #include <cstdio>
+#include <fstream>
+#include <iterator>
 
 #include "engine/extract.h"
+#include "format/container.h"
 #include "payload.h"
 
 namespace payload {
@@ -125,12 +128,20 @@ int CheckReadable(const char* archive) {
   return ExitOk;
 }
 
+bool ReadWhole(const std::filesystem::path& path, std::vector<uint8_t>& bytes) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  bytes.assign(std::istreambuf_iterator<char>(in), {});
+  return !in.bad();
+}
+
 std::string AttributeText(uint32_t attributes) {
+  using namespace container;
   constexpr struct {
     uint32_t bit;
     char letter;
-  } Letters[] = {{0x01, 'R'}, {0x02, 'H'}, {0x04, 'S'}, {0x20, 'A'}};
-  std::string text(1, (attributes & 0x10) != 0 ? 'D' : (attributes & 0x08) != 0 ? 'V' : '.');
+  } Letters[] = {{AttributeReadOnly, 'R'}, {AttributeHidden, 'H'}, {AttributeSystem, 'S'}, {AttributeArchive, 'A'}};
+  std::string text(1, (attributes & AttributeDirectory) != 0 ? 'D' : (attributes & AttributeVolumeLabel) != 0 ? 'V' : '.');
   for (const auto& l : Letters) text += (attributes & l.bit) != 0 ? l.letter : '.';
   return text;
 }

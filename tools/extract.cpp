@@ -12,15 +12,15 @@
 #include <vector>
 
 #include "engine/extract.h"
+#include "format/container.h"
 #include "payload.h"
 
 namespace payload {
 
 namespace {
 
-constexpr uint32_t DirectoryAttribute = 0x10;
-constexpr uint32_t LabelAttribute = 0x08;
-constexpr size_t MaxName = 259;  // the engine's name buffer holds 260 bytes with the zero
+using container::AttributeDirectory;
+using container::AttributeVolumeLabel;
 
 // Archive names use backslashes; a name may reach outside the folder by a leading separator, a
 // drive letter, or a ".." component.
@@ -64,20 +64,20 @@ int PlanEntry(const EntryInfo& entry, void* user) {
   const std::string name = entry.Name;
   plan.last = Cp1252ToUtf8(name);
   Planned planned{plan.last, ""};
-  const bool writes = (entry.Attributes & (DirectoryAttribute | LabelAttribute)) == 0;
+  const bool writes = (entry.Attributes & (AttributeDirectory | AttributeVolumeLabel)) == 0;
   if (writes) plan.bytes += entry.UnpackedSize;
   if (IsUnsafe(name)) {
     Report("%s: %s: unsafe name, refused", plan.archive, plan.last.c_str());
     plan.refused++;
-  } else if (HostName(plan.last).size() > MaxName) {
+  } else if (HostName(plan.last).size() > container::MaxNameLength) {
     Report("%s: %s: name too long, refused", plan.archive, plan.last.c_str());
     plan.refused++;
-  } else if ((entry.Attributes & DirectoryAttribute) != 0) {
+  } else if ((entry.Attributes & AttributeDirectory) != 0) {
     plan.folders.push_back(HostName(plan.last));
   } else if (writes) {
     planned.path = HostName(plan.last);
   }
-  if ((entry.Attributes & DirectoryAttribute) == 0) plan.entries.push_back(planned);
+  if ((entry.Attributes & AttributeDirectory) == 0) plan.entries.push_back(planned);
   return 0;
 }
 

@@ -3,13 +3,14 @@
 #include <cstdio>
 
 #include "engine/extract.h"
+#include "format/container.h"
 #include "payload.h"
 
 namespace payload {
 
 namespace {
 
-constexpr uint8_t StoredMethod = 0x30;
+using container::StoredMethod;
 
 struct ListState {
   std::string last;  // name of the last entry shown
@@ -18,7 +19,7 @@ struct ListState {
 std::string MethodText(uint8_t method) {
   if (method == StoredMethod) return "store";
   char text[8];
-  if (method > StoredMethod && method <= StoredMethod + 5)
+  if (method > StoredMethod && method <= container::BestMethod)
     std::snprintf(text, sizeof text, "m%d", method - StoredMethod);
   else
     std::snprintf(text, sizeof text, "0x%02X", method);

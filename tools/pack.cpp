@@ -9,12 +9,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <system_error>
 #include <vector>
 
+#include "format/container.h"
 #include "packer/packer.h"
 #include "payload.h"
 
@@ -24,11 +23,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr uint32_t AttributeReadOnly = 0x01;
-constexpr uint32_t AttributeDirectory = 0x10;
-constexpr uint32_t AttributeArchive = 0x20;
-constexpr size_t MaxNameBytes = 259;  // the engine keeps no more of a name
-constexpr uint64_t MaxEntryBytes = 0x7FFFFFFF;  // sizes and positions are signed 32-bit there
+using namespace container;
 
 struct Source {
   fs::path path;      // on the host
@@ -53,7 +48,7 @@ bool ArchiveName(const fs::path& relative, std::string& name) {
     if (byte < 0x20 || byte == 0x7F || std::strchr("\\:*?\"<>|", c) != nullptr) return false;
     if (c == '/') c = '\\';
   }
-  return !name.empty() && name.size() <= MaxNameBytes;
+  return !name.empty() && name.size() <= MaxNameLength;
 }
 
 // The host's read-only state maps to the read-only attribute; every file is marked for archiving.
@@ -94,7 +89,7 @@ int CollectSources(const fs::path& root, const fs::path& target, std::vector<Sou
       return ExitUsage;
     }
     const bool directory = S_ISDIR(status.st_mode);
-    if (!directory && uint64_t(status.st_size) > MaxEntryBytes) {
+    if (!directory && uint64_t(status.st_size) > MaxPosition) {
       Report("%s: 2 GiB or more, which the format cannot hold", path.c_str());
       return ExitIoError;
     }
@@ -109,13 +104,6 @@ int CollectSources(const fs::path& root, const fs::path& target, std::vector<Sou
   std::sort(sources.begin(), sources.end(),
             [](const Source& a, const Source& b) { return a.path < b.path; });
   return ExitOk;
-}
-
-bool ReadWhole(const fs::path& path, std::vector<uint8_t>& bytes) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  bytes.assign(std::istreambuf_iterator<char>(in), {});
-  return !in.bad();
 }
 
 int WriteSources(std::FILE* out, const std::vector<Source>& sources,

@@ -20,9 +20,15 @@ const Command Commands[] = {
     {"attach", payload::AttachCommand, "attach SETUP ARCHIVE OUT   SETUP followed by ARCHIVE, executable"},
 };
 
+// Asked for, the usage goes to standard output; after a mistake, to standard error.
+void PrintUsage(std::FILE* out) {
+  std::fprintf(out, "usage:\n");
+  for (const Command& command : Commands) std::fprintf(out, "  payload %s\n", command.usage);
+  std::fprintf(out, "  payload --help | --version\n");
+}
+
 int Usage() {
-  std::fprintf(stderr, "usage:\n");
-  for (const Command& command : Commands) std::fprintf(stderr, "  payload %s\n", command.usage);
+  PrintUsage(stderr);
   return payload::ExitUsage;
 }
 
@@ -30,8 +36,17 @@ int Usage() {
 
 int main(int argc, char** argv) {
   if (argc < 2) return Usage();
+  const char* word = argv[1];
+  if (std::strcmp(word, "--help") == 0 || std::strcmp(word, "-h") == 0) {
+    PrintUsage(stdout);
+    return payload::ExitOk;
+  }
+  if (std::strcmp(word, "--version") == 0) {
+    std::printf("payload %s\n", WINSETUP_VERSION);
+    return payload::ExitOk;
+  }
   for (const Command& command : Commands)
-    if (std::strcmp(argv[1], command.name) == 0) return command.run(argc - 2, argv + 2);
-  payload::Report("unknown command '%s'", argv[1]);
+    if (std::strcmp(word, command.name) == 0) return command.run(argc - 2, argv + 2);
+  payload::Report("unknown command '%s'", word);
   return Usage();
 }

@@ -4,8 +4,10 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace payload {
 
@@ -45,6 +47,9 @@ int ReportResult(int result, const char* archive, const std::string& entry);
 // ExitOk when the archive file can be opened for reading; otherwise ExitIoError, after a message.
 int CheckReadable(const char* archive);
 
+// The whole content of a file; false when it cannot be read.
+bool ReadWhole(const std::filesystem::path& path, std::vector<uint8_t>& bytes);
+
 // Attribute letters, as "list" shows them and tests expect them: D or V, then R, H, S, A.
 std::string AttributeText(uint32_t attributes);
 
@@ -74,6 +79,7 @@ class PendingFile {
   PendingFile(const PendingFile&) = delete;
   PendingFile& operator=(const PendingFile&) = delete;
   std::FILE* Open();  // none on failure, with errno set
+  const std::string& TemporaryPath() const { return temporary_; }  // what Open created
   bool Commit(unsigned mode);  // closes, gives the mode less the umask, renames; false on failure
 
  private:

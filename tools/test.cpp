@@ -4,13 +4,15 @@
 #include <cstdio>
 
 #include "engine/extract.h"
+#include "format/container.h"
 #include "payload.h"
 
 namespace payload {
 
 namespace {
 
-constexpr uint32_t NoOutputAttributes = 0x08 | 0x10;  // volume labels and folders are not decoded
+// Volume labels and folders are not decoded.
+constexpr uint32_t NoOutputAttributes = container::AttributeVolumeLabel | container::AttributeDirectory;
 
 struct Survey {
   uint64_t bytes = 0;

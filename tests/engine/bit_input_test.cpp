@@ -20,58 +20,58 @@ FILE* CountingFile(size_t size) {
 
 TEST(ReadPacked, ReadsNoMoreThanThePackedBytesLeft) {
   Decoder d;
-  d.context.ArchiveFile = CountingFile(1000);
-  d.context.PackedLeft = 300;
+  d.context.Archive.ArchiveFile = CountingFile(1000);
+  d.context.Entry.PackedLeft = 300;
   uint8_t buffer[1000] = {};
   EXPECT_EQ(engine::ReadPacked(d.context, buffer, 1000), 300u);
-  EXPECT_EQ(d.context.PackedLeft, 0);
+  EXPECT_EQ(d.context.Entry.PackedLeft, 0);
   EXPECT_EQ(buffer[299], 299 & 0xFF);
   EXPECT_EQ(buffer[300], 0);
   EXPECT_EQ(engine::ReadPacked(d.context, buffer, 1000), 0u);  // nothing left
-  std::fclose(d.context.ArchiveFile);
-  d.context.ArchiveFile = nullptr;
-  d.context.PackedLeft = 10;
+  std::fclose(d.context.Archive.ArchiveFile);
+  d.context.Archive.ArchiveFile = nullptr;
+  d.context.Entry.PackedLeft = 10;
   EXPECT_EQ(engine::ReadPacked(d.context, buffer, 10), 0u);  // no archive open
 }
 
 TEST(FillInput, FirstFillReadsAWholeSmallEntry) {
   Decoder d;
-  d.context.ArchiveFile = CountingFile(5000);
-  d.context.PackedLeft = 700;
+  d.context.Archive.ArchiveFile = CountingFile(5000);
+  d.context.Entry.PackedLeft = 700;
   engine::FillInput(d.context, true);
-  EXPECT_EQ(d.context.InputEnd, 700u);
-  EXPECT_EQ(d.context.InputPos, 0u);
-  EXPECT_EQ(d.context.InputBuffer[699], 699 & 0xFF);
-  std::fclose(d.context.ArchiveFile);
+  EXPECT_EQ(d.context.Decoder.InputEnd, 700u);
+  EXPECT_EQ(d.context.Decoder.InputPos, 0u);
+  EXPECT_EQ(d.context.Decoder.InputBuffer[699], 699 & 0xFF);
+  std::fclose(d.context.Archive.ArchiveFile);
 }
 
 // The file ends 100 bytes into the entry's data: the bytes arrive, but the fill counts none.
 TEST(FillInput, ArchiveEndingInsideTheDataCountsNothing) {
   Decoder d;
-  d.context.ArchiveFile = CountingFile(100);
-  d.context.PackedLeft = 5000;
+  d.context.Archive.ArchiveFile = CountingFile(100);
+  d.context.Entry.PackedLeft = 5000;
   engine::FillInput(d.context, true);
-  EXPECT_EQ(d.context.InputEnd, 0u);
-  EXPECT_EQ(d.context.InputBuffer[99], 99);
-  std::fclose(d.context.ArchiveFile);
+  EXPECT_EQ(d.context.Decoder.InputEnd, 0u);
+  EXPECT_EQ(d.context.Decoder.InputBuffer[99], 99);
+  std::fclose(d.context.Archive.ArchiveFile);
 }
 
 TEST(FillInput, RefillContinuesAtTheSameByte) {
   Decoder d;
-  d.context.ArchiveFile = CountingFile(20000);
-  d.context.PackedLeft = 20000;
+  d.context.Archive.ArchiveFile = CountingFile(20000);
+  d.context.Entry.PackedLeft = 20000;
   engine::FillInput(d.context, true);
-  d.context.InputPos = 8160 + 5;
-  d.context.InputBit = 3;
+  d.context.Decoder.InputPos = 8160 + 5;
+  d.context.Decoder.InputBit = 3;
   const uint32_t before = engine::PeekBits(d.context);
   engine::FillInput(d.context, false);
-  EXPECT_EQ(d.context.InputPos, 5u);
-  EXPECT_EQ(d.context.InputBit, 3u);
+  EXPECT_EQ(d.context.Decoder.InputPos, 5u);
+  EXPECT_EQ(d.context.Decoder.InputBit, 3u);
   EXPECT_EQ(engine::PeekBits(d.context), before);
-  EXPECT_EQ(d.context.InputEnd, 8192u);
-  EXPECT_EQ(d.context.InputBuffer[0], 8160 & 0xFF);
-  EXPECT_EQ(d.context.InputBuffer[32], 8192 & 0xFF);  // the new bytes follow the carried ones
-  std::fclose(d.context.ArchiveFile);
+  EXPECT_EQ(d.context.Decoder.InputEnd, 8192u);
+  EXPECT_EQ(d.context.Decoder.InputBuffer[0], 8160 & 0xFF);
+  EXPECT_EQ(d.context.Decoder.InputBuffer[32], 8192 & 0xFF);  // the new bytes follow the carried ones
+  std::fclose(d.context.Archive.ArchiveFile);
 }
 
 // A refill that reads nothing keeps counting the carried bytes that hold packed data.
@@ -82,14 +82,14 @@ TEST(FillInput, EmptyRefillCountsTheCarriedDataBytes) {
   };
   for (const Case& c : {Case{8190, 30}, Case{8192, 32}, Case{8165, 5}}) {
     Decoder d;
-    d.context.ArchiveFile = CountingFile(c.packed);
-    d.context.PackedLeft = int32_t(c.packed);
+    d.context.Archive.ArchiveFile = CountingFile(c.packed);
+    d.context.Entry.PackedLeft = int32_t(c.packed);
     engine::FillInput(d.context, true);
-    d.context.InputPos = 8163;
+    d.context.Decoder.InputPos = 8163;
     engine::FillInput(d.context, false);
-    EXPECT_EQ(d.context.InputPos, 3u);
-    EXPECT_EQ(d.context.InputEnd, c.expectedEnd) << c.packed;
-    std::fclose(d.context.ArchiveFile);
+    EXPECT_EQ(d.context.Decoder.InputPos, 3u);
+    EXPECT_EQ(d.context.Decoder.InputEnd, c.expectedEnd) << c.packed;
+    std::fclose(d.context.Archive.ArchiveFile);
   }
 }
 
@@ -100,8 +100,8 @@ TEST(BitPosition, PeekAndSkipTakeBitsFromTheTop) {
   engine::SkipBits(d.context, 3);
   EXPECT_EQ(engine::PeekBits(d.context), (0xA53CF0u >> 5) & 0xFFFF);
   engine::SkipBits(d.context, 13);
-  EXPECT_EQ(d.context.InputPos, 2u);
-  EXPECT_EQ(d.context.InputBit, 0u);
+  EXPECT_EQ(d.context.Decoder.InputPos, 2u);
+  EXPECT_EQ(d.context.Decoder.InputBit, 0u);
   EXPECT_EQ(engine::PeekBits(d.context), 0xF00Fu);
   engine::SkipBits(d.context, 0);
   EXPECT_EQ(engine::PeekBits(d.context), 0xF00Fu);

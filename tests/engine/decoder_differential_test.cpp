@@ -6,7 +6,7 @@
 #include <cstring>
 #include <random>
 
-#include "engine/rar20_format.h"
+#include "format/rar20.h"
 #include "stream_writer.h"
 
 namespace {
@@ -29,24 +29,26 @@ constexpr const auto& ShortBase = rar20::ShortDistanceBase;
 constexpr const auto& ShortExtra = rar20::ShortDistanceExtra;
 
 // The plain algorithm, one step at a time through the context, with the same guard.
-void PlainDecodeEntry(ExtractContext& c, uint8_t* window, int solid) {
-  c.Window = window;
+void PlainDecodeEntry(ExtractContext& c, uint8_t* window, bool solid) {
+  engine::DecoderState& dec = c.Decoder;
+  int32_t& remaining = c.Entry.RemainingOutput;
+  dec.Window = window;
   engine::ResetDecoder(c, solid);
   engine::FillInput(c, true);
   if (!solid) engine::ReadCodeTables(c);
-  c.RemainingOutput = c.RemainingOutput > 0 ? c.RemainingOutput - 1 : -1;
+  remaining = remaining > 0 ? remaining - 1 : -1;
   bool stopped = false;
-  while (c.RemainingOutput >= 0) {
-    c.WindowPos &= engine::WindowMask;
-    if (c.InputPos > 8162) engine::FillInput(c, false);
-    if (((c.FlushedPos - c.WindowPos) & engine::WindowMask) < 270 && c.FlushedPos != c.WindowPos) {
+  while (remaining >= 0) {
+    dec.WindowPos &= engine::WindowMask;
+    if (dec.InputPos > 8162) engine::FillInput(c, false);
+    if (((dec.FlushedPos - dec.WindowPos) & engine::WindowMask) < 270 && dec.FlushedPos != dec.WindowPos) {
       engine::FlushWindow(c);
     }
-    const bool dataLeft = c.InputPos < c.InputEnd;
-    const uint32_t s = engine::DecodeSymbolPlain(c, c.MainTable);
+    const bool dataLeft = dec.InputPos < dec.InputEnd;
+    const uint32_t s = engine::DecodeSymbolPlain(c, dec.MainTable);
     if (s < 256) {
-      c.Window[c.WindowPos++] = uint8_t(s);
-      c.RemainingOutput -= 1;
+      dec.Window[dec.WindowPos++] = uint8_t(s);
+      remaining -= 1;
       continue;
     }
     if (s == 269) {
@@ -59,35 +61,35 @@ void PlainDecodeEntry(ExtractContext& c, uint8_t* window, int solid) {
     }
     if (s >= 270) {
       const uint32_t k = s - 270;
-      c.MatchLength = int32_t(LengthBase[k] + 3 + ReadBitsPlain(c, LengthExtra[k]));
-      const uint32_t d = engine::DecodeSymbolPlain(c, c.DistanceTable);
-      c.MatchDistance = DistanceBase[d] + 1 + ReadBitsPlain(c, DistanceExtra[d]);
-      if (c.MatchDistance >= 0x40000) c.MatchLength += 1;
-      if (c.MatchDistance >= 0x2000) c.MatchLength += 1;
+      dec.MatchLength = int32_t(LengthBase[k] + 3 + ReadBitsPlain(c, LengthExtra[k]));
+      const uint32_t d = engine::DecodeSymbolPlain(c, dec.DistanceTable);
+      dec.MatchDistance = DistanceBase[d] + 1 + ReadBitsPlain(c, DistanceExtra[d]);
+      if (dec.MatchDistance >= 0x40000) dec.MatchLength += 1;
+      if (dec.MatchDistance >= 0x2000) dec.MatchLength += 1;
     } else if (s == 256) {
-      c.MatchLength = c.PreviousLength;
-      c.MatchDistance = c.PreviousDistance;
+      dec.MatchLength = dec.PreviousLength;
+      dec.MatchDistance = dec.PreviousDistance;
     } else if (s <= 260) {
-      c.MatchDistance = c.RecentDistances[(c.RecentCount - (s - 256)) % 4];
-      const uint32_t r = engine::DecodeSymbolPlain(c, c.RepeatTable);
-      c.MatchLength = int32_t(LengthBase[r] + 2 + ReadBitsPlain(c, LengthExtra[r]));
-      if (c.MatchDistance >= 0x40000) c.MatchLength += 1;
-      if (c.MatchDistance >= 0x2000) c.MatchLength += 1;
-      if (c.MatchDistance >= 0x101) c.MatchLength += 1;
+      dec.MatchDistance = dec.RecentDistances[(dec.RecentCount - (s - 256)) % 4];
+      const uint32_t r = engine::DecodeSymbolPlain(c, dec.RepeatTable);
+      dec.MatchLength = int32_t(LengthBase[r] + 2 + ReadBitsPlain(c, LengthExtra[r]));
+      if (dec.MatchDistance >= 0x40000) dec.MatchLength += 1;
+      if (dec.MatchDistance >= 0x2000) dec.MatchLength += 1;
+      if (dec.MatchDistance >= 0x101) dec.MatchLength += 1;
     } else {
       const uint32_t k = s - 261;
-      c.MatchDistance = ShortBase[k] + 1 + ReadBitsPlain(c, ShortExtra[k]);
-      c.MatchLength = 2;
+      dec.MatchDistance = ShortBase[k] + 1 + ReadBitsPlain(c, ShortExtra[k]);
+      dec.MatchLength = 2;
     }
     engine::CopyMatch(c);
-    if (c.MatchLength == 0 && !dataLeft) {
+    if (dec.MatchLength == 0 && !dataLeft) {
       stopped = true;
       break;
     }
   }
   if (!stopped) engine::CheckTrailingTables(c);
   engine::FlushWindow(c);
-  c.StreamStopped = stopped;
+  c.Entry.StreamStopped = stopped;
 }
 
 // A stream that is mostly well formed: table blocks with random lengths, or the uniform code,
@@ -146,19 +148,19 @@ void Damage(std::mt19937& random, std::vector<uint8_t>& bytes) {
 void ExpectSameState(Decoder& fast, Decoder& plain, const char* where) {
   const ExtractContext& a = fast.context;
   const ExtractContext& b = plain.context;
-  EXPECT_EQ(a.WindowPos, b.WindowPos) << where;
-  EXPECT_EQ(a.FlushedPos, b.FlushedPos) << where;
-  EXPECT_EQ(a.RemainingOutput, b.RemainingOutput) << where;
-  EXPECT_EQ(a.InputPos, b.InputPos) << where;
-  EXPECT_EQ(a.InputBit, b.InputBit) << where;
-  EXPECT_EQ(a.RecentCount, b.RecentCount) << where;
-  EXPECT_EQ(0, std::memcmp(a.RecentDistances, b.RecentDistances, sizeof a.RecentDistances)) << where;
-  EXPECT_EQ(a.PreviousLength, b.PreviousLength) << where;
-  EXPECT_EQ(a.PreviousDistance, b.PreviousDistance) << where;
-  EXPECT_EQ(a.EntryCheck, b.EntryCheck) << where;
-  EXPECT_EQ(a.StreamStopped, b.StreamStopped) << where;
-  EXPECT_EQ(a.WindowDirty, b.WindowDirty) << where;
-  EXPECT_EQ(0, std::memcmp(a.PreviousLengths, b.PreviousLengths, sizeof a.PreviousLengths)) << where;
+  EXPECT_EQ(a.Decoder.WindowPos, b.Decoder.WindowPos) << where;
+  EXPECT_EQ(a.Decoder.FlushedPos, b.Decoder.FlushedPos) << where;
+  EXPECT_EQ(a.Entry.RemainingOutput, b.Entry.RemainingOutput) << where;
+  EXPECT_EQ(a.Decoder.InputPos, b.Decoder.InputPos) << where;
+  EXPECT_EQ(a.Decoder.InputBit, b.Decoder.InputBit) << where;
+  EXPECT_EQ(a.Decoder.RecentCount, b.Decoder.RecentCount) << where;
+  EXPECT_EQ(0, std::memcmp(a.Decoder.RecentDistances, b.Decoder.RecentDistances, sizeof a.Decoder.RecentDistances)) << where;
+  EXPECT_EQ(a.Decoder.PreviousLength, b.Decoder.PreviousLength) << where;
+  EXPECT_EQ(a.Decoder.PreviousDistance, b.Decoder.PreviousDistance) << where;
+  EXPECT_EQ(a.Entry.EntryCheck, b.Entry.EntryCheck) << where;
+  EXPECT_EQ(a.Entry.StreamStopped, b.Entry.StreamStopped) << where;
+  EXPECT_EQ(a.Decoder.WindowDirty, b.Decoder.WindowDirty) << where;
+  EXPECT_EQ(0, std::memcmp(a.Decoder.PreviousLengths, b.Decoder.PreviousLengths, sizeof a.Decoder.PreviousLengths)) << where;
   EXPECT_TRUE(fast.window == plain.window) << where;
 }
 
@@ -174,7 +176,7 @@ TEST(DecoderDifferential, FastLoopAgreesWithThePlainSteps) {
       Damage(random, packed);
       uint32_t size = random() % 40000;
       if (archive % 13 == 0) size += engine::WindowSize;  // wraps the window
-      fast.context.EntryCrc = plain.context.EntryCrc = uint32_t(random());
+      fast.context.Block.EntryCrc = plain.context.Block.EntryCrc = uint32_t(random());
       const std::vector<uint8_t> fastOut = fast.Decode(packed, size, solid);
       const std::vector<uint8_t> plainOut = plain.Decode(packed, size, solid, PlainDecodeEntry);
       const std::string where = "archive " + std::to_string(archive) + " entry " + std::to_string(entry);

@@ -5,12 +5,11 @@
 namespace fixture {
 
 OpenedArchive::OpenedArchive(const std::string& path) : record(std::make_unique<engine::ExtractContext>()) {
-  engine::BuildCrcTable(*record);
-  record->ArchiveFile = engine::OpenShared(path.c_str(), "rb", _SH_DENYWR);
+  record->Archive.ArchiveFile = engine::OpenShared(path.c_str(), "rb", _SH_DENYWR);
 }
 
-OpenedArchive::~OpenedArchive() { engine::CloseStream(record->ArchiveFile); }
+OpenedArchive::~OpenedArchive() { engine::CloseStream(record->Archive.ArchiveFile); }
 
-long OpenedArchive::Position() const { return std::ftell(record->ArchiveFile); }
+long OpenedArchive::Position() const { return std::ftell(record->Archive.ArchiveFile); }
 
 }  // namespace fixture

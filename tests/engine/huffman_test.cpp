@@ -22,12 +22,12 @@ TEST(HuffmanTable, CanonicalCodesShortestFirst) {
   const uint8_t lengths[] = {2, 1, 3, 3};  // 1 -> 0, 0 -> 10, 2 -> 110, 3 -> 111
   engine::BuildHuffmanTable(lengths, table, 4);
   EXPECT_EQ(DecodeFrom(d, table, {0x00, 0, 0}), 1u);
-  EXPECT_EQ(d.context.InputBit, 1u);
+  EXPECT_EQ(d.context.Decoder.InputBit, 1u);
   EXPECT_EQ(DecodeFrom(d, table, {0x80, 0, 0}), 0u);
-  EXPECT_EQ(d.context.InputBit, 2u);
+  EXPECT_EQ(d.context.Decoder.InputBit, 2u);
   EXPECT_EQ(DecodeFrom(d, table, {0xC0, 0, 0}), 2u);
   EXPECT_EQ(DecodeFrom(d, table, {0xE0, 0, 0}), 3u);
-  EXPECT_EQ(d.context.InputBit, 3u);
+  EXPECT_EQ(d.context.Decoder.InputBit, 3u);
 }
 
 // A peek of 0xFFFF is searched as 0xFFFE: the last symbol of the longest length.
@@ -39,8 +39,8 @@ TEST(HuffmanTable, AllOnesPeekGivesTheLastLongestSymbol) {
   engine::BuildHuffmanTable(lengths.data(), table, uint32_t(lengths.size()));
   EXPECT_EQ(table.Limits[14], 0xFFFCu);
   EXPECT_EQ(DecodeFrom(d, table, {0xFF, 0xFF, 0xFF}), 1u);
-  EXPECT_EQ(d.context.InputPos, 1u);
-  EXPECT_EQ(d.context.InputBit, 7u);
+  EXPECT_EQ(d.context.Decoder.InputPos, 1u);
+  EXPECT_EQ(d.context.Decoder.InputBit, 7u);
 }
 
 TEST(HuffmanTable, AllZeroLengthsTakeFifteenBits) {
@@ -54,8 +54,8 @@ TEST(HuffmanTable, AllZeroLengthsTakeFifteenBits) {
   for (uint32_t start : table.Starts) EXPECT_EQ(start, 0u);
   // v = 0x0010 -> position 8, kept from the earlier build; v = 0x8000 -> 0x4000, beyond the count.
   EXPECT_EQ(DecodeFrom(d, table, {0x00, 0x10, 0}), 8u);
-  EXPECT_EQ(d.context.InputPos, 1u);
-  EXPECT_EQ(d.context.InputBit, 7u);
+  EXPECT_EQ(d.context.Decoder.InputPos, 1u);
+  EXPECT_EQ(d.context.Decoder.InputBit, 7u);
   EXPECT_EQ(DecodeFrom(d, table, {0x80, 0x00, 0}), 0u);
 }
 
@@ -66,9 +66,9 @@ TEST(HuffmanTable, OverSubscribedCodeTakesOneBit) {
   engine::BuildHuffmanTable(lengths, table, 3);
   EXPECT_EQ(table.Limits[1], 0xFFFFu);
   EXPECT_EQ(DecodeFrom(d, table, {0x00, 0, 0}), 0u);
-  EXPECT_EQ(d.context.InputBit, 1u);
+  EXPECT_EQ(d.context.Decoder.InputBit, 1u);
   EXPECT_EQ(DecodeFrom(d, table, {0xFF, 0xFF, 0xFF}), 1u);
-  EXPECT_EQ(d.context.InputBit, 1u);
+  EXPECT_EQ(d.context.Decoder.InputBit, 1u);
 }
 
 // Random, damaged and degenerate length lists: the lookup must agree with the plain length search
@@ -102,10 +102,10 @@ TEST(HuffmanTable, LookupAgreesWithTheLengthSearch) {
     for (uint8_t& byte : input) byte = uint8_t(random() % 5 == 0 ? 0xFF : random());
     LoadInput(fast.context, input);
     LoadInput(plain.context, input);
-    while (fast.context.InputPos < 40) {
+    while (fast.context.Decoder.InputPos < 40) {
       ASSERT_EQ(engine::DecodeSymbol(fast.context, table), engine::DecodeSymbolPlain(plain.context, table));
-      ASSERT_EQ(fast.context.InputPos, plain.context.InputPos);
-      ASSERT_EQ(fast.context.InputBit, plain.context.InputBit);
+      ASSERT_EQ(fast.context.Decoder.InputPos, plain.context.Decoder.InputPos);
+      ASSERT_EQ(fast.context.Decoder.InputBit, plain.context.Decoder.InputBit);
     }
   }
 }

@@ -97,8 +97,8 @@ TEST(LzDecoder, RepeatRightAfterResetIsEmptyButCounts) {
   PutSymbol(w, 257);  // distance 0: each byte lands on itself
   PutRepeatLength(w, 2);
   EXPECT_EQ(d.Decode(w.Bytes(), 3, false), (std::vector<uint8_t>{'x', 0, 0}));
-  EXPECT_EQ(d.context.RecentCount, 2u);
-  EXPECT_EQ(d.context.RecentDistances[0], 0u);
+  EXPECT_EQ(d.context.Decoder.RecentCount, 2u);
+  EXPECT_EQ(d.context.Decoder.RecentDistances[0], 0u);
 }
 
 // Distance 1,048,576 copies the bytes produced exactly one window earlier.
@@ -125,15 +125,15 @@ TEST(LzDecoder, KeepFlagAddsDeltasModulo16) {
   };
   for (const Case& c : {Case{true, 14, 5, 3}, Case{true, 3, 0, 3}, Case{false, 14, 5, 5}, Case{false, 9, 0, 0}}) {
     Decoder d;
-    std::fill(std::begin(d.context.PreviousLengths), std::end(d.context.PreviousLengths), c.previous);
+    std::fill(std::begin(d.context.Decoder.PreviousLengths), std::end(d.context.Decoder.PreviousLengths), c.previous);
     BitWriter w;
     PutTableHeader(w, c.keep);
     for (uint32_t i = 0; i < LzLengthCount; ++i) PutLengthSymbol(w, c.delta);
     LoadInput(d.context, w.Bytes());
     engine::ReadCodeTables(d.context);
-    EXPECT_EQ(d.context.PreviousLengths[0], c.expected);
-    EXPECT_EQ(d.context.PreviousLengths[LzLengthCount - 1], c.expected);
-    EXPECT_EQ(d.context.InputPos * 8 + d.context.InputBit, w.BitCount());
+    EXPECT_EQ(d.context.Decoder.PreviousLengths[0], c.expected);
+    EXPECT_EQ(d.context.Decoder.PreviousLengths[LzLengthCount - 1], c.expected);
+    EXPECT_EQ(d.context.Decoder.InputPos * 8 + d.context.Decoder.InputBit, w.BitCount());
   }
 }
 
@@ -151,11 +151,11 @@ TEST(LzDecoder, RunsStopAtTheEndOfTheLengthList) {
   PutSymbol(w, 'q');
   LoadInput(d.context, w.Bytes());
   engine::ReadCodeTables(d.context);
-  EXPECT_EQ(d.context.PreviousLengths[299], MainBits);
-  EXPECT_EQ(d.context.PreviousLengths[343], DistanceBits);
-  EXPECT_EQ(d.context.PreviousLengths[373], 0);
-  EXPECT_EQ(d.context.InputPos * 8 + d.context.InputBit, w.BitCount() - MainBits);
-  EXPECT_EQ(engine::DecodeSymbol(d.context, d.context.MainTable), uint32_t('q'));
+  EXPECT_EQ(d.context.Decoder.PreviousLengths[299], MainBits);
+  EXPECT_EQ(d.context.Decoder.PreviousLengths[343], DistanceBits);
+  EXPECT_EQ(d.context.Decoder.PreviousLengths[373], 0);
+  EXPECT_EQ(d.context.Decoder.InputPos * 8 + d.context.Decoder.InputBit, w.BitCount() - MainBits);
+  EXPECT_EQ(engine::DecodeSymbol(d.context, d.context.Decoder.MainTable), uint32_t('q'));
 }
 
 // An audio block with four channels reads 1028 lengths; a final zero run stops at the end.
@@ -175,11 +175,11 @@ TEST(LzDecoder, AudioBlockBuildsItsTablesAndLeavesTheLzTables) {
   w.Put(127, 7);
   PutText(w, "hi");  // still decoded with the LZ tables of the first entry
   EXPECT_EQ(d.Decode(w.Bytes(), 2, false), Text("hi"));
-  EXPECT_NE(d.context.AudioBlock, 0u);
-  EXPECT_EQ(d.context.AudioChannels, 4u);
-  for (const engine::HuffmanTable& table : d.context.AudioTables) EXPECT_EQ(table.SymbolCount, 257u);
-  EXPECT_EQ(d.context.PreviousLengths[999], 8);
-  EXPECT_EQ(d.context.PreviousLengths[1000], 0);
+  EXPECT_NE(d.context.Decoder.AudioBlock, 0u);
+  EXPECT_EQ(d.context.Decoder.AudioChannels, 4u);
+  for (const engine::HuffmanTable& table : d.context.Decoder.AudioTables) EXPECT_EQ(table.SymbolCount, 257u);
+  EXPECT_EQ(d.context.Decoder.PreviousLengths[999], 8);
+  EXPECT_EQ(d.context.Decoder.PreviousLengths[1000], 0);
 }
 
 TEST(LzDecoder, EmptyEntries) {
@@ -187,7 +187,7 @@ TEST(LzDecoder, EmptyEntries) {
   BitWriter w;
   PutUniformTables(w);
   EXPECT_TRUE(d.Decode(w.Bytes(), 0, false).empty());
-  EXPECT_EQ(d.context.MainTable.SymbolCount, 298u);  // the table block was read
+  EXPECT_EQ(d.context.Decoder.MainTable.SymbolCount, 298u);  // the table block was read
   EXPECT_TRUE(d.Decode({}, 0, true).empty());
   BitWriter next;
   PutText(next, "go");
@@ -225,7 +225,7 @@ TEST(LzDecoder, OutputWrapsAroundTheWindow) {
   PutSymbol(exact, 'a');  // the last literal lands at the window's last index
   const std::vector<uint8_t> whole = e.Decode(exact.Bytes(), engine::WindowSize, false);
   ASSERT_EQ(whole.size(), engine::WindowSize);
-  EXPECT_EQ(e.context.FlushedPos, engine::WindowSize);
+  EXPECT_EQ(e.context.Decoder.FlushedPos, engine::WindowSize);
   BitWriter after;
   PutText(after, "end");
   EXPECT_EQ(e.Decode(after.Bytes(), 3, true), Text("end"));
@@ -300,7 +300,7 @@ TEST(LzDecoder, OverrunningMatchIsNotOutput) {
   PutSymbol(w, 'a');
   PutMatch(w, 10, 1);
   EXPECT_EQ(d.Decode(w.Bytes(), 5, false), Text("aaaaa"));
-  EXPECT_EQ(d.context.WindowPos, 11u);
+  EXPECT_EQ(d.context.Decoder.WindowPos, 11u);
   BitWriter next;
   PutText(next, "bc");
   PutMatch(next, 3, 4);
@@ -321,10 +321,10 @@ TEST(LzDecoder, GuardStopsStreamsThatRunOnWithoutOutput) {
     BitWriter w;
     PutTableBlock(w, lengths);
     Decoder d;
-    d.context.EntryCrc = 0x12345678;
+    d.context.Block.EntryCrc = 0x12345678;
     const std::vector<uint8_t> out = d.Decode(w.Bytes(), 1000, false);
     EXPECT_TRUE(out.empty());
-    EXPECT_TRUE(d.context.StreamStopped) << c.endlessSymbol;
+    EXPECT_TRUE(d.context.Entry.StreamStopped) << c.endlessSymbol;
   }
 }
 
@@ -338,9 +338,9 @@ TEST(LzDecoder, GuardLeavesValidStreamsAlone) {
   PutSymbol(w, 269);
   PutUniformTables(w);
   PutSymbol(w, 'b');
-  d.context.EntryCrc = 0x12345678;
+  d.context.Block.EntryCrc = 0x12345678;
   EXPECT_EQ(d.Decode(w.Bytes(), 2, false), Text("ab"));
-  EXPECT_FALSE(d.context.StreamStopped);
+  EXPECT_FALSE(d.context.Entry.StreamStopped);
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-// Finding the archive in a file and walking its blocks.
+// Finding the archive in a file, walking its blocks, and the check kinds of the entries.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -24,7 +24,7 @@ Located Locate(const std::string& bytes) {
   fixture::WriteFile(path, bytes);
   fixture::OpenedArchive archive(path);
   const int kind = LocateArchive(archive.context());
-  return {kind, archive.context().Format, archive.context().ArchiveOffset, archive.Position()};
+  return {kind, archive.context().Archive.Format, archive.context().Archive.ArchiveOffset, archive.Position()};
 }
 
 std::string Prefix(size_t size) { return size < 2 ? std::string(size, 'M') : fixture::Pattern(size, 9).replace(0, 2, "MZ"); }
@@ -105,12 +105,12 @@ std::vector<Step> Walk(const std::string& bytes) {
   ExtractContext& c = archive.context();
   std::vector<Step> steps;
   if (LocateArchive(c) == NotFound) return steps;
-  SeekStream(c.ArchiveFile, long(c.MainSize) - 13, SEEK_CUR);
+  SeekStream(c.Archive.ArchiveFile, long(c.Archive.MainSize) - 13, SEEK_CUR);
   for (int guard = 0; guard < 20; guard++) {
     const uint32_t n = FindBlock(c, FileHeaderType | IncludeSubBlocks);
     if (n == 0) break;
-    steps.push_back({n, c.LastBlockType, c.LastBlockType == FileHeaderType ? c.EntryName : ""});
-    SeekStream(c.ArchiveFile, c.NextBlock, SEEK_SET);
+    steps.push_back({n, c.Archive.LastBlockType, c.Archive.LastBlockType == FileHeaderType ? c.Entry.EntryName : ""});
+    SeekStream(c.Archive.ArchiveFile, c.Archive.NextBlock, SEEK_SET);
   }
   return steps;
 }
@@ -157,15 +157,15 @@ TEST(FindBlock, LeavesASubBlockUnreadAndTheEntryFieldsAsTheyWere) {
   ExtractContext& c = archive.context();
   ASSERT_EQ(LocateArchive(c), Plain);
   ASSERT_GT(FindBlock(c, FileHeaderType | IncludeSubBlocks), 0u);
-  SeekStream(c.ArchiveFile, c.NextBlock, SEEK_SET);
+  SeekStream(c.Archive.ArchiveFile, c.Archive.NextBlock, SEEK_SET);
   const long subBlockStart = archive.Position();
   EXPECT_GT(FindBlock(c, FileHeaderType | IncludeSubBlocks), 0u);
-  EXPECT_EQ(c.LastBlockType, SubBlockType);
+  EXPECT_EQ(c.Archive.LastBlockType, SubBlockType);
   EXPECT_EQ(archive.Position(), subBlockStart);
-  EXPECT_EQ(c.BlockStart, int(subBlockStart));
-  EXPECT_EQ(c.NextBlock, int(subBlockStart + 11 + 4));
-  EXPECT_EQ(c.EntryTime, 0x12345678u);
-  EXPECT_EQ(c.BlockType, FileHeaderType);
+  EXPECT_EQ(c.Archive.BlockStart, int(subBlockStart));
+  EXPECT_EQ(c.Archive.NextBlock, int(subBlockStart + 11 + 4));
+  EXPECT_EQ(c.Block.EntryTime, 0x12345678u);
+  EXPECT_EQ(c.Block.BlockType, FileHeaderType);
 }
 
 TEST(FindBlock, CutsLongNamesAndStillFindsTheData) {
@@ -176,11 +176,11 @@ TEST(FindBlock, CutsLongNamesAndStillFindsTheData) {
   ExtractContext& c = archive.context();
   ASSERT_EQ(LocateArchive(c), Plain);
   EXPECT_EQ(FindBlock(c, FileHeaderType | IncludeSubBlocks), 32u + 259u);
-  EXPECT_EQ(c.NameLength, 259);
-  EXPECT_EQ(std::string(c.EntryName), longName.substr(0, 259));
-  SeekStream(c.ArchiveFile, c.NextBlock - long(c.PackedSize), SEEK_SET);
+  EXPECT_EQ(c.Block.NameLength, 259);
+  EXPECT_EQ(std::string(c.Entry.EntryName), longName.substr(0, 259));
+  SeekStream(c.Archive.ArchiveFile, c.Archive.NextBlock - long(c.Block.PackedSize), SEEK_SET);
   char data[8] = {};
-  EXPECT_EQ(ReadBytes(c.ArchiveFile, data, 7), 7u);
+  EXPECT_EQ(ReadBytes(c.Archive.ArchiveFile, data, 7), 7u);
   EXPECT_STREQ(data, "payload");
 }
 
@@ -212,11 +212,17 @@ TEST(NormalizeEntry, WritesBackslashesAndDerivesAttributesOfForeignHosts) {
     ExtractContext& c = archive.context();
     ASSERT_EQ(LocateArchive(c), Plain);
     ASSERT_GT(FindBlock(c, FileHeaderType | IncludeSubBlocks), 0u);
-    EXPECT_STREQ(c.EntryName, "dir\\sub\\file.txt");
-    EXPECT_EQ(c.HostSystem, t.host1) << "host " << int(t.host);
+    EXPECT_STREQ(c.Entry.EntryName, "dir\\sub\\file.txt");
+    EXPECT_EQ(c.Block.HostSystem, t.host1) << "host " << int(t.host);
     NormalizeAttributes(c);
-    EXPECT_EQ(c.Attributes, t.attributes) << "host " << int(t.host) << " flags " << t.flags;
+    EXPECT_EQ(c.Block.Attributes, t.attributes) << "host " << int(t.host) << " flags " << t.flags;
   }
+}
+
+TEST(UpdateCheck, KindOneIsTheOldChecksumOnTheLowBits) {
+  const auto* abc = reinterpret_cast<const uint8_t*>("abc");
+  EXPECT_EQ(UpdateCheck(0xABCD0000, abc, 3, 1), 0x0556u);
+  EXPECT_EQ(~UpdateCheck(0xFFFFFFFF, abc, 3, 2), 0x352441C2u);
 }
 
 }  // namespace

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "archive_writer.h"
-#include "engine/rar20_format.h"
+#include "format/rar20.h"
 
 namespace enginetest {
 namespace {
@@ -91,7 +91,7 @@ void PutRepeatLength(BitWriter& w, uint32_t lengthBeforeBonus) {
 Decoder::Decoder()
     : context(*static_cast<engine::ExtractContext*>(engine::AllocZeroed(sizeof(engine::ExtractContext)))),
       window(engine::WindowSize) {
-  context.Format = engine::NewFormat;
+  context.Archive.Format = engine::NewFormat;
 }
 
 Decoder::~Decoder() { engine::FreeBlock(&context); }
@@ -101,24 +101,24 @@ std::vector<uint8_t> Decoder::Decode(const std::vector<uint8_t>& packed, uint32_
   FILE* file = std::tmpfile();
   if (!packed.empty()) std::fwrite(packed.data(), 1, packed.size(), file);
   std::rewind(file);
-  context.ArchiveFile = file;
-  context.PackedLeft = int32_t(packed.size());
-  context.RemainingOutput = int32_t(unpackedSize);
-  context.EntryCheck = 0xFFFFFFFF;
-  context.MemoryOutput = &sink;
+  context.Archive.ArchiveFile = file;
+  context.Entry.PackedLeft = int32_t(packed.size());
+  context.Entry.RemainingOutput = int32_t(unpackedSize);
+  context.Entry.EntryCheck = 0xFFFFFFFF;
+  context.Entry.MemoryOutput = &sink;
   sink.Reset();
-  decode(context, window.data(), solid ? engine::SolidFlag : 0);
+  decode(context, window.data(), solid);
   std::fclose(file);
-  context.ArchiveFile = nullptr;
+  context.Archive.ArchiveFile = nullptr;
   if (sink.Data == nullptr) return {};
   return std::vector<uint8_t>(sink.Data, sink.Data + sink.Length);
 }
 
 void LoadInput(engine::ExtractContext& context, const std::vector<uint8_t>& bytes) {
-  std::memcpy(context.InputBuffer, bytes.data(), bytes.size());
-  context.InputPos = 0;
-  context.InputBit = 0;
-  context.InputEnd = uint32_t(bytes.size());
+  std::memcpy(context.Decoder.InputBuffer, bytes.data(), bytes.size());
+  context.Decoder.InputPos = 0;
+  context.Decoder.InputBit = 0;
+  context.Decoder.InputEnd = uint32_t(bytes.size());
 }
 
 std::string CompressedBlock(const std::string& name, const std::vector<uint8_t>& stream, std::string_view data,

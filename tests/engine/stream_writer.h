@@ -51,7 +51,7 @@ class Decoder {
   Decoder(const Decoder&) = delete;
   Decoder& operator=(const Decoder&) = delete;
 
-  using EntryDecoder = void (*)(engine::ExtractContext&, uint8_t*, int);
+  using EntryDecoder = void (*)(engine::ExtractContext&, uint8_t*, bool);
   std::vector<uint8_t> Decode(const std::vector<uint8_t>& packed, uint32_t unpackedSize, bool solid,
                               EntryDecoder decode = engine::DecodeEntry);
   engine::ExtractContext& context;

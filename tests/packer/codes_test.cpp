@@ -4,7 +4,7 @@
 
 #include <numeric>
 
-#include "packer/rar20.h"
+#include "packer/compressor.h"
 
 namespace packer {
 namespace {

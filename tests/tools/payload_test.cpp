@@ -82,6 +82,22 @@ TEST(PayloadCommands, ExitStatuses) {
   }
 }
 
+// Asked for, the usage and the version go to standard output and the run succeeds.
+TEST(PayloadCommands, HelpAndVersion) {
+  fixture::TempDir dir;
+  for (const char* option : {"--help", "-h"}) {
+    const Outcome result = Payload(dir, {option});
+    EXPECT_EQ(result.status, 0) << option;
+    EXPECT_EQ(result.err, "") << option;
+    for (const char* command : {"list ARCHIVE", "test ARCHIVE", "extract ARCHIVE DIR", "pack [", "attach SETUP"})
+      EXPECT_NE(result.out.find(std::string("payload ") + command), std::string::npos) << option << "\n" << result.out;
+  }
+  const Outcome version = Payload(dir, {"--version"});
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.out, "payload " WINSETUP_VERSION "\n");
+  EXPECT_EQ(version.err, "");
+}
+
 TEST(PayloadExtract, ExtractsWithFoldersTimesAndAttributes) {
   fixture::TempDir dir;
   FileHeader folder = fixture::Stored("empty", "");

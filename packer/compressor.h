@@ -1,23 +1,16 @@
-// The compressor's inner face: the RAR 2.0 format constants and the steps of compression.
+// The compressor's inner face: the steps of compression in the RAR 2.0 method.
 // Only the packer's own files and its tests include this header.
 #pragma once
 
 #include <cstdint>
 #include <vector>
 
-#include "engine/rar20_format.h"
+#include "format/rar20.h"
 
 namespace packer {
 
-// The format's constants, as the decoder reads them.
+// The format's constants and rules, as the decoder reads them.
 using namespace rar20;
-
-// The largest value a length slot with its extra bits can carry.
-constexpr uint32_t MaxLengthCode = LengthBase[27] + (1u << LengthExtra[27]) - 1;  // 255
-static_assert(MaxLengthCode == 255);
-
-constexpr uint32_t MinMatchLength = 3;
-constexpr uint32_t MaxMatchLength = MaxLengthCode + 3 + 2;  // 260, the longest step of the decoder
 
 uint32_t LengthSlot(uint32_t lengthCode);  // 0..255 -> 0..27
 uint32_t DistanceSlot(uint32_t distance);  // 1..1,048,576 -> 0..47

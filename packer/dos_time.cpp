@@ -1,30 +1,9 @@
-// CRC-32 and MS-DOS time stamps.
+// MS-DOS time stamps.
 #include <algorithm>
-#include <array>
 
 #include "packer/packer.h"
 
 namespace packer {
-
-namespace {
-
-constexpr std::array<uint32_t, 256> MakeCrcTable() {
-  std::array<uint32_t, 256> table{};
-  for (uint32_t n = 0; n < 256; ++n) {
-    uint32_t c = n;
-    for (int k = 0; k < 8; ++k) c = (c & 1) ? (c >> 1) ^ 0xEDB88320u : c >> 1;
-    table[n] = c;
-  }
-  return table;
-}
-constexpr std::array<uint32_t, 256> CrcTable = MakeCrcTable();
-
-}  // namespace
-
-uint32_t Crc32Update(uint32_t crc, const uint8_t* bytes, uint64_t count) {
-  for (uint64_t i = 0; i < count; ++i) crc = CrcTable[(crc ^ bytes[i]) & 0xFF] ^ (crc >> 8);
-  return crc;
-}
 
 uint32_t DosDateTime(std::time_t moment) {
   std::tm local{};

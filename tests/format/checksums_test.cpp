@@ -3,28 +3,23 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
-#include <memory>
 #include <string>
 
 #include "archive_writer.h"
-#include "engine/context.h"
+#include "format/checksums.h"
 
 namespace {
 
-using namespace engine;
+using format::Crc32Update;
+using format::OldChecksumUpdate;
 
-std::unique_ptr<ExtractContext> ContextWithTable() {
-  auto context = std::make_unique<ExtractContext>();
-  BuildCrcTable(*context);
-  return context;
-}
+const auto& ByteTable = format::Crc.Rows[0];
 
-uint32_t StandardCrc(const ExtractContext& context, std::string_view text) {
-  return ~Crc32Update(context, 0xFFFFFFFF, reinterpret_cast<const uint8_t*>(text.data()), uint32_t(text.size()));
+uint32_t StandardCrc(std::string_view text) {
+  return ~Crc32Update(0xFFFFFFFF, reinterpret_cast<const uint8_t*>(text.data()), text.size());
 }
 
 TEST(Crc32, ReproducesPublishedCheckValues) {
-  const auto context = ContextWithTable();
   const struct {
     const char* text;
     uint32_t crc;
@@ -35,21 +30,19 @@ TEST(Crc32, ReproducesPublishedCheckValues) {
       {"123456789", 0xCBF43926},
       {"The quick brown fox jumps over the lazy dog", 0x414FA339},
   };
-  for (const auto& c : cases) EXPECT_EQ(StandardCrc(*context, c.text), c.crc) << c.text;
+  for (const auto& c : cases) EXPECT_EQ(StandardCrc(c.text), c.crc) << c.text;
 }
 
 TEST(Crc32, ByteTableIsTheReflectedIeeePolynomial) {
-  const auto context = ContextWithTable();
-  EXPECT_EQ(context->CrcTable[0][0], 0u);
-  EXPECT_EQ(context->CrcTable[0][1], 0x77073096u);
-  EXPECT_EQ(context->CrcTable[0][128], 0xEDB88320u);
-  EXPECT_EQ(context->CrcTable[0][255], 0x2D02EF8Du);
+  EXPECT_EQ(ByteTable[0], 0u);
+  EXPECT_EQ(ByteTable[1], 0x77073096u);
+  EXPECT_EQ(ByteTable[128], 0xEDB88320u);
+  EXPECT_EQ(ByteTable[255], 0x2D02EF8Du);
 }
 
 // The sliced loop must equal one table lookup per byte for every length and alignment, and for
 // any running value (callers continue a CRC across chunks).
 TEST(Crc32, SlicedLoopEqualsByteLoop) {
-  const auto context = ContextWithTable();
   const std::string data = fixture::Pattern(4096 + 64, 3);
   const auto* bytes = reinterpret_cast<const uint8_t*>(data.data());
   for (uint32_t offset = 0; offset < 8; offset++) {
@@ -57,8 +50,8 @@ TEST(Crc32, SlicedLoopEqualsByteLoop) {
       for (uint32_t start : {0xFFFFFFFFu, 0u, 0x12345678u}) {
         uint32_t expected = start;
         for (uint32_t i = 0; i < length; i++)
-          expected = context->CrcTable[0][(expected ^ bytes[offset + i]) & 0xFF] ^ (expected >> 8);
-        EXPECT_EQ(Crc32Update(*context, start, bytes + offset, length), expected)
+          expected = ByteTable[(expected ^ bytes[offset + i]) & 0xFF] ^ (expected >> 8);
+        EXPECT_EQ(Crc32Update(start, bytes + offset, length), expected)
             << "offset " << offset << " length " << length << " start " << start;
       }
     }
@@ -66,12 +59,11 @@ TEST(Crc32, SlicedLoopEqualsByteLoop) {
 }
 
 TEST(Crc32, ContinuesAcrossChunksLikeZlib) {
-  const auto context = ContextWithTable();
   const std::string data = fixture::Pattern(100000, 5);
   const auto* bytes = reinterpret_cast<const uint8_t*>(data.data());
   uint32_t value = 0xFFFFFFFF;
   for (uint32_t at = 0; at < data.size(); at += 32768)
-    value = Crc32Update(*context, value, bytes + at, std::min<uint32_t>(32768, uint32_t(data.size()) - at));
+    value = Crc32Update(value, bytes + at, std::min<uint32_t>(32768, uint32_t(data.size()) - at));
   EXPECT_EQ(~value, uint32_t(crc32(0, bytes, uInt(data.size()))));
 }
 
@@ -82,13 +74,6 @@ TEST(OldChecksum, AddsThenRotatesLeft) {
   const uint8_t high[] = {0xFF};
   EXPECT_EQ(OldChecksumUpdate(0x8000, high, 1), 0x01FF);  // the top bit wraps to the bottom
   EXPECT_EQ(OldChecksumUpdate(0xFFFF, high, 1), 0x01FC);  // the carry out of 16 bits is dropped
-}
-
-TEST(UpdateCheck, KindOneIsTheOldChecksumOnTheLowBits) {
-  const auto context = ContextWithTable();
-  const auto* abc = reinterpret_cast<const uint8_t*>("abc");
-  EXPECT_EQ(UpdateCheck(*context, 0xABCD0000, abc, 3, 1), 0x0556u);
-  EXPECT_EQ(~UpdateCheck(*context, 0xFFFFFFFF, abc, 3, 2), 0x352441C2u);
 }
 
 }  // namespace
