@@ -155,15 +155,6 @@ struct ExtractContext {
   HuffmanTable AudioTables[4];
 };
 
-// Memory (used by the whole program): zero-filled blocks, and release that clears the pointer.
-void* AllocZeroed(size_t size);
-void FreeBlock(void* block);
-template <typename T>
-void FreeAndClear(T*& slot) {
-  FreeBlock(slot);
-  slot = nullptr;
-}
-
 // Archive reader.
 FILE* OpenShared(const char* path, const char* mode, int sharing);
 void CloseStream(FILE* stream);

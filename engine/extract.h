@@ -3,6 +3,7 @@
 // or memory under a callback's control.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 // Called once before each entry other than a directory, with the entry's name in a writable
@@ -59,3 +60,16 @@ using ListCallback = int (*)(const EntryInfo& entry, void* userParam);
 // Walks the entries' headers in archive order without decoding anything. Results: ResultOk,
 // ResultNoContext, ResultNoArchive, ResultEntryTooLarge (after that entry was reported).
 int ListArchive(const char* archivePath, ListCallback callback, void* userParam);
+
+namespace engine {
+
+// Memory (used by the whole program): zero-filled blocks, and release that clears the pointer.
+void* AllocZeroed(size_t size);
+void FreeBlock(void* block);
+template <typename T>
+void FreeAndClear(T*& slot) {
+  FreeBlock(slot);
+  slot = nullptr;
+}
+
+}  // namespace engine

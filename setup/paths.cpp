@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "engine/context.h"
+#include "engine/extract.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // up, and exit with 0 whatever happened.
 #include <windows.h>
 
-#include "engine/context.h"
+#include "engine/extract.h"
 #include "setup/dialog.h"
 #include "setup/setup.h"
 
