@@ -36,6 +36,12 @@ const char kFilled[] =
 
 constexpr int kClosedByCloseBox = 3;
 
+// What the test program reports on standard error when OK is pressed.
+const char kOkReports[] =
+    "MessageBox \"Caption\": Line one line two\n"
+    "status: C:\\Program Files\\Sample Tool\\tool.exe\n"
+    "status: C:\\Program Files\\Sample Tool\\read\xC3\xA4me.txt\n";
+
 TEST(ScriptFrontEnd, DumpWritesTheControlsInTemplateOrderAndThenClosesAsTheCloseBox) {
   ProgramRun run = RunScript("dump\n");
   EXPECT_EQ(run.out, kFilled);
@@ -76,10 +82,15 @@ TEST(ScriptFrontEnd, ActionsChangeTheDialogAsAPersonWould) {
 TEST(ScriptFrontEnd, MessageBoxesAndStatusTextsGoToStandardError) {
   ProgramRun run = RunScript("press 99\n");
   EXPECT_EQ(run.out, "answer 2\n") << "answered with the default button, Cancel for MB_DEFBUTTON2";
-  EXPECT_EQ(run.err,
-            "MessageBox \"Caption\": Line one line two\n"
-            "status: C:\\Program Files\\Sample Tool\\tool.exe\n"
-            "status: C:\\Program Files\\Sample Tool\\read\xC3\xA4me.txt\n");
+  EXPECT_EQ(run.err, kOkReports);
+  EXPECT_EQ(run.exitCode, 1);
+}
+
+// The status lines are the program's own changes of static texts once the dialog is shown: the
+// texts it sets while initialising the dialog, and those the script sets, are none.
+TEST(ScriptFrontEnd, OnlyTheProgramsChangesOfAShownStaticTextAreStatusLines) {
+  ProgramRun run = RunScript("text 1047 typed by the script\ntext 1001 Heading\npress 99\n");
+  EXPECT_EQ(run.err, kOkReports);
   EXPECT_EQ(run.exitCode, 1);
 }
 

@@ -24,7 +24,6 @@ constexpr int kVerticalScrollWidth = 17;
 constexpr int kBorder = 1;         // WS_BORDER, each side
 constexpr int kFrame = 3;          // modal frame, each side
 constexpr int kCaptionHeight = 19;
-constexpr int kStatusLineId = 1047;  // the static control whose new texts are reported as status
 
 enum class Kind { Desktop, Dialog, Static, Button, CheckBox, Edit, Combo, ListView };
 
