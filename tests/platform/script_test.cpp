@@ -9,12 +9,12 @@
 
 namespace {
 
-ProgramRun RunScript(const std::string& script, bool withScript = true) {
+ProgramRun RunScript(const std::string& script, bool withScript = true, const char* program = TEST_DIALOG) {
   ScratchFolder scratch;
   std::filesystem::path file = scratch.path() / "actions.txt";
   std::ofstream(file, std::ios::binary) << script;
   std::filesystem::path root = scratch.path() / "prefix";
-  return RunProgram(TEST_DIALOG,
+  return RunProgram(program,
                     {{"WINLAYER_ROOT", root.string()}, {"WINLAYER_UI", "script"},
                      {"WINLAYER_SCRIPT", withScript ? file.string() : ""}},
                     scratch.path());
@@ -160,6 +160,15 @@ TEST(ScriptFrontEnd, AMissingScriptIsReportedAndClosesTheDialog) {
                                {"WINLAYER_SCRIPT", (scratch.path() / "none.txt").string()}},
                               scratch.path());
   EXPECT_NE(run.err.find("cannot be read"), std::string::npos) << run.err;
+  EXPECT_EQ(run.exitCode, kClosedByCloseBox);
+}
+
+// Ids named by #define lines in the script's headers, in each form such headers write them, give
+// the same dialog as the numbers.
+TEST(Resources, AScriptTakesItsIdsFromTheHeadersOfItsFolder) {
+  ProgramRun run = RunScript("dump\n", true, SYMBOLIC_DIALOG);
+  EXPECT_EQ(run.out, kFilled);
+  EXPECT_EQ(run.err, "");
   EXPECT_EQ(run.exitCode, kClosedByCloseBox);
 }
 
