@@ -1,16 +1,23 @@
 // The first archive pass: FILE_ID.DIZ, the .INF entries and the language files are taken into
 // memory and give the dialog its title and heading, the SetupState its installation keys and
 // base name, and the language list its languages.
+#include "setup/description.h"
+
+#include <windows.h>
+
 #include <cstring>
 
-#include "setup/dialog.h"
+#include "setup/language_list.h"
 #include "setup/paths.h"
+#include "setup/resource.h"
 #include "setup/setup.h"
 
 namespace {
 
-constexpr int HeadingId = 1001;
-constexpr int LanguageListId = 1010;
+// The marker DescriptionScan puts in front of an entry's name to have it extracted into memory
+// and to recognise it when its data arrives.
+enum ScanKind : char { ScanDescription = 1, ScanInstallKeys = 2, ScanLanguage = 3 };
+
 constexpr int HeadingPoints = 18;
 constexpr size_t LineCapacity = 260;
 constexpr size_t ProductNameCapacity = 128;
@@ -22,22 +29,8 @@ constexpr char VersionSeparator[] = " Version ";
 constexpr char LanguageKey[] = "Language";
 
 // The heading's font description; its height is set when the font is made.
-LOGFONTA HeadingFont = {0, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, ANSI_CHARSET, OUT_STRING_PRECIS,
+constexpr LOGFONTA HeadingFont = {0, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, ANSI_CHARSET, OUT_STRING_PRECIS,
                         CLIP_STROKE_PRECIS, DRAFT_QUALITY, VARIABLE_PITCH | FF_SWISS, "MS Sans Serif"};
-
-char AsciiUpper(char c) { return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c; }
-
-// Entry names compare without regard to letter case.
-bool SameNoCase(const char* a, const char* b) {
-  for (; *a != '\0' && AsciiUpper(*a) == AsciiUpper(*b); ++a, ++b) {
-  }
-  return AsciiUpper(*a) == AsciiUpper(*b);
-}
-
-bool EndsWithNoCase(const char* name, size_t length, const char* suffix) {
-  const size_t suffixLength = std::strlen(suffix);
-  return length >= suffixLength && SameNoCase(name + length - suffixLength, suffix);
-}
 
 // Puts the marker in front of the name, so that the second call still sees the whole name
 // behind it. A name that fills the buffer loses its first character to the marker instead;
@@ -53,41 +46,6 @@ void NoteBaseName(const char* name) {
   AppendBounded(setupState->baseName, name + FileNameOffset(name), sizeof setupState->baseName);
   const size_t length = std::strlen(setupState->baseName);
   if (length > LanguageSuffixLength) setupState->baseName[length - LanguageSuffixLength] = '\0';
-}
-
-}  // namespace
-
-int DescriptionScan(char* name, const uint8_t* data, uint32_t size, void* userParam) {
-  HWND dialog = static_cast<HWND>(userParam);
-  if (data == nullptr) {
-    const size_t length = std::strlen(name);
-    if (length <= 4) {
-      name[0] = '\0';
-    } else if (SameNoCase(name, "FILE_ID.DIZ")) {
-      MarkForMemory(name, length, ScanDescription);
-    } else if (EndsWithNoCase(name, length, ".INF")) {
-      MarkForMemory(name, length, ScanInstallKeys);
-    } else if (EndsWithNoCase(name, length, ".LNG")) {
-      NoteBaseName(name);
-      MarkForMemory(name, length, ScanLanguage);
-    } else {
-      name[0] = '\0';
-    }
-    return 0;
-  }
-  const char* text = reinterpret_cast<const char*>(data);
-  switch (name[0]) {
-    case ScanDescription:
-      ReadDescription(dialog, text);
-      break;
-    case ScanInstallKeys:
-      ReadInstallKeys(text);
-      break;
-    case ScanLanguage:
-      if (size > LanguageSuffixLength) ReadLanguageHeader(dialog, data, size, name + 1);
-      break;
-  }
-  return 0;
 }
 
 void ReadDescription(HWND dialog, const char* text) {
@@ -106,35 +64,28 @@ void ReadDescription(HWND dialog, const char* text) {
     CopyBounded(productName, line, sizeof productName);
   }
 
-  char title[LineCapacity];
-  GetWindowTextA(dialog, title, sizeof title);
-  AppendBounded(title, " ", sizeof title);
-  AppendBounded(title, productName, sizeof title);
-  AppendBounded(title, " ", sizeof title);
-  AppendBounded(title, version, sizeof title);
-  SetWindowTextA(dialog, title);
-
+  // The heading names the product and its version; the title adds them to what it says already.
   char heading[LineCapacity];
   CopyBounded(heading, productName, sizeof heading);
   AppendBounded(heading, " ", sizeof heading);
   AppendBounded(heading, version, sizeof heading);
+  char title[LineCapacity];
+  GetWindowTextA(dialog, title, sizeof title);
+  AppendBounded(title, " ", sizeof title);
+  AppendBounded(title, heading, sizeof title);
+  SetWindowTextA(dialog, title);
 
+  LOGFONTA headingFont = HeadingFont;
   HDC screen = GetDC(dialog);
-  HeadingFont.lfHeight = MulDiv(-HeadingPoints, GetDeviceCaps(screen, LOGPIXELSY), 72);
+  headingFont.lfHeight = MulDiv(-HeadingPoints, GetDeviceCaps(screen, LOGPIXELSY), 72);
   ReleaseDC(dialog, screen);
   // The font lives as long as the dialog, which lives as long as the process.
-  if (HFONT font = CreateFontIndirectA(&HeadingFont)) {
-    SendDlgItemMessageA(dialog, HeadingId, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+  if (HFONT font = CreateFontIndirectA(&headingFont)) {
+    SendDlgItemMessageA(dialog, IDC_HEADING, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
   }
-  SetDlgItemTextA(dialog, HeadingId, heading);
+  SetDlgItemTextA(dialog, IDC_HEADING, heading);
 
   if (setupState->group[0] == '\0') CopyBounded(setupState->group, productName, sizeof setupState->group);
-}
-
-void ReadInstallKeys(const char* text) {
-  ReadInfValue(text, "ID", setupState->productId, sizeof setupState->productId);
-  ReadInfValue(text, "Group", setupState->group, sizeof setupState->group);
-  ReadInfValue(text, "Class", setupState->windowClass, sizeof setupState->windowClass);
 }
 
 // Only the key's first occurrence counts, wherever it stands; without "=" right behind it the
@@ -185,7 +136,48 @@ void ReadLanguageHeader(HWND dialog, const uint8_t* data, uint32_t size, const c
   if (length < 6) return;
   const LanguageCode code = MakeLanguageCode(AsciiUpper(fileName[length - 6]), AsciiUpper(fileName[length - 5]));
 
-  HWND list = GetDlgItem(dialog, LanguageListId);
+  HWND list = GetDlgItem(dialog, IDC_LANGUAGES);
   if (FindLanguageItem(list, code) != -1) return;
   InsertLanguageItem(list, shown, code);
+}
+
+}  // namespace
+
+int DescriptionScan(char* name, const uint8_t* data, uint32_t size, void* userParam) {
+  HWND dialog = static_cast<HWND>(userParam);
+  if (data == nullptr) {
+    const size_t length = std::strlen(name);
+    if (length <= 4) {
+      name[0] = '\0';
+    } else if (EqualNoCase(name, "FILE_ID.DIZ")) {
+      MarkForMemory(name, length, ScanDescription);
+    } else if (EndsWithNoCase(name, ".INF")) {
+      MarkForMemory(name, length, ScanInstallKeys);
+    } else if (EndsWithNoCase(name, ".LNG")) {
+      NoteBaseName(name);
+      MarkForMemory(name, length, ScanLanguage);
+    } else {
+      name[0] = '\0';
+    }
+    return 0;
+  }
+  const char* text = reinterpret_cast<const char*>(data);
+  switch (name[0]) {
+    case ScanDescription:
+      ReadDescription(dialog, text);
+      break;
+    case ScanInstallKeys:
+      ReadInstallKeys(text);
+      break;
+    case ScanLanguage:
+      if (size > LanguageSuffixLength) ReadLanguageHeader(dialog, data, size, name + 1);
+      break;
+  }
+  return 0;
+}
+
+void ReadInstallKeys(const char* text) {
+  ReadInfValue(text, "ID", setupState->productId, sizeof setupState->productId);
+  ReadInfValue(text, "Group", setupState->group, sizeof setupState->group);
+  ReadInfValue(text, "Class", setupState->windowClass, sizeof setupState->windowClass);
 }

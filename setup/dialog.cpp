@@ -1,63 +1,32 @@
-// The dialog procedure and the start-up that fills the dialog before it is shown.
+// The dialog procedure, the start-up that fills the dialog before it is shown, and the messages
+// that tell how an installation run ended.
 #include "setup/dialog.h"
 
+#include <cstring>
+
 #include "engine/extract.h"
+#include "setup/browse.h"
+#include "setup/closer.h"
+#include "setup/description.h"
+#include "setup/edition.h"
+#include "setup/install.h"
+#include "setup/language_list.h"
 #include "setup/paths.h"
+#include "setup/resource.h"
 #include "setup/setup.h"
 
 namespace {
 
-constexpr int OkId = 99;
-constexpr int CancelId = 2;
-constexpr int LanguageListId = 1010;
-constexpr int DestinationEditId = 1032;
-constexpr int BrowseButtonId = 1033;
-constexpr int16_t BrokenFileText = 3001;
+HWND LanguageList(HWND dialog) { return GetDlgItem(dialog, IDC_LANGUAGES); }
 
-HWND LanguageList(HWND dialog) { return GetDlgItem(dialog, LanguageListId); }
-
-}  // namespace
-
-// Answers 0 to everything, WM_INITDIALOG included, so that the system sets no focus and does its
-// default dialog handling.
-INT_PTR CALLBACK SetupDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
-  switch (message) {
-    case WM_INITDIALOG:
-      InitSetupDialog(dialog);
-      break;
-    case WM_CLOSE:
-      EndDialog(dialog, 0);
-      break;
-    case WM_CONTEXTMENU:
-      if (reinterpret_cast<HWND>(wParam) == LanguageList(dialog) && LanguageList(dialog) != nullptr) {
-        ShowListMenu(dialog);
-      }
-      break;
-    case WM_COMMAND:
-      // The notification code in the high word is not looked at.
-      switch (LOWORD(wParam)) {
-        case OkId:
-          if (RunInstallation(dialog) == 0) PostMessageA(dialog, WM_CLOSE, 0, 0);
-          break;
-        case CancelId:
-          PostMessageA(dialog, WM_CLOSE, 0, 0);
-          break;
-        case 136:
-          CheckAllItems(LanguageList(dialog));
-          break;
-        case 137:
-          UncheckAllItems(LanguageList(dialog));
-          break;
-        case 138:
-          InvertItemChecks(LanguageList(dialog));
-          break;
-        case BrowseButtonId:
-          BrowseForDestination(dialog, DestinationEditId);
-          break;
-      }
-      break;
-  }
-  return 0;
+void CenterOnDesktop(HWND window) {
+  RECT desktop{}, own{};
+  GetWindowRect(GetDesktopWindow(), &desktop);
+  GetWindowRect(window, &own);
+  // Arithmetic shifts: a dialog larger than the screen goes to a negative position, rounded down.
+  const int x = (int(desktop.right - desktop.left) - int(own.right - own.left)) >> 1;
+  const int y = (int(desktop.bottom - desktop.top) - int(own.bottom - own.top)) >> 1;
+  SetWindowPos(window, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 void InitSetupDialog(HWND dialog) {
@@ -79,15 +48,84 @@ void InitSetupDialog(HWND dialog) {
   StartInstanceCloser(setupState->windowClass);
   InitDestination(dialog);
 
-  if (scanResult != ResultOk) ShowTextMessage(dialog, BrokenFileText, setupState->setupPath, MB_ICONERROR);
+  if (scanResult != ResultOk) ShowTextMessage(dialog, IDS_BROKEN_FILE, setupState->setupPath, MB_ICONERROR);
 }
 
-void CenterOnDesktop(HWND window) {
-  RECT desktop{}, own{};
-  GetWindowRect(GetDesktopWindow(), &desktop);
-  GetWindowRect(window, &own);
-  // Arithmetic shifts: a dialog larger than the screen goes to a negative position, rounded down.
-  const int x = (int(desktop.right - desktop.left) - int(own.right - own.left)) >> 1;
-  const int y = (int(desktop.bottom - desktop.top) - int(own.bottom - own.top)) >> 1;
-  SetWindowPos(window, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+// The success message: the group's name followed by the installed text, captioned by the
+// dialog's title.
+void ShowSuccess(HWND dialog) {
+  char message[MAX_PATH];
+  CopyBounded(message, setupState->group, sizeof message);
+  const size_t n = std::strlen(message);
+  if (n + 10 >= sizeof message) return;
+  LookupText(setupState->textTable, IDS_INSTALLED, message + n, sizeof message - 1 - n);
+  char title[MAX_PATH] = "";
+  GetWindowTextA(dialog, title, sizeof title);
+  ShowMessage(dialog, message, title, MB_ICONINFORMATION);
+}
+
+void TellOutcome(HWND dialog, InstallOutcome outcome) {
+  switch (outcome) {
+    case InstallOutcome::Installed:
+      ShowSuccess(dialog);
+      break;
+    case InstallOutcome::NotStarted:
+      break;
+    case InstallOutcome::TargetTooLong:
+      ShowSystemError(dialog, ERROR_FILENAME_EXCED_RANGE, "");
+      break;
+    case InstallOutcome::CannotCreate:
+      ShowSystemError(dialog, ERROR_CANNOT_MAKE, "");
+      break;
+    case InstallOutcome::PayloadFailed:
+      ShowTextMessage(dialog, IDS_BROKEN_FILE, setupState->setupPath, MB_ICONERROR);
+      break;
+  }
+}
+
+}  // namespace
+
+// Answers 0 to everything, WM_INITDIALOG included, so that the system sets no focus and does its
+// default dialog handling.
+INT_PTR CALLBACK SetupDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
+  switch (message) {
+    case WM_INITDIALOG:
+      InitSetupDialog(dialog);
+      break;
+    case WM_CLOSE:
+      EndDialog(dialog, 0);
+      break;
+    case WM_CONTEXTMENU:
+      if (reinterpret_cast<HWND>(wParam) == LanguageList(dialog) && LanguageList(dialog) != nullptr) {
+        ShowListMenu(dialog);
+      }
+      break;
+    case WM_COMMAND:
+      // The notification code in the high word is not looked at.
+      switch (LOWORD(wParam)) {
+        case IDC_OK: {
+          const InstallOutcome outcome = RunInstallation(dialog);
+          TellOutcome(dialog, outcome);
+          if (outcome == InstallOutcome::Installed) PostMessageA(dialog, WM_CLOSE, 0, 0);
+          break;
+        }
+        case IDCANCEL:
+          PostMessageA(dialog, WM_CLOSE, 0, 0);
+          break;
+        case IDM_SELECT_ALL:
+          CheckAllItems(LanguageList(dialog));
+          break;
+        case IDM_DESELECT_ALL:
+          UncheckAllItems(LanguageList(dialog));
+          break;
+        case IDM_INVERT_SELECTION:
+          InvertItemChecks(LanguageList(dialog));
+          break;
+        case IDC_BROWSE:
+          BrowseForDestination(dialog, IDC_DESTINATION);
+          break;
+      }
+      break;
+  }
+  return 0;
 }

@@ -1,21 +1,37 @@
 // The edition box: the product's two editions, one per Windows family, and the combo box
 // operations the dialog and the installation run use.
+#include "setup/edition.h"
+
 #include <cstring>
 
-#include "setup/dialog.h"
 #include "setup/paths.h"
-#include "setup/setup.h"
+#include "setup/resource.h"
 
 namespace {
 
-constexpr int EditionComboId = 1002;
 constexpr size_t MaxTagLength = 3;
 static_assert(MaxTagLength < sizeof(EditionTag), "a tag and its zero fill fit the item data");
+
+bool IsNtFamily() {
+  OSVERSIONINFOA version{};
+  version.dwOSVersionInfoSize = sizeof version;
+  GetVersionExA(&version);
+  return version.dwPlatformId == VER_PLATFORM_WIN32_NT;
+}
+
+LRESULT SendIfWindow(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (window == nullptr) return 0;
+  return SendMessageA(window, message, wParam, lParam);
+}
+
+LRESULT ComboSetData(HWND combo, int index, uint32_t data) {
+  return SendIfWindow(combo, CB_SETITEMDATA, WPARAM(index), LPARAM(data));
+}
 
 }  // namespace
 
 void FillEditionCombo(HWND dialog) {
-  HWND combo = GetDlgItem(dialog, EditionComboId);
+  HWND combo = GetDlgItem(dialog, IDC_EDITION);
   AddEditionItem(combo, "9x/Classic-Edition (Windows 9x/ME)");
   AddEditionItem(combo, "xp/XP-Edition");
   ComboSelect(combo, IsNtFamily() ? 1 : 0);
@@ -33,23 +49,7 @@ void AddEditionItem(HWND combo, const char* entry) {
   ComboAdd(combo, slash + 1, tag);
 }
 
-bool IsNtFamily() {
-  OSVERSIONINFOA version{};
-  version.dwOSVersionInfoSize = sizeof version;
-  GetVersionExA(&version);
-  return version.dwPlatformId == VER_PLATFORM_WIN32_NT;
-}
-
-LRESULT SendIfWindow(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  if (window == nullptr) return 0;
-  return SendMessageA(window, message, wParam, lParam);
-}
-
 LRESULT ComboSelect(HWND combo, int index) { return SendIfWindow(combo, CB_SETCURSEL, WPARAM(index), 0); }
-
-LRESULT ComboSetData(HWND combo, int index, uint32_t data) {
-  return SendIfWindow(combo, CB_SETITEMDATA, WPARAM(index), LPARAM(data));
-}
 
 int ComboAdd(HWND combo, const char* text, uint32_t data) {
   const int index = int(SendIfWindow(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text)));

@@ -1,6 +1,6 @@
 // The installation run: the destination proposal at start-up, and on OK the second archive pass
-// that writes the chosen entries flat into the destination, then the registry entries, the
-// shortcuts and the success message.
+// that writes the chosen entries flat into the destination, then the registry entries and the
+// shortcuts.
 //
 // Names from the payload (entry names, the group) only ever become one path component: an entry
 // whose file name is not a plain name is not installed, and an unusable group creates no
@@ -10,44 +10,24 @@
 #include <cstring>
 
 #include "engine/extract.h"
+#include "setup/language_list.h"
 #include "setup/paths.h"
+#include "setup/resource.h"
 #include "setup/setup.h"
+#include "setup/shortcuts.h"
 
 namespace {
-
-constexpr int EditionComboId = 1002;
-constexpr int LanguageListId = 1010;
-constexpr int DestinationEditId = 1032;
-constexpr int StartMenuBoxId = 1041;
-constexpr int DesktopBoxId = 1042;
-constexpr int QuickLaunchBoxId = 1043;
-constexpr int StatusLineId = 1047;
 
 constexpr char MakerKey[] = "Software\\Quorvane";
 constexpr char CurrentVersionKey[] = "Software\\Microsoft\\Windows\\CurrentVersion";
 constexpr char UninstallKeyPrefix[] = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\";
 constexpr char UninstallProgram[] = "UnInst.exe";
 
-// Link paths and the uninstall key path live in buffers of this size.
+// The uninstall key's path lives in a buffer of this size.
 constexpr size_t LongPathCapacity = 512;
 
 constexpr LanguageCode German = MakeLanguageCode('D', 'E');
 constexpr LanguageCode English = MakeLanguageCode('U', 'S');
-
-bool IsSeparator(char c) { return c == '\\' || c == '/'; }
-
-char AsciiUpper(char c) { return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c; }
-
-bool EqualNoCase(const char* a, const char* b) {
-  for (; *a != '\0' && *b != '\0'; ++a, ++b)
-    if (AsciiUpper(*a) != AsciiUpper(*b)) return false;
-  return *a == *b;
-}
-
-bool EndsWithNoCase(const char* text, const char* ending) {
-  const size_t length = std::strlen(text), endingLength = std::strlen(ending);
-  return length >= endingLength && EqualNoCase(text + length - endingLength, ending);
-}
 
 bool HoldsControlCharacter(const char* text) {
   for (; *text != '\0'; ++text)
@@ -56,17 +36,6 @@ bool HoldsControlCharacter(const char* text) {
 }
 
 bool GroupIsUsable() { return IsPlainName(setupState->group); }
-
-UINT StateImage(HWND list, int index) {
-  return STATEIMAGEMASKTOINDEX(SendMessageA(list, LVM_GETITEMSTATE, WPARAM(index), LVIS_STATEIMAGEMASK));
-}
-
-void SetStateImage(HWND list, int index, UINT image) {
-  LVITEMA item{};
-  item.stateMask = LVIS_STATEIMAGEMASK;
-  item.state = INDEXTOSTATEIMAGEMASK(image);
-  SendMessageA(list, LVM_SETITEMSTATE, WPARAM(index), reinterpret_cast<LPARAM>(&item));
-}
 
 // A key's value read as text into a buffer of capacity bytes; empty on any failure.
 void ReadRegistryText(HKEY root, const char* keyPath, const char* valueName, char* buffer, size_t capacity) {
@@ -114,7 +83,7 @@ uint32_t LanguageCodeOfName(const char* name) {
 // The language filter: false when the entry belongs to a language the user unchecked. A code
 // that no list item carries (every code longer than two letters) does not filter.
 bool LanguageChosen(InstallJob& job, const char* name) {
-  HWND list = GetDlgItem(job.dialog, LanguageListId);
+  HWND list = GetDlgItem(job.dialog, IDC_LANGUAGES);
   const uint32_t code = LanguageCodeOfName(name);
   if (list == nullptr || code == 0 || code > 0xFFFF) return true;
   const int index = FindLanguageItem(list, LanguageCode(code));
@@ -147,80 +116,26 @@ bool NoteTarget(InstallJob& job, const char* fileName, const char* target) {
   return true;
 }
 
-// The success message: the group's name followed by text 3000, captioned by the dialog's title.
-void ShowSuccess(HWND dialog) {
-  char message[MAX_PATH];
-  CopyBounded(message, setupState->group, sizeof message);
-  const size_t n = std::strlen(message);
-  if (n + 10 >= sizeof message) return;
-  LookupText(setupState->textTable, kTextInstalled, message + n, sizeof message - 1 - n);
-  char title[MAX_PATH] = "";
-  GetWindowTextA(dialog, title, sizeof title);
-  ShowMessage(dialog, message, title, MB_ICONINFORMATION);
-}
-
 void CreateChosenShortcuts(HWND dialog, const InstallJob& job) {
   if (job.mainProgram[0] == '\0' || !GroupIsUsable()) return;
-  if (IsDlgButtonChecked(dialog, StartMenuBoxId) == BST_CHECKED) CreateStartMenuGroup(job);
-  if (IsDlgButtonChecked(dialog, DesktopBoxId) == BST_CHECKED) CreateDesktopShortcut(job.mainProgram, setupState->group);
-  if (IsDlgButtonChecked(dialog, QuickLaunchBoxId) == BST_CHECKED)
+  if (IsDlgButtonChecked(dialog, IDC_START_MENU) == BST_CHECKED) CreateStartMenuGroup(job);
+  if (IsDlgButtonChecked(dialog, IDC_DESKTOP) == BST_CHECKED) CreateDesktopShortcut(job.mainProgram, setupState->group);
+  if (IsDlgButtonChecked(dialog, IDC_QUICK_LAUNCH) == BST_CHECKED)
     CreateQuickLaunchShortcut(job.mainProgram, setupState->group);
 }
 
-// The destination as the user left it in edit 1032, as a full path; empty when there is none or
-// when it holds a control character.
+// The destination as the user left it in its edit control, as a full path; empty when there is
+// none or when it holds a control character.
 void ReadDestination(HWND dialog, char* destination) {
   destination[0] = '\0';
-  GetDlgItemTextA(dialog, DestinationEditId, destination, MAX_PATH);
+  GetDlgItemTextA(dialog, IDC_DESTINATION, destination, MAX_PATH);
   destination[MAX_PATH - 1] = '\0';
   if (HoldsControlCharacter(destination)) destination[0] = '\0';
   if (destination[0] != '\0') FullPath(destination);
 }
 
-}  // namespace
-
-bool IsPlainName(const char* name) {
-  static const char* const reservedDevices[] = {"CON", "PRN", "AUX", "NUL"};
-  if (name == nullptr || name[0] == '\0') return false;
-  if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) return false;
-  for (const char* c = name; *c != '\0'; ++c) {
-    if (uint8_t(*c) < 0x20 || std::strchr("\\/:*?\"<>|", *c) != nullptr) return false;
-  }
-  const char last = name[std::strlen(name) - 1];
-  if (last == '.' || last == ' ') return false;
-
-  // A device name stays reserved with any extension behind it.
-  char stem[8] = "";
-  size_t stemLength = 0;
-  while (name[stemLength] != '\0' && name[stemLength] != '.' && stemLength < sizeof stem - 1) {
-    stem[stemLength] = AsciiUpper(name[stemLength]);
-    ++stemLength;
-  }
-  stem[stemLength] = '\0';
-  if (name[stemLength] != '\0' && name[stemLength] != '.') return true;  // a longer stem
-  for (const char* device : reservedDevices)
-    if (std::strcmp(stem, device) == 0) return false;
-  if (stemLength == 4 && (std::strncmp(stem, "COM", 3) == 0 || std::strncmp(stem, "LPT", 3) == 0) && stem[3] >= '1' &&
-      stem[3] <= '9')
-    return false;
-  return true;
-}
-
-void InitDestination(HWND dialog) {
-  char destination[MAX_PATH];
-  DefaultDestination(destination, sizeof destination);
-  SetDlgItemTextA(dialog, DestinationEditId, destination);
-  if (destination[0] != '\0' && !PathMissing(destination)) {
-    PreselectInstalledLanguages(dialog, destination);
-    return;
-  }
-  CheckDlgButton(dialog, StartMenuBoxId, BST_CHECKED);
-  CheckDlgButton(dialog, DesktopBoxId, BST_CHECKED);
-  if (QuickLaunchAvailable()) {
-    CheckDlgButton(dialog, QuickLaunchBoxId, BST_CHECKED);
-  } else {
-    ShowWindow(GetDlgItem(dialog, QuickLaunchBoxId), SW_HIDE);
-  }
+void ReadProgramFilesDir(char* buffer) {
+  ReadRegistryText(HKEY_LOCAL_MACHINE, CurrentVersionKey, "ProgramFilesDir", buffer, MAX_PATH);
 }
 
 // An unusable group proposes nothing but a destination the user chose before: the program-files
@@ -258,14 +173,20 @@ void DefaultDestination(char* buffer, size_t capacity) {
   }
 }
 
-void ReadProgramFilesDir(char* buffer) {
-  ReadRegistryText(HKEY_LOCAL_MACHINE, CurrentVersionKey, "ProgramFilesDir", buffer, MAX_PATH);
+void LanguageFilePath(const char* folder, const char* code, char* out, size_t capacity) {
+  out[0] = '\0';
+  AppendBounded(out, folder, capacity);
+  EnsureTrailingSeparator(out, capacity);
+  AppendBounded(out, setupState->baseName, capacity);
+  AppendBounded(out, "_", capacity);
+  AppendBounded(out, code, capacity);
+  AppendBounded(out, ".LNG", capacity);
 }
 
 // US and DE are always installed; another language stays checked only when its language file is
 // already in the folder.
 void PreselectInstalledLanguages(HWND dialog, const char* folder) {
-  HWND list = GetDlgItem(dialog, LanguageListId);
+  HWND list = GetDlgItem(dialog, IDC_LANGUAGES);
   if (list == nullptr) return;
   const int count = int(SendMessageA(list, LVM_GETITEMCOUNT, 0, 0));
   for (int index = 0; index < count; ++index) {
@@ -278,25 +199,91 @@ void PreselectInstalledLanguages(HWND dialog, const char* folder) {
   }
 }
 
-void LanguageFilePath(const char* folder, const char* code, char* out, size_t capacity) {
-  out[0] = '\0';
-  AppendBounded(out, folder, capacity);
-  EnsureTrailingSeparator(out, capacity);
-  AppendBounded(out, setupState->baseName, capacity);
-  AppendBounded(out, "_", capacity);
-  AppendBounded(out, code, capacity);
-  AppendBounded(out, ".LNG", capacity);
+void SaveDestination(const char* folder) {
+  if (setupState->productId[0] == '\0') return;
+  const char* const values[][2] = {{setupState->productId, folder}};
+  WriteRegistryTexts(HKEY_CURRENT_USER, MakerKey, folder, values, 1);
 }
 
-int RunInstallation(HWND dialog) {
+// The command line of the uninstaller is quoted when its path holds a space, so that the system
+// does not take the part before the space for the program.
+void RegisterUninstall(const char* path) {
+  if (!GroupIsUsable()) return;
+  char keyPath[LongPathCapacity];
+  CopyBounded(keyPath, UninstallKeyPrefix, sizeof keyPath);
+  if (AppendBounded(keyPath, setupState->group, sizeof keyPath) != kAppendComplete) return;
+  char command[MAX_PATH + 2];
+  if (std::strchr(path, ' ') != nullptr) {
+    CopyBounded(command, "\"", sizeof command);
+    AppendBounded(command, path, sizeof command);
+    AppendBounded(command, "\"", sizeof command);
+  } else {
+    CopyBounded(command, path, sizeof command);
+  }
+  const char* const values[][2] = {{"DisplayName", setupState->group}, {"UninstallString", command}};
+  WriteRegistryTexts(HKEY_LOCAL_MACHINE, keyPath, setupState->group, values, 2);
+}
+
+}  // namespace
+
+bool IsPlainName(const char* name) {
+  static const char* const reservedDevices[] = {"CON", "PRN", "AUX", "NUL"};
+  if (name == nullptr || name[0] == '\0') return false;
+  if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) return false;
+  for (const char* c = name; *c != '\0'; ++c) {
+    if (uint8_t(*c) < 0x20 || std::strchr("\\/:*?\"<>|", *c) != nullptr) return false;
+  }
+  const char last = name[std::strlen(name) - 1];
+  if (last == '.' || last == ' ') return false;
+
+  // A device name stays reserved with any extension behind it.
+  char stem[8] = "";
+  size_t stemLength = 0;
+  while (name[stemLength] != '\0' && name[stemLength] != '.' && stemLength < sizeof stem - 1) {
+    stem[stemLength] = AsciiUpper(name[stemLength]);
+    ++stemLength;
+  }
+  stem[stemLength] = '\0';
+  if (name[stemLength] != '\0' && name[stemLength] != '.') return true;  // a longer stem
+  for (const char* device : reservedDevices)
+    if (std::strcmp(stem, device) == 0) return false;
+  if (stemLength == 4 && (std::strncmp(stem, "COM", 3) == 0 || std::strncmp(stem, "LPT", 3) == 0) && stem[3] >= '1' &&
+      stem[3] <= '9')
+    return false;
+  return true;
+}
+
+bool UninstallerPath(const char* folder, char* path, size_t capacity) {
+  CopyBounded(path, folder, capacity);
+  return JoinPath(path, UninstallProgram, capacity) == kAppendComplete;
+}
+
+void InitDestination(HWND dialog) {
+  char destination[MAX_PATH];
+  DefaultDestination(destination, sizeof destination);
+  SetDlgItemTextA(dialog, IDC_DESTINATION, destination);
+  if (destination[0] != '\0' && !PathMissing(destination)) {
+    PreselectInstalledLanguages(dialog, destination);
+    return;
+  }
+  CheckDlgButton(dialog, IDC_START_MENU, BST_CHECKED);
+  CheckDlgButton(dialog, IDC_DESKTOP, BST_CHECKED);
+  if (QuickLaunchAvailable()) {
+    CheckDlgButton(dialog, IDC_QUICK_LAUNCH, BST_CHECKED);
+  } else {
+    ShowWindow(GetDlgItem(dialog, IDC_QUICK_LAUNCH), SW_HIDE);
+  }
+}
+
+InstallOutcome RunInstallation(HWND dialog) {
   InstallJob job{};
   job.dialog = dialog;
 
   ReadDestination(dialog, job.destination);
-  if (job.destination[0] == '\0') return -1;
+  if (job.destination[0] == '\0') return InstallOutcome::NotStarted;
 
-  HWND combo = GetDlgItem(dialog, EditionComboId);
-  if (combo == nullptr) return -1;
+  HWND combo = GetDlgItem(dialog, IDC_EDITION);
+  if (combo == nullptr) return InstallOutcome::NotStarted;
   int selected = ComboSelection(combo);
   if (selected < 0) selected = 0;
   const EditionTag tag = ComboData(combo, selected);
@@ -309,32 +296,21 @@ int RunInstallation(HWND dialog) {
   const int result = ExtractArchive(setupState->setupPath, InstallPass, &job);
   if (result != ResultOk || job.targetTooLong) {
     SetCursor(previousCursor);
-    if (job.targetTooLong) {
-      ShowSystemError(dialog, ERROR_FILENAME_EXCED_RANGE, "");
-      return ERROR_FILENAME_EXCED_RANGE;
-    }
-    if (result == ResultCreateFailed) {
-      ShowSystemError(dialog, ERROR_CANNOT_MAKE, "");
-    } else {
-      ShowTextMessage(dialog, kTextBrokenFile, setupState->setupPath, MB_ICONERROR);
-    }
-    return result;
+    if (job.targetTooLong) return InstallOutcome::TargetTooLong;
+    return result == ResultCreateFailed ? InstallOutcome::CannotCreate : InstallOutcome::PayloadFailed;
   }
 
-  SetDlgItemTextA(dialog, StatusLineId, "");
+  SetDlgItemTextA(dialog, IDC_STATUS, "");
   SaveDestination(job.destination);
   char uninstaller[MAX_PATH];
-  CopyBounded(uninstaller, job.destination, sizeof uninstaller);
-  // A cut path would name some other file: no uninstall entry rather than a wrong one.
-  if (JoinPath(uninstaller, UninstallProgram, sizeof uninstaller) == kAppendComplete) RegisterUninstall(uninstaller);
+  if (UninstallerPath(job.destination, uninstaller, sizeof uninstaller)) RegisterUninstall(uninstaller);
   CreateChosenShortcuts(dialog, job);
   SetCursor(previousCursor);
-  ShowSuccess(dialog);
-  return 0;
+  return InstallOutcome::Installed;
 }
 
-int InstallPass(char* name, const uint8_t*, uint32_t, void* jobParameter) {
-  InstallJob& job = *static_cast<InstallJob*>(jobParameter);
+int InstallPass(char* name, const uint8_t*, uint32_t, void* userParam) {
+  InstallJob& job = *static_cast<InstallJob*>(userParam);
 
   // Edition folder: root entries pass, entries of the chosen edition's folder pass, all others
   // (the other edition, deeper folders) are skipped.
@@ -374,31 +350,6 @@ int InstallPass(char* name, const uint8_t*, uint32_t, void* jobParameter) {
 
   if (!PathMissing(target)) DeleteFileA(target);
   CopyBounded(name, target, MAX_PATH);
-  SetDlgItemTextA(job.dialog, StatusLineId, target);
+  SetDlgItemTextA(job.dialog, IDC_STATUS, target);
   return 0;
-}
-
-void SaveDestination(const char* folder) {
-  if (setupState->productId[0] == '\0') return;
-  const char* const values[][2] = {{setupState->productId, folder}};
-  WriteRegistryTexts(HKEY_CURRENT_USER, MakerKey, folder, values, 1);
-}
-
-// The command line of the uninstaller is quoted when its path holds a space, so that the system
-// does not take the part before the space for the program.
-void RegisterUninstall(const char* path) {
-  if (!GroupIsUsable()) return;
-  char keyPath[LongPathCapacity];
-  CopyBounded(keyPath, UninstallKeyPrefix, sizeof keyPath);
-  if (AppendBounded(keyPath, setupState->group, sizeof keyPath) != kAppendComplete) return;
-  char command[MAX_PATH + 2];
-  if (std::strchr(path, ' ') != nullptr) {
-    CopyBounded(command, "\"", sizeof command);
-    AppendBounded(command, path, sizeof command);
-    AppendBounded(command, "\"", sizeof command);
-  } else {
-    CopyBounded(command, path, sizeof command);
-  }
-  const char* const values[][2] = {{"DisplayName", setupState->group}, {"UninstallString", command}};
-  WriteRegistryTexts(HKEY_LOCAL_MACHINE, keyPath, setupState->group, values, 2);
 }

@@ -9,12 +9,12 @@
 
 namespace {
 
-ProgramRun RunScript(const std::string& script, bool withScript = true) {
+ProgramRun RunScript(const std::string& script, bool withScript = true, const char* program = TEST_DIALOG) {
   ScratchFolder scratch;
   std::filesystem::path file = scratch.path() / "actions.txt";
   std::ofstream(file, std::ios::binary) << script;
   std::filesystem::path root = scratch.path() / "prefix";
-  return RunProgram(TEST_DIALOG,
+  return RunProgram(program,
                     {{"WINLAYER_ROOT", root.string()}, {"WINLAYER_UI", "script"},
                      {"WINLAYER_SCRIPT", withScript ? file.string() : ""}},
                     scratch.path());
@@ -35,6 +35,12 @@ const char kFilled[] =
     "1033 button \"...\"\n";
 
 constexpr int kClosedByCloseBox = 3;
+
+// What the test program reports on standard error when OK is pressed.
+const char kOkReports[] =
+    "MessageBox \"Caption\": Line one line two\n"
+    "status: C:\\Program Files\\Sample Tool\\tool.exe\n"
+    "status: C:\\Program Files\\Sample Tool\\read\xC3\xA4me.txt\n";
 
 TEST(ScriptFrontEnd, DumpWritesTheControlsInTemplateOrderAndThenClosesAsTheCloseBox) {
   ProgramRun run = RunScript("dump\n");
@@ -76,10 +82,15 @@ TEST(ScriptFrontEnd, ActionsChangeTheDialogAsAPersonWould) {
 TEST(ScriptFrontEnd, MessageBoxesAndStatusTextsGoToStandardError) {
   ProgramRun run = RunScript("press 99\n");
   EXPECT_EQ(run.out, "answer 2\n") << "answered with the default button, Cancel for MB_DEFBUTTON2";
-  EXPECT_EQ(run.err,
-            "MessageBox \"Caption\": Line one line two\n"
-            "status: C:\\Program Files\\Sample Tool\\tool.exe\n"
-            "status: C:\\Program Files\\Sample Tool\\read\xC3\xA4me.txt\n");
+  EXPECT_EQ(run.err, kOkReports);
+  EXPECT_EQ(run.exitCode, 1);
+}
+
+// The status lines are the program's own changes of static texts once the dialog is shown: the
+// texts it sets while initialising the dialog, and those the script sets, are none.
+TEST(ScriptFrontEnd, OnlyTheProgramsChangesOfAShownStaticTextAreStatusLines) {
+  ProgramRun run = RunScript("text 1047 typed by the script\ntext 1001 Heading\npress 99\n");
+  EXPECT_EQ(run.err, kOkReports);
   EXPECT_EQ(run.exitCode, 1);
 }
 
@@ -149,6 +160,15 @@ TEST(ScriptFrontEnd, AMissingScriptIsReportedAndClosesTheDialog) {
                                {"WINLAYER_SCRIPT", (scratch.path() / "none.txt").string()}},
                               scratch.path());
   EXPECT_NE(run.err.find("cannot be read"), std::string::npos) << run.err;
+  EXPECT_EQ(run.exitCode, kClosedByCloseBox);
+}
+
+// Ids named by #define lines in the script's headers, in each form such headers write them, give
+// the same dialog as the numbers.
+TEST(Resources, AScriptTakesItsIdsFromTheHeadersOfItsFolder) {
+  ProgramRun run = RunScript("dump\n", true, SYMBOLIC_DIALOG);
+  EXPECT_EQ(run.out, kFilled);
+  EXPECT_EQ(run.err, "");
   EXPECT_EQ(run.exitCode, kClosedByCloseBox);
 }
 

@@ -11,7 +11,9 @@
 
 #include <gtest/gtest.h>
 
-#include "setup/dialog.h"
+#include "setup/description.h"
+#include "setup/edition.h"
+#include "setup/language_list.h"
 #include "setup/setup.h"
 
 namespace fs = std::filesystem;

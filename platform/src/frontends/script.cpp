@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <map>
 
 #include "user/ui.h"
 
@@ -82,7 +83,12 @@ bool ParseId(const std::string& word, int& id) {
 
 class ScriptFrontEnd : public FrontEnd {
  public:
-  void DialogShown(Window*) override { Load(); }
+  void DialogShown(Window* dialog) override {
+    Load();
+    for (Window* control : dialog->children) {
+      if (control->kind == Kind::Static) staticTexts_[control] = control->text;
+    }
+  }
 
   bool NextInput(Window* dialog) override {
     while (next_ < lines_.size()) {
@@ -97,7 +103,9 @@ class ScriptFrontEnd : public FrontEnd {
     return false;
   }
 
-  void DialogEnded(Window*) override {}
+  void DialogEnded(Window* dialog) override {
+    for (Window* control : dialog->children) staticTexts_.erase(control);
+  }
 
   int MessageBox(Window*, const std::string& text, const std::string& caption, UINT style) override {
     std::fprintf(stderr, "MessageBox \"%s\": %s\n", Utf8FromAnsi(caption).c_str(), Utf8FromAnsi(OneLine(text)).c_str());
@@ -105,10 +113,15 @@ class ScriptFrontEnd : public FrontEnd {
     return DefaultButtonOf(style);
   }
 
+  // A static text that the program changes on a shown dialog tells what it is doing now: its
+  // status line. Texts set while the dialog is initialised, and those the script sets itself,
+  // tell nothing of the kind.
   void TextChanged(Window* control) override {
-    if (control->id != kStatusLineId || control->kind != Kind::Static || control->text == status_) return;
-    status_ = control->text;
-    std::fprintf(stderr, "status: %s\n", Utf8FromAnsi(status_).c_str());
+    auto known = staticTexts_.find(control);
+    if (known == staticTexts_.end() || known->second == control->text) return;
+    known->second = control->text;
+    if (settingText_) return;
+    std::fprintf(stderr, "status: %s\n", Utf8FromAnsi(control->text).c_str());
     std::fflush(stderr);
   }
 
@@ -219,7 +232,9 @@ class ScriptFrontEnd : public FrontEnd {
       return "combo box " + std::to_string(id) + " has no entry with this text";
     }
     if (action == "text" && hasText && (control->kind == Kind::Edit || control->kind == Kind::Static)) {
+      settingText_ = true;
       SetWindowTextA(control->handle, text.c_str());
+      settingText_ = false;
       return {};
     }
     if (action == "menu" && hasText) return Menu(dialog, control, text);
@@ -249,7 +264,8 @@ class ScriptFrontEnd : public FrontEnd {
   std::vector<std::string> lines_;
   size_t next_ = 0;
   bool loaded_ = false;
-  std::string status_;
+  std::map<const Window*, std::string> staticTexts_;  // static controls of the shown dialogs: their texts
+  bool settingText_ = false;  // the script's own text action is being applied
   bool menuWanted_ = false;
   bool menuShown_ = false;
   bool menuPicked_ = false;

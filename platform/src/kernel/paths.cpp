@@ -69,7 +69,9 @@ std::string HostPath(const char* windowsPath) {
     base = letter == 'z' ? "/" : PrefixRoot() + "/drive_" + letter + "/";
     rest = path.substr(2);
   } else if (!path.empty() && IsSeparator(path[0])) {
-    base = "/";
+    // Not `base = "/"`: g++ 12 at -O3 takes that for an overlapping copy (-Wrestrict), which
+    // fails the release build.
+    base = std::string(1, '/');
     rest = path;
   } else {
     rest = path;

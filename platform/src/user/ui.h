@@ -3,6 +3,7 @@
 #pragma once
 
 #include <deque>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -24,7 +25,6 @@ constexpr int kVerticalScrollWidth = 17;
 constexpr int kBorder = 1;         // WS_BORDER, each side
 constexpr int kFrame = 3;          // modal frame, each side
 constexpr int kCaptionHeight = 19;
-constexpr int kStatusLineId = 1047;  // the static control whose new texts are reported as status
 
 enum class Kind { Desktop, Dialog, Static, Button, CheckBox, Edit, Combo, ListView };
 
@@ -136,8 +136,10 @@ struct ResourceScript {
   std::vector<ResourceEntry> files;
 };
 
-// Parses resource script text; false with a message naming the line when it cannot.
-bool ParseResourceScript(const std::string& text, ResourceScript& script, std::string& error);
+// Parses resource script text, with the headers it may include by name; false with a message
+// naming the line when it cannot.
+bool ParseResourceScript(const std::string& text, const std::map<std::string, std::string>& headers,
+                         ResourceScript& script, std::string& error);
 // The running program's resources; empty when it carries none.
 const ResourceScript& ProgramResources();
 // The name a resource is looked up by: the number of MAKEINTRESOURCE, else the string.
