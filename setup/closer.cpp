@@ -1,5 +1,6 @@
-// Closes copies of the product that are still running, so that the installation can replace
-// their files: every top-level window of the product's class in another process gets WM_DESTROY.
+// Closes copies of the product that are still running, so that an installation can replace their
+// files and an uninstallation remove them: every top-level window of the product's class in
+// another process gets WM_DESTROY.
 #include "setup/closer.h"
 
 #include <windows.h>
@@ -11,7 +12,7 @@
 namespace {
 
 // A window that survives WM_DESTROY is tried again after a pause, for a bounded time, so that a
-// product that ignores the message neither keeps the thread spinning nor alive for ever.
+// product that ignores the message neither keeps the closer spinning nor waiting for ever.
 constexpr DWORD PauseBetweenAttemptsMs = 100;
 constexpr DWORD GiveUpAfterMs = 3000;
 
@@ -20,8 +21,8 @@ struct CloserJob {
   char windowClass[32];
 };
 
-// The first top-level window of the class that belongs to another process. Windows of setup's
-// own process are never closed, even when the product's class is that of setup's own dialog.
+// The first top-level window of the class that belongs to another process. Windows of the
+// program's own process are never closed, even when the product's class is that of its dialog.
 HWND OtherProcessWindow(const char* windowClass, DWORD ownProcess) {
   for (HWND window = FindWindowExA(nullptr, nullptr, windowClass, nullptr); window != nullptr;
        window = FindWindowExA(nullptr, window, windowClass, nullptr)) {
@@ -34,18 +35,23 @@ HWND OtherProcessWindow(const char* windowClass, DWORD ownProcess) {
 
 DWORD WINAPI CloseRunningInstances(LPVOID parameter) {
   const std::unique_ptr<CloserJob> job(static_cast<CloserJob*>(parameter));
+  CloseRunningCopies(job->windowClass);
+  return 0;
+}
+
+}  // namespace
+
+void CloseRunningCopies(const char* windowClass) {
+  if (windowClass[0] == '\0') return;
   const DWORD ownProcess = GetCurrentProcessId();
   const DWORD started = GetTickCount();
-  while (HWND window = OtherProcessWindow(job->windowClass, ownProcess)) {
+  while (HWND window = OtherProcessWindow(windowClass, ownProcess)) {
     SendMessageA(window, WM_DESTROY, 0, 0);
     if (!IsWindow(window)) continue;
     if (GetTickCount() - started >= GiveUpAfterMs) break;
     Sleep(PauseBetweenAttemptsMs);
   }
-  return 0;
 }
-
-}  // namespace
 
 void StartInstanceCloser(const char* windowClass) {
   if (windowClass[0] == '\0') return;

@@ -1,7 +1,11 @@
-// Closes copies of the product that are still running, so that the installation can replace
-// their files.
+// Closes copies of the product that are still running, so that an installation can replace their
+// files and an uninstallation remove them.
 #pragma once
 
-// Starts a thread that sends WM_DESTROY to every top-level window of the class in another
-// process, when there is a class; the thread works on its own copy of the name.
+// Sends WM_DESTROY to every top-level window of the class in another process, on the caller's
+// thread, until none is left or a window has survived it for a few seconds. Nothing without a
+// class.
+void CloseRunningCopies(const char* windowClass);
+
+// The same on a thread of its own, which works on its own copy of the name; nobody waits for it.
 void StartInstanceCloser(const char* windowClass);

@@ -9,6 +9,7 @@
 
 #include "setup/language_list.h"
 #include "setup/paths.h"
+#include "setup/payload_rules.h"
 #include "setup/resource.h"
 #include "setup/setup.h"
 
@@ -20,12 +21,9 @@ enum ScanKind : char { ScanDescription = 1, ScanInstallKeys = 2, ScanLanguage = 
 
 constexpr int HeadingPoints = 18;
 constexpr size_t LineCapacity = 260;
-constexpr size_t ProductNameCapacity = 128;
-constexpr size_t VersionCapacity = 32;
 constexpr size_t NameCapacity = 260;  // the engine's name buffer
 // "_XX.LNG": what a language file's name adds to the product's base name.
 constexpr size_t LanguageSuffixLength = 7;
-constexpr char VersionSeparator[] = " Version ";
 constexpr char LanguageKey[] = "Language";
 
 // The heading's font description; its height is set when the font is made.
@@ -49,20 +47,9 @@ void NoteBaseName(const char* name) {
 }
 
 void ReadDescription(HWND dialog, const char* text) {
-  char line[LineCapacity];
-  CopyBounded(line, text, sizeof line);
-  const size_t end = std::strcspn(line, "\n\r([");
-  char productName[ProductNameCapacity] = "";
-  char version[VersionCapacity] = "";
-  if (end != 0) {
-    // One space before the line's end belongs to no name.
-    line[line[end - 1] == ' ' ? end - 1 : end] = '\0';
-    if (char* separator = std::strstr(line, VersionSeparator)) {
-      *separator = '\0';
-      CopyBounded(version, separator + std::strlen(VersionSeparator), sizeof version);
-    }
-    CopyBounded(productName, line, sizeof productName);
-  }
+  char productName[ProductNameCapacity];
+  char version[VersionCapacity];
+  ParseProductLine(text, productName, version);
 
   // The heading names the product and its version; the title adds them to what it says already.
   char heading[LineCapacity];
@@ -85,19 +72,7 @@ void ReadDescription(HWND dialog, const char* text) {
   }
   SetDlgItemTextA(dialog, IDC_HEADING, heading);
 
-  if (setupState->group[0] == '\0') CopyBounded(setupState->group, productName, sizeof setupState->group);
-}
-
-// Only the key's first occurrence counts, wherever it stands; without "=" right behind it the
-// key is absent.
-void ReadInfValue(const char* text, const char* key, char* field, size_t capacity) {
-  const char* found = std::strstr(text, key);
-  if (found == nullptr) return;
-  const char* value = found + std::strlen(key);
-  if (*value != '=') return;
-  CopyBounded(field, value + 1, capacity);
-  field[std::strcspn(field, "\r")] = '\0';
-  field[std::strcspn(field, "\n")] = '\0';
+  TakeProductNameAsGroup(productName, setupState->group);
 }
 
 void ReadLanguageHeader(HWND dialog, const uint8_t* data, uint32_t size, const char* name) {
@@ -147,17 +122,20 @@ int DescriptionScan(char* name, const uint8_t* data, uint32_t size, void* userPa
   HWND dialog = static_cast<HWND>(userParam);
   if (data == nullptr) {
     const size_t length = std::strlen(name);
-    if (length <= 4) {
-      name[0] = '\0';
-    } else if (EqualNoCase(name, "FILE_ID.DIZ")) {
-      MarkForMemory(name, length, ScanDescription);
-    } else if (EndsWithNoCase(name, ".INF")) {
-      MarkForMemory(name, length, ScanInstallKeys);
-    } else if (EndsWithNoCase(name, ".LNG")) {
-      NoteBaseName(name);
-      MarkForMemory(name, length, ScanLanguage);
-    } else {
-      name[0] = '\0';
+    switch (DescribingEntryOf(name)) {
+      case DescribingEntry::Description:
+        MarkForMemory(name, length, ScanDescription);
+        break;
+      case DescribingEntry::InstallKeys:
+        MarkForMemory(name, length, ScanInstallKeys);
+        break;
+      case DescribingEntry::Language:
+        NoteBaseName(name);
+        MarkForMemory(name, length, ScanLanguage);
+        break;
+      case DescribingEntry::None:
+        name[0] = '\0';
+        break;
     }
     return 0;
   }
@@ -177,7 +155,5 @@ int DescriptionScan(char* name, const uint8_t* data, uint32_t size, void* userPa
 }
 
 void ReadInstallKeys(const char* text) {
-  ReadInfValue(text, "ID", setupState->productId, sizeof setupState->productId);
-  ReadInfValue(text, "Group", setupState->group, sizeof setupState->group);
-  ReadInfValue(text, "Class", setupState->windowClass, sizeof setupState->windowClass);
+  ParseInstallKeys(text, setupState->productId, setupState->group, setupState->windowClass);
 }

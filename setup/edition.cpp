@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "setup/paths.h"
+#include "setup/payload_rules.h"
 #include "setup/resource.h"
 
 namespace {
@@ -32,8 +33,7 @@ LRESULT ComboSetData(HWND combo, int index, uint32_t data) {
 
 void FillEditionCombo(HWND dialog) {
   HWND combo = GetDlgItem(dialog, IDC_EDITION);
-  AddEditionItem(combo, "9x/Classic-Edition (Windows 9x/ME)");
-  AddEditionItem(combo, "xp/XP-Edition");
+  for (const char* entry : EditionEntries) AddEditionItem(combo, entry);
   ComboSelect(combo, IsNtFamily() ? 1 : 0);
 }
 

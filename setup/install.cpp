@@ -10,7 +10,9 @@
 #include <cstring>
 
 #include "engine/extract.h"
+#include "setup/installed_items.h"
 #include "setup/language_list.h"
+#include "setup/payload_rules.h"
 #include "setup/paths.h"
 #include "setup/resource.h"
 #include "setup/setup.h"
@@ -18,13 +20,7 @@
 
 namespace {
 
-constexpr char MakerKey[] = "Software\\Quorvane";
 constexpr char CurrentVersionKey[] = "Software\\Microsoft\\Windows\\CurrentVersion";
-constexpr char UninstallKeyPrefix[] = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\";
-constexpr char UninstallProgram[] = "UnInst.exe";
-
-// The uninstall key's path lives in a buffer of this size.
-constexpr size_t LongPathCapacity = 512;
 
 constexpr LanguageCode German = MakeLanguageCode('D', 'E');
 constexpr LanguageCode English = MakeLanguageCode('U', 'S');
@@ -101,19 +97,17 @@ void NoteMainProgram(InstallJob& job, const char* fileName, const char* target) 
   if (!lowerCase || job.mainProgram[0] == '\0') CopyBounded(job.mainProgram, target, sizeof job.mainProgram);
 }
 
-// Records the documents and the main program; false for an entry that is never installed.
-bool NoteTarget(InstallJob& job, const char* fileName, const char* target) {
+// Records the documents and the main program.
+void NoteTarget(InstallJob& job, const char* fileName, const char* target) {
   if (EqualNoCase(fileName, "LICENSE.TXT")) {
     CopyBounded(job.licenseFile, target, sizeof job.licenseFile);
   } else if (EqualNoCase(fileName, "ORDER.HTM")) {
     CopyBounded(job.orderFile, target, sizeof job.orderFile);
   } else if (EqualNoCase(fileName, "BESTELL.HTM")) {
     CopyBounded(job.bestellFile, target, sizeof job.bestellFile);
-  } else if (std::strlen(fileName) > 4) {
-    if (EndsWithNoCase(fileName, ".INF")) return false;
+  } else {
     NoteMainProgram(job, fileName, target);
   }
-  return true;
 }
 
 void CreateChosenShortcuts(HWND dialog, const InstallJob& job) {
@@ -205,58 +199,17 @@ void SaveDestination(const char* folder) {
   WriteRegistryTexts(HKEY_CURRENT_USER, MakerKey, folder, values, 1);
 }
 
-// The command line of the uninstaller is quoted when its path holds a space, so that the system
-// does not take the part before the space for the program.
 void RegisterUninstall(const char* path) {
   if (!GroupIsUsable()) return;
   char keyPath[LongPathCapacity];
-  CopyBounded(keyPath, UninstallKeyPrefix, sizeof keyPath);
-  if (AppendBounded(keyPath, setupState->group, sizeof keyPath) != kAppendComplete) return;
   char command[MAX_PATH + 2];
-  if (std::strchr(path, ' ') != nullptr) {
-    CopyBounded(command, "\"", sizeof command);
-    AppendBounded(command, path, sizeof command);
-    AppendBounded(command, "\"", sizeof command);
-  } else {
-    CopyBounded(command, path, sizeof command);
-  }
-  const char* const values[][2] = {{"DisplayName", setupState->group}, {"UninstallString", command}};
+  if (!UninstallKeyPath(setupState->group, keyPath, sizeof keyPath) || !UninstallCommand(path, command, sizeof command))
+    return;
+  const char* const values[][2] = {{DisplayNameValue, setupState->group}, {UninstallStringValue, command}};
   WriteRegistryTexts(HKEY_LOCAL_MACHINE, keyPath, setupState->group, values, 2);
 }
 
 }  // namespace
-
-bool IsPlainName(const char* name) {
-  static const char* const reservedDevices[] = {"CON", "PRN", "AUX", "NUL"};
-  if (name == nullptr || name[0] == '\0') return false;
-  if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) return false;
-  for (const char* c = name; *c != '\0'; ++c) {
-    if (uint8_t(*c) < 0x20 || std::strchr("\\/:*?\"<>|", *c) != nullptr) return false;
-  }
-  const char last = name[std::strlen(name) - 1];
-  if (last == '.' || last == ' ') return false;
-
-  // A device name stays reserved with any extension behind it.
-  char stem[8] = "";
-  size_t stemLength = 0;
-  while (name[stemLength] != '\0' && name[stemLength] != '.' && stemLength < sizeof stem - 1) {
-    stem[stemLength] = AsciiUpper(name[stemLength]);
-    ++stemLength;
-  }
-  stem[stemLength] = '\0';
-  if (name[stemLength] != '\0' && name[stemLength] != '.') return true;  // a longer stem
-  for (const char* device : reservedDevices)
-    if (std::strcmp(stem, device) == 0) return false;
-  if (stemLength == 4 && (std::strncmp(stem, "COM", 3) == 0 || std::strncmp(stem, "LPT", 3) == 0) && stem[3] >= '1' &&
-      stem[3] <= '9')
-    return false;
-  return true;
-}
-
-bool UninstallerPath(const char* folder, char* path, size_t capacity) {
-  CopyBounded(path, folder, capacity);
-  return JoinPath(path, UninstallProgram, capacity) == kAppendComplete;
-}
 
 void InitDestination(HWND dialog) {
   char destination[MAX_PATH];
@@ -343,10 +296,11 @@ int InstallPass(char* name, const uint8_t*, uint32_t, void* userParam) {
     name[0] = '\0';
     return 1;
   }
-  if (!NoteTarget(job, fileName, target)) {
+  if (!IsInstalledFileName(fileName)) {
     name[0] = '\0';
     return 0;
   }
+  NoteTarget(job, fileName, target);
 
   if (!PathMissing(target)) DeleteFileA(target);
   CopyBounded(name, target, MAX_PATH);

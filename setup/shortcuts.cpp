@@ -5,41 +5,16 @@
 
 #include <cstring>
 
+#include "setup/installed_items.h"
 #include "setup/paths.h"
 #include "setup/setup.h"
+#include "setup/shell_folders.h"
 
 namespace {
-
-constexpr char QuickLaunchSubfolder[] = "\\Microsoft\\Internet Explorer\\Quick Launch";
-constexpr char LinkExtension[] = ".lnk";
-
-// Link paths (and the working directories beside them) live in buffers of this size.
-constexpr size_t LinkCapacity = 512;
 
 // Show the window in its current size and position.
 constexpr int LinkShowCommand = SW_SHOW;
 static_assert(LinkShowCommand == 5);
-
-void SpecialFolderPath(int csidl, char* out) {
-  out[0] = '\0';
-  PIDLIST_ABSOLUTE list = nullptr;
-  if (SHGetSpecialFolderLocation(nullptr, csidl, &list) != S_OK || list == nullptr) return;
-  SHGetPathFromIDListA(list, out);
-  LPMALLOC allocator = nullptr;
-  if (SHGetMalloc(&allocator) == S_OK && allocator != nullptr) {
-    allocator->Free(list);
-    allocator->Release();
-  }
-}
-
-void QuickLaunchFolder(char* out, size_t capacity) {
-  out[0] = '\0';
-  char appData[MAX_PATH];
-  SpecialFolderPath(CSIDL_APPDATA, appData);
-  if (appData[0] == '\0') return;
-  AppendBounded(out, appData, capacity);
-  AppendBounded(out, QuickLaunchSubfolder, capacity);
-}
 
 // The platform's calls do not throw; the guard keeps a fault inside the shell's objects from
 // ending the installation, which by then has already written its files.
@@ -55,8 +30,8 @@ HRESULT CreateShellLink(const char* linkPath, const char* target, const char* wo
     IPersistFile* file = nullptr;
     result = link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&file));
     if (SUCCEEDED(result)) {
-      WCHAR widePath[LinkCapacity];
-      ToWide(widePath, linkPath, LinkCapacity);
+      WCHAR widePath[LongPathCapacity];
+      ToWide(widePath, linkPath, LongPathCapacity);
       result = file->Save(widePath, TRUE);
       file->Release();
     }
@@ -69,9 +44,9 @@ HRESULT CreateShellLink(const char* linkPath, const char* target, const char* wo
 
 // A shortcut named name in folder, whose working directory is the target's folder.
 void CreateShortcutIn(char* linkPath, const char* name, const char* target) {
-  if (JoinPath(linkPath, name, LinkCapacity) != kAppendComplete) return;
-  if (AppendBounded(linkPath, LinkExtension, LinkCapacity) != kAppendComplete) return;
-  char workingDirectory[LinkCapacity];
+  if (JoinPath(linkPath, name, LongPathCapacity) != kAppendComplete) return;
+  if (AppendBounded(linkPath, LinkExtension, LongPathCapacity) != kAppendComplete) return;
+  char workingDirectory[LongPathCapacity];
   CopyBounded(workingDirectory, target, sizeof workingDirectory);
   CutToParent(workingDirectory);
   CreateShellLink(linkPath, target, workingDirectory);
@@ -80,7 +55,7 @@ void CreateShortcutIn(char* linkPath, const char* name, const char* target) {
 // A shortcut in the group's folder; none for a document that was not installed.
 void CreateGroupShortcut(const char* name, const char* target, const char* folder) {
   if (name == nullptr || name[0] == '\0' || target == nullptr || target[0] == '\0') return;
-  char linkPath[LinkCapacity];
+  char linkPath[LongPathCapacity];
   CopyBounded(linkPath, folder, sizeof linkPath);
   CreateShortcutIn(linkPath, name, target);
 }
@@ -95,7 +70,7 @@ bool QuickLaunchAvailable() {
 
 void CreateDesktopShortcut(const char* target, const char* name) {
   try {
-    char linkPath[LinkCapacity];
+    char linkPath[LongPathCapacity];
     SpecialFolderPath(CSIDL_DESKTOP, linkPath);
     if (linkPath[0] == '\0') return;
     CreateShortcutIn(linkPath, name, target);
@@ -106,7 +81,7 @@ void CreateDesktopShortcut(const char* target, const char* name) {
 // Whether the folder exists is left to the save: without it the link is simply not made.
 void CreateQuickLaunchShortcut(const char* target, const char* name) {
   try {
-    char linkPath[LinkCapacity];
+    char linkPath[LongPathCapacity];
     QuickLaunchFolder(linkPath, sizeof linkPath);
     if (linkPath[0] == '\0') return;
     CreateShortcutIn(linkPath, name, target);
@@ -132,8 +107,9 @@ void CreateStartMenuGroup(const InstallJob& job) {
   CopyBounded(programFolder, job.mainProgram, sizeof programFolder);
   CutToParent(programFolder);
   char uninstaller[MAX_PATH];
-  if (UninstallerPath(programFolder, uninstaller, sizeof uninstaller)) CreateGroupShortcut("Uninstall", uninstaller, folder);
-  CreateGroupShortcut("License", job.licenseFile, folder);
-  CreateGroupShortcut("Order", job.orderFile, folder);
-  if (job.germanFiles != 0) CreateGroupShortcut("Bestellung", job.bestellFile, folder);
+  if (UninstallerPath(programFolder, uninstaller, sizeof uninstaller))
+    CreateGroupShortcut(UninstallShortcut, uninstaller, folder);
+  CreateGroupShortcut(LicenseShortcut, job.licenseFile, folder);
+  CreateGroupShortcut(OrderShortcut, job.orderFile, folder);
+  if (job.germanFiles != 0) CreateGroupShortcut(BestellungShortcut, job.bestellFile, folder);
 }

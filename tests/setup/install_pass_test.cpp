@@ -6,6 +6,7 @@
 #include <string>
 
 #include "setup/install.h"
+#include "setup/path_text.h"
 #include "setup_fixture.h"
 
 namespace {

@@ -1,0 +1,56 @@
+// Bounded strings, path texts and names: what the setup program and its uninstaller do with text
+// before it reaches the file system, and what the payload tool shares with them. Nothing here
+// calls the system.
+//
+// Every string lives in a fixed array whose capacity counts the terminating NUL, and is filled
+// only through these operations. A separator is "\" or "/" wherever a path is read; only "\" is
+// ever written. A drive prefix ("C:") keeps the root's separator behind it. Names compare as
+// Windows compares them, without regard to the case of ASCII letters.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+bool IsSeparator(char c);
+
+char AsciiUpper(char c);
+
+// True when the two texts are equal without regard to the case of ASCII letters.
+bool EqualNoCase(const char* a, const char* b);
+
+// True when text ends in ending, without regard to the case of ASCII letters.
+bool EndsWithNoCase(const char* text, const char* ending);
+
+// Results of AppendBounded.
+constexpr int kAppendComplete = 0;
+constexpr int kAppendCut = 111;
+constexpr int kAppendNoRoom = 123;
+
+// Appends source behind the text in destination. Capacity 0 does nothing and gives 0; a
+// destination already holding capacity - 1 characters is left alone and gives 123; otherwise
+// as much as fits is appended, 111 telling that the source was cut.
+int AppendBounded(char* destination, const char* source, size_t capacity);
+
+// Replaces destination with as much of source as fits (capacity at least 1).
+void CopyBounded(char* destination, const char* source, size_t capacity);
+
+// Appends "\" to a non-empty path that does not end in a separator, when the buffer of the
+// given capacity has room for it; a full buffer is left as it is.
+void EnsureTrailingSeparator(char* path, size_t capacity);
+
+// Cuts the path at its last separator: C:\A\B becomes C:\A, C:\A and C:\ become C:\, and a path
+// without a separator (or with only a leading one) becomes empty.
+void CutToParent(char* path);
+
+// Appends name (one leading separator skipped) to directory behind a separator. Does nothing and
+// gives 0 for an empty name; otherwise the result of the final AppendBounded.
+int JoinPath(char* directory, const char* name, size_t capacity);
+
+// The index just past the path's last separator: 0 without one, the length when it ends in one.
+uint16_t FileNameOffset(const char* path);
+
+// True for a single plain folder or file name: not empty, none of the characters Windows forbids
+// in names (\ / : * ? " < > | and control characters), not "." or "..", not a reserved device
+// name (CON, PRN, AUX, NUL, COM1-COM9, LPT1-LPT9, with or without an extension), and no trailing
+// dot or space. Names from a payload or a description steer paths only when they pass.
+bool IsPlainName(const char* name);
