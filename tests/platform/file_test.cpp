@@ -140,6 +140,30 @@ TEST_F(LayerFiles, CreateDirectory) {
   EXPECT_EQ(GetLastError(), DWORD(ERROR_PATH_NOT_FOUND));
 }
 
+TEST_F(LayerFiles, RemoveDirectoryTakesOnlyAnEmptyFolder) {
+  std::filesystem::create_directories(Host("work/full/inner"));
+  Write("work/file.txt", "f");
+  const struct {
+    const char* path;
+    DWORD error;  // 0: removed
+  } cases[] = {
+      {"C:\\work\\full", ERROR_DIR_NOT_EMPTY},
+      {"C:\\WORK\\Full\\Inner", 0},
+      {"C:\\work\\full", 0},
+      {"C:\\work\\full", ERROR_FILE_NOT_FOUND},
+      {"C:\\work\\file.txt", ERROR_DIRECTORY},
+  };
+  for (const auto& c : cases) {
+    SetLastError(0);
+    EXPECT_EQ(RemoveDirectoryA(c.path), c.error == 0 ? TRUE : FALSE) << c.path;
+    if (c.error != 0) {
+      EXPECT_EQ(GetLastError(), c.error) << c.path;
+    }
+  }
+  EXPECT_FALSE(std::filesystem::exists(Host("work/full")));
+  EXPECT_TRUE(std::filesystem::exists(Host("work/file.txt")));
+}
+
 TEST_F(LayerFiles, FullPathNames) {
   const auto previous = std::filesystem::current_path();
   std::filesystem::current_path(Host("work"));
@@ -183,12 +207,26 @@ TEST_F(LayerFiles, StreamsThatDenyWriting) {
   EXPECT_EQ(errno, EACCES);
   EXPECT_EQ(CreateFileA("C:\\work\\s.bin", GENERIC_WRITE, FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr), INVALID_HANDLE_VALUE);
   EXPECT_EQ(GetLastError(), DWORD(ERROR_SHARING_VIOLATION));
+  EXPECT_FALSE(DeleteFileA("C:\\work\\s.bin")) << "a file in use stays";
+  EXPECT_EQ(GetLastError(), DWORD(ERROR_SHARING_VIOLATION));
+  EXPECT_TRUE(std::filesystem::exists(Host("work/s.bin")));
   std::fclose(holder);
   FILE* writer = _fsopen("C:\\work\\s.bin", "w+b", _SH_DENYNO);
   ASSERT_NE(writer, nullptr);
   std::fclose(writer);
   EXPECT_EQ(_unlink("C:\\work\\s.bin"), 0);
   EXPECT_FALSE(std::filesystem::exists(Host("work/s.bin")));
+}
+
+// Windows runs a program by its name: a program written through the layer can be run on the host.
+TEST_F(LayerFiles, WrittenProgramsCanBeRun) {
+  for (const char* name : {"tool.exe", "SETUP.EXE", "notes.txt", "tool.exe.txt"}) {
+    FILE* stream = _fsopen(("C:\\work\\" + std::string(name)).c_str(), "w+b", _SH_DENYNO);
+    ASSERT_NE(stream, nullptr) << name;
+    std::fclose(stream);
+    const bool program = std::string(name).find(".txt") == std::string::npos;
+    EXPECT_EQ(access(Host("work/" + std::string(name)).c_str(), X_OK) == 0, program) << name;
+  }
 }
 
 }  // namespace

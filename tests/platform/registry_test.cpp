@@ -113,6 +113,40 @@ TEST_F(Registry, DeletedValueIsGone) {
   EXPECT_EQ(status, ERROR_FILE_NOT_FOUND);
 }
 
+// A key goes with its values, but not while it has subkeys; what a key holds is counted.
+TEST_F(Registry, KeysAreDeletedWithoutTheirSubkeysOnly) {
+  RegCloseKey(Create(HKEY_CURRENT_USER, "Software\\Quorvane\\Inner"));
+  HKEY writer = Create(HKEY_CURRENT_USER, "Software\\Quorvane");
+  ASSERT_EQ(SetString(writer, "SMP", "abc"), ERROR_SUCCESS);
+  EXPECT_EQ(RegDeleteKeyA(HKEY_CURRENT_USER, "Software\\Quorvane"), ERROR_ACCESS_DENIED);
+
+  HKEY reader = nullptr;
+  ASSERT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, "Software\\Quorvane", 0, KEY_READ, &reader), ERROR_SUCCESS);
+  DWORD subKeys = 0, longestSubKey = 0, values = 0, longestName = 0, longestData = 0;
+  const auto info = [&] {
+    return RegQueryInfoKeyA(reader, nullptr, nullptr, nullptr, &subKeys, &longestSubKey, nullptr, &values, &longestName,
+                            &longestData, nullptr, nullptr);
+  };
+  ASSERT_EQ(info(), ERROR_SUCCESS);
+  EXPECT_EQ(subKeys, 1u);
+  EXPECT_EQ(longestSubKey, 5u);
+  EXPECT_EQ(values, 1u);
+  EXPECT_EQ(longestName, 3u);
+  EXPECT_EQ(longestData, 4u);
+
+  EXPECT_EQ(RegDeleteKeyA(HKEY_CURRENT_USER, "software\\quorvane\\INNER"), ERROR_SUCCESS);
+  ASSERT_EQ(info(), ERROR_SUCCESS);
+  EXPECT_EQ(subKeys, 0u);
+  EXPECT_EQ(RegDeleteKeyA(HKEY_CURRENT_USER, "Software\\Quorvane"), ERROR_SUCCESS);
+  EXPECT_EQ(ReadHostFile("user.reg").find("Quorvane"), std::string::npos) << ReadHostFile("user.reg");
+  EXPECT_EQ(RegDeleteKeyA(HKEY_CURRENT_USER, "Software\\Quorvane"), ERROR_FILE_NOT_FOUND);
+  EXPECT_EQ(info(), ERROR_KEY_DELETED);
+  EXPECT_EQ(SetString(writer, "SMP", "again"), ERROR_KEY_DELETED);
+  EXPECT_EQ(RegDeleteKeyA(HKEY_CURRENT_USER, ""), ERROR_INVALID_PARAMETER);
+  RegCloseKey(reader);
+  RegCloseKey(writer);
+}
+
 // Each value's line in the file, and the same bytes read back.
 TEST_F(Registry, ValuesAreWrittenAsRegedit4) {
   struct Case {
@@ -226,6 +260,7 @@ TEST_F(Registry, ReadOnlyMachineRefusesWrites) {
             ERROR_SUCCESS);
   RegCloseKey(key);
   EXPECT_EQ(SetString(HKEY_LOCAL_MACHINE, "Direct", "x"), ERROR_ACCESS_DENIED);
+  EXPECT_EQ(RegDeleteKeyA(HKEY_LOCAL_MACHINE, "Software\\Microsoft\\Windows\\CurrentVersion"), ERROR_ACCESS_DENIED);
   EXPECT_EQ(Query(HKEY_LOCAL_MACHINE, "Software\\Microsoft\\Windows\\CurrentVersion", "ProgramFilesDir"), before);
   EXPECT_EQ(ReadHostFile("system.reg"), file);
   key = Create(HKEY_CURRENT_USER, "Software\\Quorvane");

@@ -311,6 +311,107 @@ TEST_F(ShellTest, LinkObjectReportsWhatWasSet) {
   EXPECT_TRUE(std::filesystem::exists(DriveC("Windows/ORBA.lnk")));
 }
 
+// Little-endian fields of a link file, to build the forms of it that Windows writes.
+struct LinkBytes {
+  std::vector<BYTE> bytes;
+  void U16(WORD value) { Put(&value, 2); }
+  void U32(DWORD value) { Put(&value, 4); }
+  void Put(const void* data, size_t size) {
+    const auto* first = static_cast<const BYTE*>(data);
+    bytes.insert(bytes.end(), first, first + size);
+  }
+  void Ansi(const std::string& text) { Put(text.c_str(), text.size() + 1); }
+  void Wide(const std::u16string& text) { Put(text.c_str(), 2 * (text.size() + 1)); }
+  void Counted(const std::u16string& text) {
+    U16(WORD(text.size()));
+    Put(text.data(), 2 * text.size());
+  }
+};
+
+// The header of a link with these flags and show command.
+LinkBytes LinkHeader(DWORD flags, int show) {
+  LinkBytes out;
+  out.U32(0x4C);
+  out.Put("\x01\x14\x02\x00\x00\x00\x00\x00\xC0\x00\x00\x00\x00\x00\x00\x46", 16);
+  out.U32(flags);
+  for (int i = 0; i < 9; ++i) out.U32(0);  // attributes, three times, size, icon index
+  out.U32(DWORD(show));
+  out.U16(0);
+  out.Put("\0\0\0\0\0\0\0\0\0\0", 10);
+  return out;
+}
+
+// A link as Windows writes one: an item id list, a link info with Unicode forms of its paths
+// beside an ANSI one that differs, and Unicode strings (a relative path, the working directory).
+std::vector<BYTE> WindowsLink() {
+  const std::string ansiBase = "C:\\ANSI\\A.EXE";
+  const std::u16string wideBase = u"C:\\Tool\\", wideSuffix = u"\u00C9T\u00C9.EXE";
+  constexpr DWORD infoHeader = 0x24, volumeSize = 0x11;
+  const DWORD ansiBaseAt = infoHeader + volumeSize, ansiSuffixAt = ansiBaseAt + DWORD(ansiBase.size() + 1);
+  const DWORD wideBaseAt = ansiSuffixAt + 1, wideSuffixAt = wideBaseAt + DWORD(2 * (wideBase.size() + 1));
+  const DWORD infoSize = wideSuffixAt + DWORD(2 * (wideSuffix.size() + 1));
+  LinkBytes out = LinkHeader(0x01 | 0x02 | 0x08 | 0x10 | 0x80, kShowMinNoActive);
+  out.U16(2);  // the item id list: its end alone
+  out.U16(0);
+  for (DWORD field : {infoSize, infoHeader, DWORD(1), infoHeader, ansiBaseAt, DWORD(0), ansiSuffixAt, wideBaseAt,
+                      wideSuffixAt})
+    out.U32(field);
+  for (DWORD field : {volumeSize, DWORD(3), DWORD(0x1234), DWORD(0x10)}) out.U32(field);
+  out.Put("", 1);
+  out.Ansi(ansiBase);
+  out.Ansi("");
+  out.Wide(wideBase);
+  out.Wide(wideSuffix);
+  out.Counted(u"..\\Tool\\\u00C9T\u00C9.EXE");
+  out.Counted(u"C:\\Tool");
+  out.U32(0);
+  return out.bytes;
+}
+
+// Load takes back what Save wrote, reads the form Windows writes, and refuses what is no link.
+TEST_F(ShellTest, LoadReadsTheTargetTheWorkingDirectoryAndTheShowCommand) {
+  ASSERT_EQ(SaveLink("C:\\Windows\\Saved.lnk", "C:\\Apps\\Tool\\ORBA.EXE", "C:\\Apps\\Tool", kShowMinNoActive), S_OK);
+  const std::vector<BYTE> windows = WindowsLink();
+  std::vector<BYTE> otherClass = windows;
+  otherClass[4] ^= 0xFF;
+  const struct {
+    const char* what;
+    std::vector<BYTE> bytes;  // of C:\Windows\Test.lnk
+    HRESULT result;
+    const char* target;  // code page 1252
+    const char* directory;
+    int show;
+  } cases[] = {
+      {"as the layer saves it", ReadFile(DriveC("Windows/Saved.lnk")), S_OK, "C:\\Apps\\Tool\\ORBA.EXE",
+       "C:\\Apps\\Tool", kShowMinNoActive},
+      {"as Windows writes it", windows, S_OK, "C:\\Tool\\\xC9T\xC9.EXE", "C:\\Tool", kShowMinNoActive},
+      {"a link to a shell item only", LinkHeader(0, kShow).bytes, S_OK, "", "", kShow},
+      {"cut short", std::vector<BYTE>(windows.begin(), windows.begin() + 0x70), E_FAIL, "", "", kShowNormal},
+      {"another class", otherClass, E_FAIL, "", "", kShowNormal},
+      {"empty", std::vector<BYTE>{}, E_FAIL, "", "", kShowNormal},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::ofstream(DriveC("Windows/Test.lnk"), std::ios::binary)
+        .write(reinterpret_cast<const char*>(c.bytes.data()), std::streamsize(c.bytes.size()));
+    LinkObject object;
+    CreateLink(object);
+    EXPECT_EQ(object.file->Load(Wide("C:\\Windows\\Test.lnk").c_str(), STGM_READ), c.result);
+    char text[MAX_PATH];
+    int show = 0;
+    object.link->GetPath(text, MAX_PATH, nullptr, 0);
+    EXPECT_STREQ(text, c.target);
+    object.link->GetWorkingDirectory(text, MAX_PATH);
+    EXPECT_STREQ(text, c.directory);
+    object.link->GetShowCmd(&show);
+    EXPECT_EQ(show, c.show);
+  }
+  LinkObject object;
+  CreateLink(object);
+  EXPECT_EQ(object.file->Load(Wide("C:\\Windows\\None.lnk").c_str(), STGM_READ),
+            HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND));
+}
+
 TEST_F(ShellTest, OnlyTheShellLinkClassIsCreatedAndOnlyAfterOleStarts) {
   int outer = 0;  // never called through: aggregation is refused first
   const struct {

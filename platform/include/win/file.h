@@ -49,6 +49,10 @@ WINLAYER_API BOOL WINAPI FileTimeToLocalFileTime(const FILETIME* utcTime, LPFILE
 WINLAYER_API BOOL WINAPI SetFileAttributesA(LPCSTR fileName, DWORD attributes);
 WINLAYER_API DWORD WINAPI GetFileAttributesA(LPCSTR fileName);
 
+// A file that an opener holds with a sharing mode that denies writing is in use and is not
+// deleted (ERROR_SHARING_VIOLATION), as Windows keeps a file open without FILE_SHARE_DELETE.
 WINLAYER_API BOOL WINAPI DeleteFileA(LPCSTR fileName);
 WINLAYER_API BOOL WINAPI CreateDirectoryA(LPCSTR pathName, LPSECURITY_ATTRIBUTES security);
+// Only an empty folder is removed (ERROR_DIR_NOT_EMPTY); a file is not one (ERROR_DIRECTORY).
+WINLAYER_API BOOL WINAPI RemoveDirectoryA(LPCSTR pathName);
 WINLAYER_API DWORD WINAPI GetFullPathNameA(LPCSTR fileName, DWORD bufferLength, LPSTR buffer, LPSTR* filePart);

@@ -66,3 +66,15 @@ WINLAYER_API LSTATUS WINAPI RegQueryValueExA(HKEY key, LPCSTR valueName, LPDWORD
 WINLAYER_API LSTATUS WINAPI RegSetValueExA(HKEY key, LPCSTR valueName, DWORD reserved, DWORD type,
                                            const BYTE* data, DWORD dataSize);
 WINLAYER_API LSTATUS WINAPI RegDeleteValueA(HKEY key, LPCSTR valueName);
+
+// Deletes the key subKey of key, which must have no subkeys of its own (ERROR_ACCESS_DENIED), as
+// on the NT family; its values go with it.
+WINLAYER_API LSTATUS WINAPI RegDeleteKeyA(HKEY key, LPCSTR subKey);
+
+// What a key holds: its subkeys and values, with the longest name (in characters, without the
+// terminator) and data. Keys keep no class and no write time here: the class is empty and the
+// time 0.
+WINLAYER_API LSTATUS WINAPI RegQueryInfoKeyA(HKEY key, LPSTR keyClass, LPDWORD classLength, LPDWORD reserved,
+                                             LPDWORD subKeys, LPDWORD maxSubKeyLength, LPDWORD maxClassLength,
+                                             LPDWORD values, LPDWORD maxValueNameLength, LPDWORD maxValueLength,
+                                             LPDWORD securityDescriptorSize, LPFILETIME lastWriteTime);

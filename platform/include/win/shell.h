@@ -22,6 +22,9 @@ typedef const GUID& REFGUID;
 #define CLASS_E_NOAGGREGATION ((HRESULT)0x80040110L)
 #define REGDB_E_CLASSNOTREG ((HRESULT)0x80040154L)
 
+// The access mode of IPersistFile::Load.
+#define STGM_READ 0x00000000L
+
 #define CLSCTX_INPROC_SERVER 0x1
 #define CLSCTX_LOCAL_SERVER 0x4
 

@@ -4,6 +4,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <strings.h>
+
 #include <cerrno>
 #include <cstring>
 
@@ -26,6 +28,20 @@ bool IsReadOnly(const std::string& hostPath) {
 
 }  // namespace winlayer
 
+namespace {
+
+bool IsProgramName(const std::string& path) {
+  return path.size() >= 4 && strcasecmp(path.c_str() + path.size() - 4, ".exe") == 0;
+}
+
+// Execute permission wherever the file has read permission.
+void MakeRunnable(int fd) {
+  struct stat info;
+  if (fstat(fd, &info) == 0) fchmod(fd, (info.st_mode & 07777) | ((info.st_mode & 0444) >> 2));
+}
+
+}  // namespace
+
 WINLAYER_API FILE* _fsopen(const char* path, const char* mode, int sharing) {
   const std::string host = winlayer::HostPath(path);
   const bool writes = std::strpbrk(mode, "wa+") != nullptr;
@@ -41,6 +57,7 @@ WINLAYER_API FILE* _fsopen(const char* path, const char* mode, int sharing) {
     errno = EACCES;
     return nullptr;
   }
+  if (writes && IsProgramName(host)) MakeRunnable(fileno(stream));
   return stream;
 }
 

@@ -232,6 +232,7 @@ WINLAYER_API BOOL WINAPI DeleteFileA(LPCSTR fileName) {
   struct stat info;
   if (lstat(host.c_str(), &info) != 0) return Fail(winlayer::ErrorFromErrno(errno));
   if (S_ISDIR(info.st_mode) || winlayer::IsReadOnly(host)) return Fail(ERROR_ACCESS_DENIED);
+  if (winlayer::WriteDenied(host)) return Fail(ERROR_SHARING_VIOLATION);
   if (unlink(host.c_str()) != 0) return Fail(winlayer::ErrorFromErrno(errno));
   return TRUE;
 }
@@ -240,6 +241,16 @@ WINLAYER_API BOOL WINAPI CreateDirectoryA(LPCSTR pathName, LPSECURITY_ATTRIBUTES
   if (pathName == nullptr) return Fail(ERROR_INVALID_PARAMETER);
   if (mkdir(winlayer::HostPath(pathName).c_str(), 0777) != 0)
     return Fail(errno == ENOENT ? DWORD(ERROR_PATH_NOT_FOUND) : winlayer::ErrorFromErrno(errno));
+  return TRUE;
+}
+
+WINLAYER_API BOOL WINAPI RemoveDirectoryA(LPCSTR pathName) {
+  if (pathName == nullptr) return Fail(ERROR_INVALID_PARAMETER);
+  const std::string host = winlayer::HostPath(pathName);
+  struct stat info;
+  if (lstat(host.c_str(), &info) != 0) return Fail(winlayer::ErrorFromErrno(errno));
+  if (!S_ISDIR(info.st_mode)) return Fail(ERROR_DIRECTORY);
+  if (rmdir(host.c_str()) != 0) return Fail(winlayer::ErrorFromErrno(errno));
   return TRUE;
 }
 

@@ -131,6 +131,13 @@ Key& FindOrAddKey(Hive& hive, const std::string& path) {
   return hive.keys.back();
 }
 
+// True when the key at child lies directly below the key at parent.
+bool IsChildOf(const std::string& child, const std::string& parent) {
+  if (parent.empty()) return !child.empty() && child.find('\\') == std::string::npos;
+  return child.size() > parent.size() + 1 && child[parent.size()] == '\\' &&
+         SameName(child.substr(0, parent.size()), parent) && child.find('\\', parent.size() + 1) == std::string::npos;
+}
+
 Value* FindValue(Key& key, const char* name) {
   const std::string wanted = name != nullptr ? name : "";
   for (Value& value : key.values)
@@ -584,4 +591,71 @@ WINLAYER_API LSTATUS WINAPI RegDeleteValueA(HKEY key, LPCSTR valueName) {
     changed.values.erase(changed.values.begin() + (value - changed.values.data()));
     return LSTATUS(ERROR_SUCCESS);
   });
+}
+
+WINLAYER_API LSTATUS WINAPI RegDeleteKeyA(HKEY key, LPCSTR subKey) {
+  if (subKey == nullptr || subKey[0] == '\0') return ERROR_INVALID_PARAMETER;
+  EnsurePrefix();
+  std::lock_guard<std::mutex> guard(registryMutex);
+  OpenKey base;
+  if (const LSTATUS status = Resolve(key, base); status != ERROR_SUCCESS) return status;
+  if (base.hive == kMachine && MachineReadOnly()) return ERROR_ACCESS_DENIED;
+  Hive& hive = hives[base.hive];
+  const std::string path = JoinKeyPath(base.path, subKey);
+  PrefixLock lock(PrefixRoot());
+  Refresh(hive);
+  if (!hive.parsed) return ERROR_BADDB;
+  const Key* found = FindKey(hive, path);
+  if (found == nullptr || path.empty()) return ERROR_FILE_NOT_FOUND;
+  for (const Key& other : hive.keys)
+    if (IsChildOf(other.path, found->path)) return ERROR_ACCESS_DENIED;
+  hive.keys.erase(hive.keys.begin() + (found - hive.keys.data()));
+  return Store(hive);
+}
+
+WINLAYER_API LSTATUS WINAPI RegQueryInfoKeyA(HKEY key, LPSTR keyClass, LPDWORD classLength, LPDWORD reserved,
+                                             LPDWORD subKeys, LPDWORD maxSubKeyLength, LPDWORD maxClassLength,
+                                             LPDWORD values, LPDWORD maxValueNameLength, LPDWORD maxValueLength,
+                                             LPDWORD securityDescriptorSize, LPFILETIME lastWriteTime) {
+  if (reserved != nullptr || (keyClass != nullptr && classLength == nullptr)) return ERROR_INVALID_PARAMETER;
+  EnsurePrefix();
+  std::lock_guard<std::mutex> guard(registryMutex);
+  OpenKey target;
+  if (const LSTATUS status = Resolve(key, target); status != ERROR_SUCCESS) return status;
+  if ((target.access & (KEY_QUERY_VALUE | GENERIC_READ | GENERIC_ALL)) == 0) return ERROR_ACCESS_DENIED;
+  Hive& hive = hives[target.hive];
+  Refresh(hive);
+  if (!hive.parsed) return ERROR_BADDB;
+  Key* found = FindKey(hive, target.path);
+  if (found == nullptr && !target.path.empty()) return ERROR_KEY_DELETED;
+  DWORD children = 0, longestChild = 0, valueCount = 0, longestName = 0, longestData = 0;
+  for (const Key& other : hive.keys) {
+    if (!IsChildOf(other.path, target.path)) continue;
+    ++children;
+    longestChild = std::max(longestChild, DWORD(other.path.size() - other.path.rfind('\\') - 1));
+  }
+  if (found != nullptr) {
+    for (const Value& value : found->values) {
+      ++valueCount;
+      longestName = std::max(longestName, DWORD(value.name.size()));
+      longestData = std::max(longestData, DWORD(value.data.size()));
+    }
+  }
+  if (keyClass != nullptr) {
+    if (*classLength == 0) return ERROR_MORE_DATA;
+    keyClass[0] = '\0';
+  }
+  if (classLength != nullptr) *classLength = 0;
+  const auto put = [](LPDWORD out, DWORD number) {
+    if (out != nullptr) *out = number;
+  };
+  put(subKeys, children);
+  put(maxSubKeyLength, longestChild);
+  put(maxClassLength, 0);
+  put(values, valueCount);
+  put(maxValueNameLength, longestName);
+  put(maxValueLength, longestData);
+  put(securityDescriptorSize, 0);
+  if (lastWriteTime != nullptr) *lastWriteTime = FILETIME{};
+  return ERROR_SUCCESS;
 }

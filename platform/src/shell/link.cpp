@@ -41,10 +41,19 @@ constexpr size_t kReservedBytes = 10;
 static_assert(4 + sizeof kLinkClsid + 4 + 4 + 3 * sizeof(FILETIME) + 4 + 4 + 4 + 2 + kReservedBytes == kHeaderSize,
               "the header's fields fill its declared size");
 
+constexpr DWORD kHasTargetIdList = 0x01;
 constexpr DWORD kHasLinkInfo = 0x02;
+constexpr DWORD kHasName = 0x04;
+constexpr DWORD kHasRelativePath = 0x08;
 constexpr DWORD kHasWorkingDir = 0x10;
+constexpr DWORD kIsUnicode = 0x80;
+
+// Offsets in the header.
+constexpr size_t kFlagsOffset = 0x14;
+constexpr size_t kShowCommandOffset = 0x3C;
 
 constexpr DWORD kLinkInfoHeaderSize = 0x1C;
+constexpr DWORD kLinkInfoUnicodeHeaderSize = 0x24;  // with the offsets of the Unicode paths
 constexpr DWORD kVolumeIdAndLocalBasePath = 0x01;
 constexpr DWORD kVolumeIdHeaderSize = 0x10;
 constexpr DWORD kDriveFixed = 3;
@@ -163,6 +172,141 @@ std::vector<BYTE> EncodeLink(const std::string& target, const std::string& worki
   }
   out.U32(0);  // terminal block
   return out.bytes();
+}
+
+// ---- Loading
+
+// Reads the little-endian fields of a link file; a read that does not fit fails.
+class LinkReader {
+ public:
+  explicit LinkReader(const std::vector<BYTE>& bytes) : bytes_(bytes) {}
+  bool U16(size_t at, WORD& value) const { return Bytes(at, &value, sizeof value); }
+  bool U32(size_t at, DWORD& value) const { return Bytes(at, &value, sizeof value); }
+  // A zero-terminated string starting at at that ends before end.
+  bool Ansi(size_t at, size_t end, std::string& text) const {
+    text.clear();
+    for (; at < end && at < bytes_.size(); ++at) {
+      if (bytes_[at] == 0) return true;
+      text += char(bytes_[at]);
+    }
+    return false;
+  }
+  bool Unicode(size_t at, size_t end, std::string& text) const {
+    std::u16string wide;
+    for (WORD unit = 0; at + 1 < end && U16(at, unit); at += 2) {
+      if (unit == 0) return winlayer::AnsiFromWide(wide.c_str(), text);
+      wide += char16_t(unit);
+    }
+    return false;
+  }
+  // A counted string of the string data: count characters, Unicode or ANSI, without a terminator
+  // (an early zero ends it all the same); at moves past it.
+  bool Counted(size_t& at, bool unicode, std::string& text) const {
+    WORD count = 0;
+    if (!U16(at, count)) return false;
+    at += 2;
+    const size_t size = size_t(count) * (unicode ? 2 : 1);
+    if (at > bytes_.size() || size > bytes_.size() - at) return false;
+    const BYTE* first = bytes_.data() + at;
+    at += size;
+    if (!unicode) {
+      text.assign(reinterpret_cast<const char*>(first), strnlen(reinterpret_cast<const char*>(first), size));
+      return true;
+    }
+    std::u16string wide(count, u'\0');
+    std::memcpy(wide.data(), first, size);
+    return winlayer::AnsiFromWide(wide.c_str(), text);
+  }
+
+ private:
+  bool Bytes(size_t at, void* value, size_t size) const {
+    if (at > bytes_.size() || size > bytes_.size() - at) return false;
+    std::memcpy(value, bytes_.data() + at, size);
+    return true;
+  }
+  const std::vector<BYTE>& bytes_;
+};
+
+// The target of a link info at offset at: its local base path followed by its common path
+// suffix, in their Unicode forms when the link info has them. Empty for a link info without a
+// local path (a network target).
+bool DecodeLinkInfo(const LinkReader& in, size_t at, std::string& target) {
+  DWORD size = 0, headerSize = 0, flags = 0, baseOffset = 0, suffixOffset = 0;
+  if (!in.U32(at, size) || !in.U32(at + 4, headerSize) || !in.U32(at + 8, flags) || !in.U32(at + 16, baseOffset) ||
+      !in.U32(at + 24, suffixOffset) || headerSize < kLinkInfoHeaderSize || headerSize > size)
+    return false;
+  const size_t end = at + size;
+  target.clear();
+  if ((flags & kVolumeIdAndLocalBasePath) == 0) return true;
+  DWORD wideBaseOffset = 0, wideSuffixOffset = 0;
+  if (headerSize >= kLinkInfoUnicodeHeaderSize &&
+      (!in.U32(at + 28, wideBaseOffset) || !in.U32(at + 32, wideSuffixOffset)))
+    return false;
+  std::string base, suffix;
+  const bool read = wideBaseOffset != 0
+                        ? in.Unicode(at + wideBaseOffset, end, base) && in.Unicode(at + wideSuffixOffset, end, suffix)
+                        : in.Ansi(at + baseOffset, end, base) && in.Ansi(at + suffixOffset, end, suffix);
+  if (!read) return false;
+  target = base + suffix;
+  return true;
+}
+
+struct LinkFacts {
+  std::string target;
+  std::string workingDirectory;
+  int showCommand = kShowNormal;
+};
+
+// What the object keeps of a link file: the target from the link info, the working directory
+// string and the show command. An item id list, the other strings and the extra data blocks are
+// passed over. False for bytes that are not a whole link.
+bool DecodeLink(const std::vector<BYTE>& bytes, LinkFacts& facts) {
+  const LinkReader in(bytes);
+  DWORD headerSize = 0, flags = 0, show = 0;
+  if (!in.U32(0, headerSize) || headerSize != kHeaderSize || bytes.size() < kHeaderSize ||
+      std::memcmp(bytes.data() + 4, kLinkClsid, sizeof kLinkClsid) != 0 || !in.U32(kFlagsOffset, flags) ||
+      !in.U32(kShowCommandOffset, show))
+    return false;
+  facts.showCommand = int(show);
+  size_t at = kHeaderSize;
+  if ((flags & kHasTargetIdList) != 0) {
+    WORD size = 0;
+    if (!in.U16(at, size)) return false;
+    at += 2 + size_t(size);
+  }
+  if ((flags & kHasLinkInfo) != 0) {
+    DWORD size = 0;
+    if (!in.U32(at, size) || !DecodeLinkInfo(in, at, facts.target)) return false;
+    at += size;
+  }
+  const bool unicode = (flags & kIsUnicode) != 0;
+  std::string passedOver;
+  for (DWORD string : {kHasName, kHasRelativePath}) {
+    if ((flags & string) != 0 && !in.Counted(at, unicode, passedOver)) return false;
+  }
+  return (flags & kHasWorkingDir) == 0 || in.Counted(at, unicode, facts.workingDirectory);
+}
+
+bool ReadAll(const std::string& hostPath, std::vector<BYTE>& bytes, DWORD& error) {
+  const int file = open(hostPath.c_str(), O_RDONLY | O_CLOEXEC);
+  if (file < 0) {
+    error = winlayer::ErrorFromErrno(errno);
+    return false;
+  }
+  bytes.clear();
+  BYTE chunk[4096];
+  ssize_t got = 0;
+  while ((got = read(file, chunk, sizeof chunk)) != 0) {
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) {
+      error = winlayer::ErrorFromErrno(errno);
+      close(file);
+      return false;
+    }
+    bytes.insert(bytes.end(), chunk, chunk + got);
+  }
+  close(file);
+  return true;
 }
 
 // ---- Saving
@@ -307,14 +451,32 @@ class ShellLink final : public IShellLinkA, public IPersistFile {
   HRESULT STDMETHODCALLTYPE Resolve(HWND, DWORD) override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE SetPath(LPCSTR pszFile) override { return Change(pszFile, target_); }
 
-  // IPersistFile. Links are only written; Load is not offered.
+  // IPersistFile.
   HRESULT STDMETHODCALLTYPE GetClassID(CLSID* pClassID) override {
     if (pClassID == nullptr) return E_POINTER;
     *pClassID = CLSID_ShellLink;
     return S_OK;
   }
   HRESULT STDMETHODCALLTYPE IsDirty() override { return dirty_ ? S_OK : S_FALSE; }
-  HRESULT STDMETHODCALLTYPE Load(LPCOLESTR, DWORD) override { return E_NOTIMPL; }
+  // The file becomes the object's current one; the mode is not looked at, since nothing writes
+  // through the object but Save.
+  HRESULT STDMETHODCALLTYPE Load(LPCOLESTR pszFileName, DWORD) override {
+    if (pszFileName == nullptr) return E_INVALIDARG;
+    std::string path;
+    if (!winlayer::AnsiFromWide(pszFileName, path)) return HRESULT_FROM_WIN32(ERROR_INVALID_NAME);
+    std::vector<BYTE> bytes;
+    DWORD error = ERROR_SUCCESS;
+    if (!ReadAll(winlayer::HostPath(path.c_str()), bytes, error)) return HRESULT_FROM_WIN32(error);
+    LinkFacts facts;
+    if (!DecodeLink(bytes, facts) || facts.target.size() >= MAX_PATH || facts.workingDirectory.size() >= MAX_PATH)
+      return E_FAIL;
+    target_ = facts.target;
+    workingDirectory_ = facts.workingDirectory;
+    showCommand_ = facts.showCommand;
+    currentFile_ = pszFileName;
+    dirty_ = false;
+    return S_OK;
+  }
 
   // Without a name the link goes to its current file; with fRemember the name becomes it.
   HRESULT STDMETHODCALLTYPE Save(LPCOLESTR pszFileName, BOOL fRemember) override {
