@@ -118,6 +118,52 @@ TEST(ScriptFrontEnd, BrowseAnswersTheNextFolderBrowser) {
   EXPECT_NE(cancelled.out.find("1032 edit \"C:\\\\Program Files\\\\Sample Tool\"\n"), std::string::npos) << cancelled.out;
 }
 
+// An answer line answers the next message box, whether it comes before the action that shows the
+// box or right after it; a box without one takes its default button.
+TEST(ScriptFrontEnd, AnswerLinesAnswerMessageBoxes) {
+  const struct {
+    const char* script;
+    const char* out;
+  } cases[] = {
+      {"press 99\nanswer 1\n", "answer 1\n"},
+      {"answer 1\npress 99\n", "answer 1\n"},
+      {"press 99\n# the box's answer\n\nanswer 2\n", "answer 2\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.script);
+    ProgramRun run = RunScript(c.script);
+    EXPECT_EQ(run.out, c.out);
+    EXPECT_EQ(run.err, kOkReports);
+    EXPECT_EQ(run.exitCode, 1);
+  }
+}
+
+// A program without a dialog reads its answers all the same; without a script, or past its
+// answers, the default buttons answer.
+TEST(ScriptFrontEnd, AnswerLinesServeAProgramWithoutADialog) {
+  const struct {
+    const char* script;
+    bool withScript;
+    const char* out;
+    const char* err;
+  } cases[] = {
+      {"", false, "answer 7\nanswer 1\n", ""},
+      {"answer 6\nanswer 2\n", true, "answer 6\nanswer 2\n", ""},
+      {"# yes\nanswer 6\n", true, "answer 6\nanswer 1\n", ""},
+      {"answer 1\nanswer 2\n", true, "answer 7\nanswer 1\n",
+       "script line 1: answer 1: the message box has no button 1\n"},
+      {"answer yes\nanswer 2\n", true, "answer 7\nanswer 1\n", "script line 1: answer yes: a button id is missing\n"},
+      {"press 99\nanswer 6\n", true, "answer 7\nanswer 1\n", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.script);
+    ProgramRun run = RunScript(c.script, c.withScript, MESSAGE_BOXES);
+    EXPECT_EQ(run.out, c.out);
+    EXPECT_EQ(run.err, std::string("MessageBox \"Question\": Remove it?\n") + c.err + "MessageBox \"Report\": Done.\n");
+    EXPECT_EQ(run.exitCode, 0);
+  }
+}
+
 struct BadLine {
   const char* script;
   const char* reason;

@@ -1,7 +1,7 @@
 // The script front end, for unattended runs and tests: after WM_INITDIALOG it applies the
 // actions of WINLAYER_SCRIPT one per line, reports message boxes and status texts on standard
-// error, and closes the dialog as its close box would once the actions are used up or one of
-// them cannot be applied.
+// error, answers message boxes as its answer lines choose, and closes the dialog as its close box
+// would once the actions are used up or one of them cannot be applied.
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
@@ -94,11 +94,7 @@ class ScriptFrontEnd : public FrontEnd {
     while (next_ < lines_.size()) {
       const std::string& line = lines_[next_++];
       if (line.empty() || line[0] == '#') continue;
-      std::string error = Apply(dialog, line);
-      if (error.empty()) return true;
-      std::fprintf(stderr, "script line %zu: %s: %s\n", next_, line.c_str(), error.c_str());
-      next_ = lines_.size();  // the run ends here
-      return false;
+      return ApplyOrEnd(dialog, line);
     }
     return false;
   }
@@ -107,9 +103,18 @@ class ScriptFrontEnd : public FrontEnd {
     for (Window* control : dialog->children) staticTexts_.erase(control);
   }
 
+  // The box is answered by an answer line that waits for it, else by its default button.
   int MessageBox(Window*, const std::string& text, const std::string& caption, UINT style) override {
     std::fprintf(stderr, "MessageBox \"%s\": %s\n", Utf8FromAnsi(caption).c_str(), Utf8FromAnsi(OneLine(text)).c_str());
     std::fflush(stderr);
+    Load();
+    TakeAnswerAhead();
+    const int wanted = answer_;
+    answer_ = 0;
+    if (wanted == 0) return DefaultButtonOf(style);
+    const std::vector<int>& buttons = ButtonsOf(style);
+    if (std::find(buttons.begin(), buttons.end(), wanted) != buttons.end()) return wanted;
+    Report(answerLine_, "the message box has no button " + std::to_string(wanted));
     return DefaultButtonOf(style);
   }
 
@@ -168,7 +173,32 @@ class ScriptFrontEnd : public FrontEnd {
     }
   }
 
-  // Applies one action; the reason it cannot, or empty.
+  // Applies the line that was just taken, or reports it and ends the run; false then.
+  bool ApplyOrEnd(Window* dialog, const std::string& line) {
+    std::string error = Apply(dialog, line);
+    if (error.empty()) return true;
+    Report(next_, error);
+    return false;
+  }
+
+  void Report(size_t lineNumber, const std::string& error) {
+    std::fprintf(stderr, "script line %zu: %s: %s\n", lineNumber, lines_[lineNumber - 1].c_str(), error.c_str());
+    next_ = lines_.size();  // the run ends here
+  }
+
+  // An answer line that follows the line being applied is taken before the box it answers is
+  // answered, so that the action that shows a box can be followed by its answer; a program
+  // without a dialog reads its answers this way alone.
+  void TakeAnswerAhead() {
+    if (answer_ != 0) return;
+    size_t at = next_;
+    while (at < lines_.size() && (lines_[at].empty() || lines_[at][0] == '#')) ++at;
+    if (at == lines_.size() || lines_[at].substr(0, lines_[at].find(' ')) != "answer") return;
+    next_ = at + 1;
+    ApplyOrEnd(nullptr, lines_[at]);
+  }
+
+  // Applies one action; the reason it cannot, or empty. Only an answer needs no dialog.
   std::string Apply(Window* dialog, const std::string& line) {
     size_t space = line.find(' ');
     std::string action = line.substr(0, space);
@@ -177,6 +207,13 @@ class ScriptFrontEnd : public FrontEnd {
     if (action == "dump") {
       if (hasRest) return "dump takes nothing";
       Dump(dialog);
+      return {};
+    }
+    if (action == "answer") {
+      int button = 0;
+      if (!hasRest || !ParseId(rest, button)) return "a button id is missing";
+      answer_ = button;
+      answerLine_ = next_;
       return {};
     }
     if (action == "browse") {
@@ -270,6 +307,8 @@ class ScriptFrontEnd : public FrontEnd {
   bool menuShown_ = false;
   bool menuPicked_ = false;
   UINT menuCommand_ = 0;
+  int answer_ = 0;         // the button an answer line chose for the next message box; 0: none
+  size_t answerLine_ = 0;  // the number of that line
   bool browseAnswer_ = false;
   std::string browsePath_;
 };

@@ -9,13 +9,18 @@
 
 namespace winlayer {
 
-int DefaultButtonOf(UINT style) {
-  // The buttons of each box type, left to right; MB_DEFBUTTONn picks the n-th.
+const std::vector<int>& ButtonsOf(UINT style) {
+  // The buttons of each box type, left to right; an unknown type shows OK.
   static const std::vector<int> kButtons[] = {
       {IDOK}, {IDOK, IDCANCEL}, {IDABORT, IDRETRY, IDIGNORE}, {IDYES, IDNO, IDCANCEL}, {IDYES, IDNO}, {IDRETRY, IDCANCEL},
   };
   UINT type = style & MB_TYPEMASK;
-  const std::vector<int>& buttons = kButtons[type < std::size(kButtons) ? type : 0];
+  return kButtons[type < std::size(kButtons) ? type : 0];
+}
+
+// MB_DEFBUTTONn picks the n-th button; the first one when there are fewer.
+int DefaultButtonOf(UINT style) {
+  const std::vector<int>& buttons = ButtonsOf(style);
   size_t which = (style & MB_DEFMASK) >> 8;
   return buttons[which < buttons.size() ? which : 0];
 }

@@ -195,6 +195,9 @@ FrontEnd& CurrentFrontEnd();
 FrontEnd* MakeScriptFrontEnd();
 FrontEnd* MakeTerminalFrontEnd();
 
+// The buttons of a message box's style, left to right, as their answers (IDOK, IDYES, ...).
+const std::vector<int>& ButtonsOf(UINT style);
+
 // The answer of a message box when nobody chooses: its default button.
 int DefaultButtonOf(UINT style);
 
