@@ -18,6 +18,7 @@ const Command Commands[] = {
     {"extract", payload::ExtractCommand, "extract ARCHIVE DIR    extract with folders into DIR"},
     {"pack", payload::PackCommand, "pack [--store] [--level 1-5] [--no-solid] DIR OUT   archive DIR"},
     {"attach", payload::AttachCommand, "attach SETUP ARCHIVE OUT   SETUP followed by ARCHIVE, executable"},
+    {"uninstaller", payload::UninstallerCommand, "uninstaller DIR        write DIR/uninst.exe, the product's uninstaller"},
 };
 
 // Asked for, the usage goes to standard output; after a mistake, to standard error.

@@ -29,6 +29,7 @@ int TestCommand(int argc, char** argv);
 int ExtractCommand(int argc, char** argv);
 int PackCommand(int argc, char** argv);
 int AttachCommand(int argc, char** argv);
+int UninstallerCommand(int argc, char** argv);
 
 // Archive names are code page 1252; the host's are UTF-8. Bytes 0x81, 0x8D, 0x8F, 0x90 and 0x9D
 // have no character in 1252 and stand for the control characters of the same number, as Windows

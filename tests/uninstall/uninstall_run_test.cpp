@@ -1,0 +1,200 @@
+// The uninstaller as a person meets it: the sample product installed by setup on a machine of its
+// own, then its installed uninstaller run from the destination, answered through the script front
+// end. It removes what the installation made there and on the machine, and nothing else.
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <set>
+#include <thread>
+
+#include <windows.h>
+
+#include "machine.h"
+
+namespace uninstall_test {
+namespace {
+
+const char kQuestion[] =
+    "MessageBox \"Uninstall Sample Tool\": Do you want to remove Sample Tool and all of its components?\n";
+const char kRemoved[] = "MessageBox \"Uninstall Sample Tool\": Sample Tool has been removed.\n";
+
+const char kUninstallKey[] = "Uninstall\\Sample Tool]";
+
+class UninstallRun : public Machine {
+ protected:
+  // What is not the product's: a file of the user's in the destination, another product's value
+  // beside the product's, another shortcut on the desktop.
+  void AddOthers() {
+    std::ofstream(Destination() / "my notes.txt") << "mine";
+    SetUserValue("Software\\Quorvane", "OTH", "C:\\Program Files\\Other Tool");
+    MakeShortcut((Desktop() / "Other.lnk").string(), "C:\\Program Files\\Other Tool\\OTHER.EXE");
+  }
+};
+
+std::set<std::string> FilesIn(const fs::path& folder) {
+  std::set<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) names.insert(entry.path().filename().string());
+  return names;
+}
+
+TEST_F(UninstallRun, NoChangesNothing) {
+  InstallProduct();
+  AddOthers();
+  const auto before = State();
+  const ProgramRun run = Uninstall("answer 7\n");
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run.err, kQuestion);
+  EXPECT_EQ(State(), before);
+}
+
+TEST_F(UninstallRun, YesRemovesWhatTheInstallationMadeAndKeepsTheRest) {
+  InstallProduct();
+  ASSERT_EQ(AllLinks().size(), 7u);
+  AddOthers();
+  const ProgramRun run = Uninstall("answer 6\n");
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(run.err, std::string(kQuestion) + kRemoved);
+
+  EXPECT_EQ(FilesIn(Destination()), std::set<std::string>{"my notes.txt"}) << "the user's file keeps the destination";
+  EXPECT_EQ(AllLinks(), std::vector<fs::path>{Desktop() / "Other.lnk"});
+  EXPECT_FALSE(fs::exists(CommonPrograms() / "Sample Tool"));
+  EXPECT_FALSE(Has(UserRegistry(), "\"SMP\"")) << UserRegistry();
+  EXPECT_TRUE(Has(UserRegistry(), "\"OTH\"=\"C:\\\\Program Files\\\\Other Tool\"")) << UserRegistry();
+  EXPECT_FALSE(Has(MachineRegistry(), kUninstallKey)) << MachineRegistry();
+}
+
+// Shortcuts of the product's names that point elsewhere (another copy of the product) stay, and
+// so does the group folder with the user's own shortcut in it.
+TEST_F(UninstallRun, ShortcutsThatPointElsewhereStay) {
+  InstallProduct();
+  MakeShortcut((Desktop() / "Sample Tool.lnk").string(), "C:\\Tools\\Sample Tool\\SAMPLE.EXE");
+  MakeShortcut((CommonPrograms() / "Sample Tool/Notes.lnk").string(), "C:\\Users\\notes.txt");
+  const ProgramRun run = Uninstall("answer 6\n");
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(FilesIn(Desktop()), std::set<std::string>{"Sample Tool.lnk"});
+  EXPECT_TRUE(FilesIn(QuickLaunch()).empty());
+  EXPECT_EQ(FilesIn(CommonPrograms() / "Sample Tool"), std::set<std::string>{"Notes.lnk"});
+  EXPECT_FALSE(fs::exists(Destination()));
+}
+
+// Without anything of anyone else's, the machine is as it was before the installation: the same
+// files and folders, and no trace of the product in the registry.
+TEST_F(UninstallRun, YesLeavesTheMachineAsBeforeTheInstallation) {
+  ASSERT_EQ(MakeUninstaller(), 0);
+  BuildSetup();
+  ASSERT_EQ(Run(setup_, "press 2\n").exitCode, 0);  // lays the machine out, installs nothing
+  std::map<std::string, std::string> before = State();
+  Install();
+  const ProgramRun run = Uninstall("answer 6\n");
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_FALSE(fs::exists(Destination()));
+  std::map<std::string, std::string> after = State();
+  for (auto* state : {&before, &after}) {
+    state->erase("user.reg");
+    state->erase("system.reg");
+  }
+  EXPECT_EQ(after, before);
+  for (const char* trace : {"Quorvane", "SMP", "Sample Tool"}) {
+    EXPECT_FALSE(Has(UserRegistry(), trace)) << UserRegistry();
+    EXPECT_FALSE(Has(MachineRegistry(), trace)) << MachineRegistry();
+  }
+}
+
+// Without an answer line the question's default button, Yes, answers it.
+TEST_F(UninstallRun, UnattendedRunTakesTheDefaultAnswer) {
+  InstallProduct();
+  const ProgramRun run = Uninstall("");
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run.err, std::string(kQuestion) + kRemoved);
+  EXPECT_FALSE(fs::exists(Destination()));
+}
+
+TEST_F(UninstallRun, TextsFollowTheSystemLanguage) {
+  const struct {
+    const char* languageId;
+    const char* question;  // UTF-8, as the front end writes it
+    const char* removed;
+  } cases[] = {
+      {"1031",
+       "MessageBox \"Sample Tool deinstallieren\": M\xC3\xB6" "chten Sie Sample Tool und alle zugeh\xC3\xB6"
+       "rigen Komponenten entfernen?\n",
+       "MessageBox \"Sample Tool deinstallieren\": Sample Tool wurde entfernt.\n"},
+      {"2055",
+       "MessageBox \"Sample Tool deinstallieren\": M\xC3\xB6" "chten Sie Sample Tool und alle zugeh\xC3\xB6"
+       "rigen Komponenten entfernen?\n",
+       "MessageBox \"Sample Tool deinstallieren\": Sample Tool wurde entfernt.\n"},
+      {"1040", "MessageBox \"Disinstalla Sample Tool\": Vuoi rimuovere Sample Tool e tutti i suoi componenti?\n",
+       "MessageBox \"Disinstalla Sample Tool\": Sample Tool \xC3\xA8 stato rimosso.\n"},
+      {"3082", kQuestion, kRemoved},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.languageId);
+    fs::remove_all(prefix_);
+    InstallProduct();
+    const ProgramRun run = Uninstall("answer 6\n", {{"WINLAYER_LANGID", c.languageId}});
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.err, std::string(c.question) + c.removed);
+  }
+}
+
+// A file in use and a machine key without the right to delete it stay, and are named; the rest
+// goes all the same.
+TEST_F(UninstallRun, WhatStaysIsNamedAndEndsWithOne) {
+  InstallProduct();
+  FILE* holder = _fsopen((Destination() / "SAMPLE.EXE").c_str(), "rb", _SH_DENYWR);
+  ASSERT_NE(holder, nullptr);
+  const ProgramRun run = Uninstall("answer 6\n", {{"WINLAYER_READONLY", "hklm"}});
+  std::fclose(holder);
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_EQ(run.err, std::string(kQuestion) +
+                         "MessageBox \"Uninstall Sample Tool\": Sample Tool has not been removed completely. These items "
+                         "remain: C:\\Program Files\\Sample Tool\\SAMPLE.EXE HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\"
+                         "Windows\\CurrentVersion\\Uninstall\\Sample Tool\n");
+  EXPECT_EQ(FilesIn(Destination()), std::set<std::string>{"SAMPLE.EXE"});
+  EXPECT_TRUE(AllLinks().empty());
+  EXPECT_FALSE(Has(UserRegistry(), "SMP"));
+  EXPECT_TRUE(Has(MachineRegistry(), kUninstallKey));
+}
+
+// A running copy of the product is closed before its files are removed.
+TEST_F(UninstallRun, RunningCopiesAreClosedFirst) {
+  InstallProduct();
+  const fs::path out = scratch_.path() / "product.out";
+  const pid_t product = fork();
+  if (product == 0) {
+    std::freopen(out.c_str(), "w", stdout);
+    setenv("WINLAYER_ROOT", prefix_.c_str(), 1);
+    execl(RUNNING_PRODUCT, RUNNING_PRODUCT, "SampleToolWnd", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (!Has(ReadWholeFile(out), "ready") && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_TRUE(Has(ReadWholeFile(out), "ready"));
+
+  const ProgramRun run = Uninstall("answer 6\n");
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  int status = 0;
+  EXPECT_EQ(waitpid(product, &status, 0), product);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_EQ(ReadWholeFile(out), "ready\ndestroy\nclosed\n");
+  EXPECT_FALSE(fs::exists(Destination()));
+}
+
+// An uninstaller without its description removes nothing.
+TEST_F(UninstallRun, AStubWithoutDescriptionRemovesNothing) {
+  InstallProduct();
+  fs::copy_file(UNINSTALLER_STUB, Destination() / "uninst.exe", fs::copy_options::overwrite_existing);
+  const auto before = State();
+  const ProgramRun run = Uninstall("");  // no question is asked
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_EQ(run.err, "MessageBox \"uninst.exe\": This uninstaller is damaged. Nothing has been removed.\n");
+  EXPECT_EQ(State(), before);
+}
+
+}  // namespace
+}  // namespace uninstall_test

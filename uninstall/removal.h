@@ -1,0 +1,30 @@
+// The removal: what the installation put into the uninstaller's folder and onto the machine, and
+// nothing else. Each item goes only when it is the installation's: a listed file name in this
+// folder, a shortcut whose target lies in this folder, a registry value that holds this folder,
+// an uninstall entry that names this program. What cannot be removed is noted, never skipped
+// silently.
+#pragma once
+
+#include <cstddef>
+
+#include "uninstall/uninstall.h"
+
+// What stays after a removal, for the person: one file or registry key per line.
+struct Leftovers {
+  char lines[2048];  // each item behind a CR LF
+  bool cut;          // more stayed than the lines hold
+};
+
+void NoteLeftover(Leftovers& leftovers, const char* item);
+
+// True when the two folders are the same, without regard to letter case or a trailing separator.
+bool SameFolder(const char* a, const char* b);
+
+// The steps, in the order RemoveProduct takes them.
+void RemoveListedFiles(const UninstallState& state, Leftovers& leftovers);
+void RemoveShortcuts(const UninstallState& state, Leftovers& leftovers);
+void RemoveDestinationValue(const UninstallState& state, Leftovers& leftovers);
+void RemoveUninstallEntry(const UninstallState& state, Leftovers& leftovers);
+void RemoveProgramAndFolder(const UninstallState& state, Leftovers& leftovers);
+
+void RemoveProduct(const UninstallState& state, Leftovers& leftovers);

@@ -1,0 +1,66 @@
+// The uninstaller's interface texts.
+#include "uninstall/texts.h"
+
+#include <cstring>
+#include <iterator>
+
+#include "setup/path_text.h"
+
+namespace {
+
+// Code page 1252: "\xF6" is o-umlaut, "\xE4" a-umlaut, "\xE8" e-grave. A hex escape is closed by
+// ending the literal, so that the letters after it do not count as hex digits. Every table has
+// the same rows in the same order.
+constexpr TextRow kUsTexts[] = {
+    {0, "US"},
+    {TextQuestion, "Do you want to remove \\t and all of its components?"},
+    {TextCaption, "Uninstall \\t"},
+    {TextRemoved, "\\t has been removed."},
+    {TextLeftovers, "\\t has not been removed completely. These items remain:"},
+    {TextDamaged, "This uninstaller is damaged. Nothing has been removed."},
+    {0, nullptr},
+};
+
+constexpr TextRow kDeTexts[] = {
+    {0, "DE"},
+    {TextQuestion, "M\xF6" "chten Sie \\t und alle zugeh\xF6" "rigen Komponenten entfernen?"},
+    {TextCaption, "\\t deinstallieren"},
+    {TextRemoved, "\\t wurde entfernt."},
+    {TextLeftovers, "\\t wurde nicht vollst\xE4" "ndig entfernt. Folgendes bleibt erhalten:"},
+    {TextDamaged, "Dieses Deinstallationsprogramm ist besch\xE4" "digt. Es wurde nichts entfernt."},
+    {0, nullptr},
+};
+
+constexpr TextRow kItTexts[] = {
+    {0, "IT"},
+    {TextQuestion, "Vuoi rimuovere \\t e tutti i suoi componenti?"},
+    {TextCaption, "Disinstalla \\t"},
+    {TextRemoved, "\\t \xE8 stato rimosso."},
+    {TextLeftovers, "\\t non \xE8 stato rimosso completamente. Questi elementi restano:"},
+    {TextDamaged, "Questo programma di disinstallazione \xE8 danneggiato. Non \xE8 stato rimosso nulla."},
+    {0, nullptr},
+};
+
+static_assert(std::size(kUsTexts) == std::size(kDeTexts) && std::size(kUsTexts) == std::size(kItTexts),
+              "every table has the same rows");
+
+constexpr size_t kTextCapacity = 512;
+
+}  // namespace
+
+const TextTable kUninstallTextTables[] = {kUsTexts, kDeTexts, kItTexts, nullptr};
+
+void NamedText(TextTable table, int16_t id, const char* productName, char* out, size_t capacity) {
+  char text[kTextCapacity] = "";
+  LookupText(table, id, text, sizeof text);
+  out[0] = '\0';
+  for (const char* part = text;;) {
+    const size_t length = std::strcspn(part, "\t");
+    char piece[kTextCapacity];
+    CopyBounded(piece, part, length + 1);
+    AppendBounded(out, piece, capacity);
+    if (part[length] == '\0') return;
+    AppendBounded(out, productName, capacity);
+    part += length + 1;
+  }
+}
