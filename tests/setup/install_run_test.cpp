@@ -91,6 +91,9 @@ class InstallRun : public ::testing::Test {
     tree_ = scratch_.path() / "tree";
     setup_ = scratch_.path() / "setup.exe";
     fs::copy(SAMPLE_TREE, tree_, fs::copy_options::recursive);
+    // The product's uninstaller, as its maker adds it before packing.
+    const std::string uninstaller = std::string(PAYLOAD_TOOL) + " uninstaller '" + tree_.string() + "'";
+    ASSERT_EQ(std::system((uninstaller + " 2>/dev/null").c_str()), 0) << uninstaller;
   }
 
   // Packs the tree and attaches it to the installer.
