@@ -20,13 +20,16 @@ constexpr int ProgramsFolders[] = {CSIDL_COMMON_PROGRAMS, CSIDL_PROGRAMS};
 constexpr char CurrentUserRoot[] = "HKEY_CURRENT_USER\\";
 constexpr char LocalMachineRoot[] = "HKEY_LOCAL_MACHINE\\";
 
-// A file of the product's: being read-only is no reason for it to stay. A folder of the same
-// name is not the product's.
+// A file of the product's: being read-only is no reason for it to stay, but one that stays keeps
+// its attributes. A folder of the same name is not the product's.
 void RemoveFile(const char* path, Leftovers& leftovers) {
   const DWORD attributes = GetFileAttributesA(path);
   if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return;
-  if ((attributes & FILE_ATTRIBUTE_READONLY) != 0) SetFileAttributesA(path, attributes & ~DWORD(FILE_ATTRIBUTE_READONLY));
-  if (!DeleteFileA(path)) NoteLeftover(leftovers, path);
+  const bool readOnly = (attributes & FILE_ATTRIBUTE_READONLY) != 0;
+  if (readOnly) SetFileAttributesA(path, attributes & ~DWORD(FILE_ATTRIBUTE_READONLY));
+  if (DeleteFileA(path)) return;
+  if (readOnly) SetFileAttributesA(path, attributes);
+  NoteLeftover(leftovers, path);
 }
 
 // True when the shortcut's target lies in folder. A link that cannot be read points nowhere.

@@ -51,8 +51,20 @@ TEST_F(UninstallRun, NoChangesNothing) {
   EXPECT_EQ(State(), before);
 }
 
+bool ReadOnly(const fs::path& file) {
+  return (fs::status(file).permissions() & fs::perms::owner_write) == fs::perms::none;
+}
+
+void MakeReadOnly(const fs::path& file) {
+  fs::permissions(file, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                  fs::perm_options::remove);
+}
+
+// A read-only file of the payload is installed read-only, and removed all the same.
 TEST_F(UninstallRun, YesRemovesWhatTheInstallationMadeAndKeepsTheRest) {
+  MakeReadOnly(tree_ / "LICENSE.TXT");
   InstallProduct();
+  ASSERT_TRUE(ReadOnly(Destination() / "LICENSE.TXT"));
   ASSERT_EQ(AllLinks().size(), 7u);
   AddOthers();
   const ProgramRun run = Uninstall("answer 6\n");
@@ -141,10 +153,11 @@ TEST_F(UninstallRun, TextsFollowTheSystemLanguage) {
   }
 }
 
-// A file in use and a machine key without the right to delete it stay, and are named; the rest
-// goes all the same.
+// A file in use (read-only too) and a machine key without the right to delete it stay, and are
+// named; the rest goes all the same.
 TEST_F(UninstallRun, WhatStaysIsNamedAndEndsWithOne) {
   InstallProduct();
+  MakeReadOnly(Destination() / "SAMPLE.EXE");
   FILE* holder = _fsopen((Destination() / "SAMPLE.EXE").c_str(), "rb", _SH_DENYWR);
   ASSERT_NE(holder, nullptr);
   const ProgramRun run = Uninstall("answer 6\n", {{"WINLAYER_READONLY", "hklm"}});
@@ -155,6 +168,7 @@ TEST_F(UninstallRun, WhatStaysIsNamedAndEndsWithOne) {
                          "remain: C:\\Program Files\\Sample Tool\\SAMPLE.EXE HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\"
                          "Windows\\CurrentVersion\\Uninstall\\Sample Tool\n");
   EXPECT_EQ(FilesIn(Destination()), std::set<std::string>{"SAMPLE.EXE"});
+  EXPECT_TRUE(ReadOnly(Destination() / "SAMPLE.EXE")) << "what stays keeps its attributes";
   EXPECT_TRUE(AllLinks().empty());
   EXPECT_FALSE(Has(UserRegistry(), "SMP"));
   EXPECT_TRUE(Has(MachineRegistry(), kUninstallKey));
