@@ -69,7 +69,7 @@ std::string HostPath(const char* windowsPath) {
     base = letter == 'z' ? "/" : PrefixRoot() + "/drive_" + letter + "/";
     rest = path.substr(2);
   } else if (!path.empty() && IsSeparator(path[0])) {
-    base = "/";
+    base = std::string(1, '/');  // not the literal: g++ 12 at -O3 warns falsely of overlapping copies
     rest = path;
   } else {
     rest = path;
