@@ -1,6 +1,6 @@
 // The program's resources: its resource script, the same file a Windows build compiles, which
-// the build embeds into the executable as the section ".winrsrc"; the layer reads that section
-// from the running executable's file and parses the script.
+// the build embeds into the executable as the section ".winrsrc" with the icon files it names in
+// ".winrfile"; the layer reads those sections from the running executable's file.
 #include <elf.h>
 
 #include <cctype>
@@ -48,10 +48,29 @@ std::string ElfSection(const std::string& image, const char* name) {
     size_t room = names.sh_size - section.sh_name;
     if (strnlen(sectionName, room) == room || std::strcmp(sectionName, name) != 0) continue;
     if (section.sh_type == SHT_NOBITS) return {};
-    std::string contents = image.substr(section.sh_offset, section.sh_size);
-    return contents.substr(0, contents.find('\0'));
+    return image.substr(section.sh_offset, section.sh_size);
   }
   return {};
+}
+
+// The embedded files of the ".winrfile" section: each its name as the script writes it, a zero
+// byte, its length in decimal, a zero byte and its bytes. A damaged record ends the reading.
+std::map<std::string, std::string> EmbeddedFiles(const std::string& section) {
+  std::map<std::string, std::string> files;
+  size_t at = 0;
+  while (at < section.size()) {
+    size_t nameEnd = section.find('\0', at);
+    if (nameEnd == std::string::npos || nameEnd == at) break;
+    size_t lengthEnd = section.find('\0', nameEnd + 1);
+    if (lengthEnd == std::string::npos) break;
+    std::string digits = section.substr(nameEnd + 1, lengthEnd - nameEnd - 1);
+    if (digits.empty() || digits.size() > 9 || digits.find_first_not_of("0123456789") != std::string::npos) break;
+    size_t length = std::stoul(digits);
+    if (section.size() - (lengthEnd + 1) < length) break;
+    files[section.substr(at, nameEnd - at)] = section.substr(lengthEnd + 1, length);
+    at = lengthEnd + 1 + length;
+  }
+  return files;
 }
 
 // ---- the script's words ----
@@ -228,7 +247,7 @@ class Parser {
         if (typeName == "RT_MANIFEST") typeName = "24";
         Token file = Next();
         if (file.kind != TokenKind::String) return Fail(file, "file name expected for resource " + resourceName);
-        script.files.push_back({resourceName, typeName, file.text});
+        script.files.push_back({resourceName, typeName, file.text, {}});
       } else {
         return Fail(type, "resource type expected");
       }
@@ -427,9 +446,16 @@ const ResourceScript& ProgramResources() {
   static const ResourceScript resources = [] {
     ResourceScript script;
     std::string error;
-    std::string text = ElfSection(ReadFileBytes("/proc/self/exe"), ".winrsrc");
+    const std::string image = ReadFileBytes("/proc/self/exe");
+    std::string text = ElfSection(image, ".winrsrc");
+    text = text.substr(0, text.find('\0'));
     if (!text.empty() && !ParseResourceScript(text, script, error)) {
       std::fprintf(stderr, "winlayer: the program's resource script: %s\n", error.c_str());
+    }
+    const std::map<std::string, std::string> files = EmbeddedFiles(ElfSection(image, ".winrfile"));
+    for (ResourceEntry& entry : script.files) {
+      auto found = files.find(entry.file);
+      if (found != files.end()) entry.bytes = found->second;
     }
     return script;
   }();
