@@ -128,7 +128,9 @@ struct EditLine {
  private:
   void Replace(const std::string& with) {
     const size_t start = SelectionStart();
-    text.replace(start, SelectionEnd() - start, with);
+    std::string edited = text.substr(0, start);
+    edited.append(with).append(text, SelectionEnd(), std::string::npos);
+    text = std::move(edited);
     caret = anchor = start + with.size();
   }
 };
@@ -242,7 +244,8 @@ class TerminalFrontEnd : public FrontEnd {
       mvwhline(box, 3, 1, ACS_HLINE, width - 2);
       const int first = std::clamp(choice - listRows + 1, 0, std::max(0, static_cast<int>(folders.size()) - listRows));
       for (int i = 0; i < listRows && first + i < static_cast<int>(folders.size()); ++i) {
-        std::string row = " " + Fit(Utf8FromAnsi(folders[first + i]), width - 5);
+        std::string row(1, ' ');
+        row += Fit(Utf8FromAnsi(folders[first + i]), width - 5);
         row.append(static_cast<size_t>(std::max(0, width - 3 - Columns(row))), ' ');
         if (first + i == choice) wattron(box, A_REVERSE);
         mvwaddstr(box, 4 + i, 1, row.c_str());

@@ -480,11 +480,12 @@ class ListWidget : public Fl_Group {
     }
   }
 
-  // Where a menu asked for from the keyboard opens: at the focused item's text.
+  // Where a menu asked for from the keyboard opens: below the focused item's text, which stays
+  // in view.
   POINT MenuPoint() const {
     const Window* list = RecordOf(this);
     const int row = std::clamp(list->focusItem - first_, 0, rows_ - 1);
-    int rootX = x() + Border() + 20, rootY = y() + Border() + headerHeight_ + row * rowHeight_ + rowHeight_ / 2;
+    int rootX = x() + Border() + 20, rootY = y() + Border() + headerHeight_ + (row + 1) * rowHeight_;
     for (const Fl_Window* w = window(); w != nullptr; w = w->window()) rootX += w->x(), rootY += w->y();
     return {rootX, rootY};
   }
