@@ -6,16 +6,19 @@
 
 #include "windows.h"
 
+// The layer's own functions that its window front end, a library of its own, calls.
+#define WINLAYER_INTERNAL __attribute__((visibility("default")))
+
 namespace winlayer {
 
 // The prefix folder: WINLAYER_ROOT, else ~/.local/share/winlayer.
-std::string PrefixRoot();
+WINLAYER_INTERNAL std::string PrefixRoot();
 
 // Maps a Windows path to the host: a drive letter to the prefix's drive folder (Z: is the host's
 // root), backslashes to slashes; a path that starts with "/" is a host path already; a relative
 // path stays relative. Existing components are found without regard to letter case, as Windows
 // finds them; the rest is kept as written.
-std::string HostPath(const char* windowsPath);
+WINLAYER_INTERNAL std::string HostPath(const char* windowsPath);
 
 // The Windows form of a host path: under the prefix's drive_c as C:\..., elsewhere as Z:\...
 std::string WindowsPath(const std::string& hostPath);
