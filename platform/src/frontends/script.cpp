@@ -32,7 +32,12 @@ std::string Visible(const std::string& ansi, bool quoted = false) {
   return out;
 }
 
-std::string Quoted(const std::string& ansi) { return "\"" + Visible(ansi, true) + "\""; }
+std::string Quoted(const std::string& ansi) {
+  std::string out = "\"";
+  out += Visible(ansi, true);
+  out += '"';
+  return out;
+}
 
 bool HasId(const Window* control) { return control->id != -1 && control->id != 0xFFFF; }
 
