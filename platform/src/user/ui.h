@@ -191,6 +191,9 @@ class FrontEnd {
 
 FrontEnd& CurrentFrontEnd();
 FrontEnd* MakeScriptFrontEnd();
+// Has the script front end apply WINLAYER_SCRIPT afresh from its first line at the next dialog,
+// as a new process would: one process can then run a program many times (a fuzz target does).
+void RestartScript(FrontEnd& frontEnd);
 FrontEnd* MakeTerminalFrontEnd();
 
 // The answer of a message box when nobody chooses: its default button.
