@@ -37,7 +37,9 @@ bool HoldsControlCharacter(const char* text) {
 
 bool GroupIsUsable() { return IsPlainName(setupState->group); }
 
-// A key's value read as text into a buffer of capacity bytes; empty on any failure.
+// A key's value read as text into a buffer of capacity bytes; empty on any failure. The stored
+// text need not end in a NUL: it ends within the size the registry returned, and one that fills
+// the buffer without a NUL does not fit.
 void ReadRegistryText(HKEY root, const char* keyPath, const char* valueName, char* buffer, size_t capacity) {
   buffer[0] = '\0';
   HKEY key = nullptr;
@@ -45,11 +47,12 @@ void ReadRegistryText(HKEY root, const char* keyPath, const char* valueName, cha
   DWORD type = 0, size = DWORD(capacity);
   const LSTATUS status = RegQueryValueExA(key, valueName, nullptr, &type, reinterpret_cast<BYTE*>(buffer), &size);
   RegCloseKey(key);
-  if (status != ERROR_SUCCESS || type != REG_SZ) {
+  if (status != ERROR_SUCCESS || type != REG_SZ || size > capacity) {
     buffer[0] = '\0';
     return;
   }
-  buffer[capacity - 1] = '\0';
+  if (size == capacity && buffer[size - 1] != '\0') buffer[0] = '\0';
+  else if (size < capacity) buffer[size] = '\0';
 }
 
 // Creates or opens the key and sets the REG_SZ values; failures (no rights) are silent.

@@ -135,6 +135,27 @@ struct EditLine {
   }
 };
 
+// The UTF-8 text in lines of at most width characters, broken at the last space that fits (which
+// is dropped), and inside a word only where no space fits, between two characters.
+std::vector<std::string> Wrapped(const std::string& utf8, int width) {
+  width = std::max(width, 1);
+  std::vector<std::string> lines;
+  std::string rest = utf8;
+  while (Columns(rest) > width) {
+    const size_t cut = Fit(rest, width).size();  // a character boundary
+    const size_t space = rest.rfind(' ', cut);
+    if (space != std::string::npos && space > 0) {
+      lines.push_back(rest.substr(0, space));
+      rest.erase(0, space + 1);
+    } else {
+      lines.push_back(rest.substr(0, cut));
+      rest.erase(0, cut);
+    }
+  }
+  lines.push_back(rest);
+  return lines;
+}
+
 struct Cells {
   int row, col, height, width;
 };
@@ -836,19 +857,16 @@ class TerminalFrontEnd : public FrontEnd {
     }
     int width = std::min(std::max(30, COLS * 2 / 3), COLS);
     int room = width - 4;
-    std::vector<std::string> lines;
-    std::string line;
     std::string shown = Utf8FromAnsi(text);
     while (!shown.empty() && (shown.back() == '\n' || shown.back() == '\r')) shown.pop_back();
-    for (size_t i = 0; i <= shown.size(); ++i) {
-      char c = i < shown.size() ? shown[i] : '\n';
-      if (c == '\r') continue;
-      if (c == '\n' || Columns(line) >= room) {
-        if (i < shown.size() || !line.empty()) lines.push_back(line);
-        line.clear();
-        if (c == '\n') continue;
-      }
-      line += c;
+    std::vector<std::string> lines;
+    for (size_t start = 0; !shown.empty() && start <= shown.size();) {
+      size_t end = shown.find('\n', start);
+      if (end == std::string::npos) end = shown.size();
+      std::string paragraph = shown.substr(start, end - start);
+      paragraph.erase(std::remove(paragraph.begin(), paragraph.end(), '\r'), paragraph.end());
+      for (std::string& line : Wrapped(paragraph, room)) lines.push_back(line);
+      start = end + 1;
     }
     int height = std::min(static_cast<int>(lines.size()) + 4, LINES);
     for (;;) {

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -288,7 +290,13 @@ bool Tokenize(const std::string& text, Preprocessor& preprocessor, std::vector<T
     } else if (std::isdigit(static_cast<unsigned char>(c)) || (c == '-' && i + 1 < text.size() && std::isdigit(static_cast<unsigned char>(text[i + 1])))) {
       char* end = nullptr;
       token.kind = TokenKind::Number;
+      errno = 0;
       token.value = std::strtol(text.c_str() + i, &end, 0);
+      // Values are 32 bits, signed or not; bounded terms also keep sums of them from overflowing.
+      if (errno == ERANGE || token.value < INT32_MIN || token.value > long(UINT32_MAX)) {
+        error = "line " + std::to_string(line) + ": number out of range";
+        return false;
+      }
       i = static_cast<size_t>(end - text.c_str());
       while (i < text.size() && (text[i] == 'L' || text[i] == 'l' || text[i] == 'U' || text[i] == 'u')) ++i;
     } else if (std::isalpha(static_cast<unsigned char>(c)) || c == '_') {

@@ -220,6 +220,9 @@ class FrontEnd {
 
 FrontEnd& CurrentFrontEnd();
 FrontEnd* MakeScriptFrontEnd();
+// Has the script front end apply WINLAYER_SCRIPT afresh from its first line at the next dialog,
+// as a new process would: one process can then run a program many times (a fuzz target does).
+void RestartScript(FrontEnd& frontEnd);
 FrontEnd* MakeTerminalFrontEnd();
 // The window front end lives in a library of its own, libwinlayer_window.so beside the layer's,
 // loaded only when it is chosen; it exports this factory. Null with the reason in error when no
