@@ -167,7 +167,7 @@ class ScriptFrontEnd : public FrontEnd {
     lines_.clear();
     next_ = 0;
     loaded_ = false;
-    status_.clear();
+    staticTexts_.clear();
     browseAnswer_ = false;
     browsePath_.clear();
   }
