@@ -11,6 +11,13 @@ namespace winlayer {
 // The prefix folder: WINLAYER_ROOT, else ~/.local/share/winlayer.
 std::string PrefixRoot();
 
+// Code page 1252, the layer's ANSI code page, against UTF-8, the host's and the front ends'
+// encoding. The five bytes the code page leaves undefined stand for the C1 control characters of
+// the same number, as Windows converts them, so that every byte string comes back as it went.
+std::string Utf8FromAnsi(const std::string& ansi);
+// False when utf8 is not UTF-8 or holds a character that code page 1252 cannot hold.
+bool AnsiFromUtf8(const std::string& utf8, std::string& ansi);
+
 // Maps a Windows path to the host: a drive letter to the prefix's drive folder (Z: is the host's
 // root), backslashes to slashes; a path that starts with "/" is a host path already; a relative
 // path stays relative. Existing components are found without regard to letter case, as Windows
