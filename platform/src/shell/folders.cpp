@@ -3,7 +3,6 @@
 #include <sys/stat.h>
 
 #include <atomic>
-#include <cerrno>
 #include <cstring>
 #include <new>
 #include <string>
@@ -48,8 +47,8 @@ std::string SpecialFolderPath(int csidl) {
 }
 
 bool IsFolder(const std::string& windowsPath) {
-  struct stat status;
-  return stat(winlayer::HostPath(windowsPath.c_str()).c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+  const winlayer::HostFile file = winlayer::ResolveHostFile(windowsPath.c_str());
+  return file.error == 0 && S_ISDIR(file.status.st_mode);
 }
 
 // The canonical path spelled as the names on disk are, for a path whose every component exists
@@ -102,15 +101,14 @@ class DesktopFolder final : public IShellFolder {
     const std::string canonical = winlayer::CanonicalWindowsPath(name);
     if (canonical.empty()) return E_INVALIDARG;
     if (canonical.size() >= MAX_PATH) return HRESULT_FROM_WIN32(ERROR_FILENAME_EXCED_RANGE);
-    const std::string host = winlayer::HostPath(canonical.c_str());
-    struct stat status;
-    if (stat(host.c_str(), &status) != 0) return HRESULT_FROM_WIN32(winlayer::ErrorFromErrno(errno));
-    *ppidl = winlayer::NewPathItemList(SpelledAsOnDisk(canonical, host));
+    const winlayer::HostFile file = winlayer::ResolveHostFile(canonical.c_str());
+    if (file.error != 0) return HRESULT_FROM_WIN32(winlayer::ErrorFromErrno(file.error));
+    *ppidl = winlayer::NewPathItemList(SpelledAsOnDisk(canonical, file.path));
     if (*ppidl == nullptr) return E_OUTOFMEMORY;
     if (pchEaten != nullptr) *pchEaten = ULONG(std::char_traits<char16_t>::length(pszDisplayName));
     if (pdwAttributes != nullptr) {
       SFGAOF attributes = SFGAO_FILESYSTEM;
-      if (S_ISDIR(status.st_mode)) attributes |= SFGAO_FOLDER | SFGAO_FILESYSANCESTOR;
+      if (S_ISDIR(file.status.st_mode)) attributes |= SFGAO_FOLDER | SFGAO_FILESYSANCESTOR;
       *pdwAttributes &= attributes;
     }
     return S_OK;
