@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -20,7 +21,7 @@ namespace {
 
 constexpr uint32_t DirectoryAttribute = 0x10;
 constexpr uint32_t LabelAttribute = 0x08;
-constexpr size_t MaxName = 259;  // the engine's name buffer holds 260 bytes with the zero
+constexpr size_t MaxHostName = NAME_MAX;  // bytes of one UTF-8 name on the host
 
 // Archive names use backslashes; a name may reach outside the folder by a leading separator, a
 // drive letter, or a ".." component.
@@ -41,6 +42,7 @@ bool IsUnsafe(const std::string& name) {
 struct Planned {
   std::string shown;  // the archive name in UTF-8, for messages
   std::string path;   // relative host path; empty when nothing is written
+  std::string name;   // the archive name, which the layer maps to the same host path
 };
 
 struct Plan {
@@ -59,23 +61,34 @@ std::string HostName(const std::string& shown) {
   return path;
 }
 
+// True when a name of the host path is longer than the host allows.
+bool HasLongName(const std::string& path) {
+  for (size_t start = 0;;) {
+    const size_t end = std::min(path.find('/', start), path.size());
+    if (end - start > MaxHostName) return true;
+    if (end == path.size()) return false;
+    start = end + 1;
+  }
+}
+
 int PlanEntry(const EntryInfo& entry, void* user) {
   auto& plan = *static_cast<Plan*>(user);
   const std::string name = entry.Name;
   plan.last = Cp1252ToUtf8(name);
-  Planned planned{plan.last, ""};
+  Planned planned{plan.last, "", ""};
   const bool writes = (entry.Attributes & (DirectoryAttribute | LabelAttribute)) == 0;
   if (writes) plan.bytes += entry.UnpackedSize;
   if (IsUnsafe(name)) {
     Report("%s: %s: unsafe name, refused", plan.archive, plan.last.c_str());
     plan.refused++;
-  } else if (HostName(plan.last).size() > MaxName) {
+  } else if (HasLongName(HostName(plan.last))) {
     Report("%s: %s: name too long, refused", plan.archive, plan.last.c_str());
     plan.refused++;
   } else if ((entry.Attributes & DirectoryAttribute) != 0) {
     plan.folders.push_back(HostName(plan.last));
   } else if (writes) {
     planned.path = HostName(plan.last);
+    planned.name = name;
   }
   if ((entry.Attributes & DirectoryAttribute) == 0) plan.entries.push_back(planned);
   return 0;
@@ -119,7 +132,7 @@ int OnEntry(char* name, const uint8_t* data, uint32_t, void* user) {
     run.folderFailed = true;
     return 1;
   }
-  std::memcpy(name, entry.path.c_str(), entry.path.size() + 1);
+  std::memcpy(name, entry.name.c_str(), entry.name.size() + 1);  // the engine's own name, so it fits
   return 0;
 }
 

@@ -194,6 +194,72 @@ TEST_F(LayerFiles, StreamsThatDenyWriting) {
   EXPECT_FALSE(std::filesystem::exists(Host("work/s.bin")));
 }
 
+// Names are UTF-8 on the host and come back through the layer as they were written; letter case
+// counts for nothing in the ASCII letters.
+TEST_F(LayerFiles, NamesAreUtf8OnTheHost) {
+  ASSERT_TRUE(CreateDirectoryA("C:\\\xDC" "ber Tool", nullptr));
+  HANDLE file = CreateFileA("C:\\\xDC" "ber Tool\\GR\xDCN.TXT", GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
+  ASSERT_NE(file, INVALID_HANDLE_VALUE);
+  CloseHandle(file);
+  EXPECT_TRUE(std::filesystem::is_regular_file(Host("\xC3\x9C" "ber Tool/GR\xC3\x9CN.TXT")));
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(Host("")), {}), 2) << "work and the new folder only";
+  EXPECT_EQ(GetFileAttributesA("C:\\\xDC" "BER TOOL\\gr\xDCn.txt"), DWORD(FILE_ATTRIBUTE_NORMAL));
+  EXPECT_TRUE(DeleteFileA("C:\\\xDC" "ber tool\\Gr\xDCn.Txt"));
+  EXPECT_FALSE(std::filesystem::exists(Host("\xC3\x9C" "ber Tool/GR\xC3\x9CN.TXT")));
+
+  // Every byte of the code page, the five it leaves undefined too, survives the way there and back.
+  const auto previous = std::filesystem::current_path();
+  for (const int first : {0x80, 0xC0}) {
+    std::string name;
+    for (int byte = first; byte < first + 0x40; ++byte) name += char(byte);
+    const std::string path = "C:\\work\\" + name;
+    ASSERT_TRUE(CreateDirectoryA(path.c_str(), nullptr)) << first;
+    EXPECT_EQ(GetFileAttributesA(path.c_str()), DWORD(FILE_ATTRIBUTE_DIRECTORY)) << first;
+    for (const auto& entry : std::filesystem::directory_iterator(Host("work"))) {
+      std::filesystem::current_path(entry.path());
+      char full[MAX_PATH];
+      EXPECT_EQ(GetFullPathNameA(".", sizeof full, full, nullptr), DWORD(path.size())) << first;
+      EXPECT_EQ(full, path);
+      std::filesystem::current_path(previous);
+      std::filesystem::remove(entry.path());
+    }
+  }
+}
+
+// Host names that other programs made: a name that is not UTF-8 reads as code page 1252 byte for
+// byte (as the layer once wrote names); a character code page 1252 lacks reads as '?', and no
+// Windows name reaches such a name. Those reached are found in any case of their ASCII letters.
+TEST_F(LayerFiles, HostNamesOfOtherPrograms) {
+  const struct {
+    const char* host;
+    const char* windows;
+    bool reached;
+  } cases[] = {
+      {"\xC3\x9C" "ber", "\xDC" "ber", true},
+      {"\xDC" "ber", "\xDC" "ber", true},
+      {"caf\xC3\xA9 \xE2\x82\xAC", "caf\xE9 \x80", true},
+      {"\xC2\x81", "\x81", true},
+      {"\xE4\xB8\xAD x", "? x", false},
+      {"\xF0\x9F\x98\x80", "?", false},
+  };
+  const auto previous = std::filesystem::current_path();
+  int index = 0;
+  for (const auto& c : cases) {
+    const std::string folder = "work/" + std::to_string(index++);
+    std::filesystem::create_directories(Host(folder + "/" + c.host));
+    std::filesystem::current_path(Host(folder + "/" + c.host));
+    char full[MAX_PATH];
+    const std::string expected = "C:\\" + std::string(folder).replace(4, 1, "\\") + "\\" + c.windows;
+    EXPECT_EQ(GetFullPathNameA(".", sizeof full, full, nullptr), DWORD(expected.size())) << c.host;
+    EXPECT_EQ(full, expected);
+    std::filesystem::current_path(previous);
+    std::string upper = expected;
+    for (char& letter : upper)
+      if (letter >= 'a' && letter <= 'z') letter = char(letter - 'a' + 'A');
+    EXPECT_EQ(GetFileAttributesA(upper.c_str()) != INVALID_FILE_ATTRIBUTES, c.reached) << c.host;
+  }
+}
+
 // Another process that changes files on request with plain system calls, behind the layer's back;
 // each change is done when Change returns.
 class OtherProcess {

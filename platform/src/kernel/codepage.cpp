@@ -86,6 +86,22 @@ bool AnsiFromUtf8(const std::string& utf8, std::string& ansi) {
   return true;
 }
 
+bool WindowsNameOf(const std::string& hostName, std::string& windowsName) {
+  windowsName.clear();
+  bool reached = true;
+  for (size_t at = 0; at < hostName.size();) {
+    char32_t c;
+    if (!NextUtf8(hostName, at, c)) {
+      windowsName = hostName;
+      return true;
+    }
+    const int byte = c <= 0xFFFF ? ByteOf(WCHAR(c)) : -1;
+    reached = reached && byte >= 0;
+    windowsName += byte >= 0 ? char(byte) : '?';
+  }
+  return reached;
+}
+
 }  // namespace winlayer
 
 WINLAYER_API int WINAPI MultiByteToWideChar(UINT codePage, DWORD, LPCSTR text, int length, LPWSTR wide,

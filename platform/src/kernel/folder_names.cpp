@@ -1,4 +1,4 @@
-// The names of host folders by their folded form, listed once per folder and kept true
+// The names of host folders by their folded Windows form, listed once per folder and kept true
 // through inotify. The kernel queues a folder's change event before the call that made the change
 // returns, so a lookup that first takes in the queued events sees every change made before it, by
 // this process or any other, however close together in time: no timestamp is trusted. The layer's
@@ -41,11 +41,14 @@ std::string Folded(std::string name) {
   return name;
 }
 
-// The names of one folder by their folded form.
+// The names of one folder: host names by the folded form of their Windows names. Host names that
+// no Windows name reaches are left out.
 class FolderNames {
  public:
   void Add(const std::string& hostName) {
-    const std::string key = Folded(hostName);
+    std::string windowsName;
+    if (!WindowsNameOf(hostName, windowsName)) return;
+    const std::string key = Folded(windowsName);
     auto [first, last] = byFolded_.equal_range(key);
     for (; first != last; ++first)
       if (first->second == hostName) return;
@@ -53,7 +56,9 @@ class FolderNames {
   }
 
   void Remove(const std::string& hostName) {
-    auto [first, last] = byFolded_.equal_range(Folded(hostName));
+    std::string windowsName;
+    if (!WindowsNameOf(hostName, windowsName)) return;
+    auto [first, last] = byFolded_.equal_range(Folded(windowsName));
     for (; first != last; ++first) {
       if (first->second == hostName) {
         byFolded_.erase(first);

@@ -20,6 +20,12 @@ std::string Utf8FromAnsi(const std::string& ansi);
 // False when utf8 is not UTF-8 or holds a character that code page 1252 cannot hold.
 bool AnsiFromUtf8(const std::string& utf8, std::string& ansi);
 
+// The Windows name of a host name. A UTF-8 name is converted; a character code page 1252 cannot
+// hold becomes '?', as in the ANSI calls of Windows, and the result is false: no Windows name
+// reaches such a host name. A name that is not UTF-8 reads as code page 1252 byte for byte, as
+// Windows tools and earlier versions of the layer wrote names.
+bool WindowsNameOf(const std::string& hostName, std::string& windowsName);
+
 // A Windows path on the host, and the file there.
 struct HostFile {
   std::string path;
@@ -31,14 +37,15 @@ struct HostFile {
 enum class FinalLink { Follow, Keep };
 
 // Maps a Windows path to the host: a drive letter to the prefix's drive folder (Z: is the host's
-// root), backslashes to slashes; a path that starts with "/" is a host path already; a relative
-// path stays relative. Existing components are found without regard to ASCII letter case, as
-// Windows finds them, the exact spelling first; the rest is kept as written. Every call has the
-// file's status at hand, so none needs to ask the host again.
+// root), backslashes to slashes, code page 1252 names to UTF-8; a path that starts with "/" is a
+// host path already; a relative path stays relative. Existing components are found without
+// regard to ASCII letter case, as Windows finds them, the exact spelling first; the rest is kept
+// as written. Every call has the file's status at hand, so none needs to ask the host again.
 HostFile ResolveHostFile(const char* windowsPath, FinalLink link = FinalLink::Follow);
 std::string HostPath(const char* windowsPath);
 
-// The Windows form of a host path: under the prefix's drive_c as C:\..., elsewhere as Z:\...
+// The Windows form of a host path: under the prefix's drive_c as C:\..., elsewhere as Z:\...,
+// each name as WindowsNameOf gives it.
 std::string WindowsPath(const std::string& hostPath);
 
 // The Windows error code for a host errno value.
@@ -49,7 +56,8 @@ DWORD ErrorFromErrno(int error);
 // reaches into the prefix calls it first; it is cheap after the first time.
 void EnsurePrefix();
 
-// The host user's login name: the NAME of C:\Users\NAME.
+// The host user's login name: the host name of the folder C:\Users\NAME, whose Windows name is
+// the login name's.
 std::string UserName();
 
 // The machine registry's first contents, written under the registry's lock when system.reg is

@@ -1,5 +1,5 @@
-// Windows paths on the host: the prefix, drive letters, and the lookup of names without regard to
-// letter case.
+// Windows paths on the host: the prefix, drive letters, names in UTF-8, and the lookup of names
+// without regard to letter case.
 #include <fcntl.h>
 #include <sys/stat.h>
 
@@ -33,10 +33,13 @@ struct PathParts {
   bool trailingSeparator = false;
 };
 
+// A Windows path's components are code page 1252 and become UTF-8; a host path's are host names
+// already.
 PathParts Split(const std::string& path) {
   PathParts parts;
   std::string rest;
   const bool drive = path.size() >= 2 && path[1] == ':' && std::isalpha(static_cast<unsigned char>(path[0]));
+  const bool hostPath = !drive && !path.empty() && path[0] == '/';
   if (drive) {
     const char letter = char(std::tolower(static_cast<unsigned char>(path[0])));
     if (letter != 'z') EnsurePrefix();
@@ -51,8 +54,15 @@ PathParts Split(const std::string& path) {
     size_t end = start;
     while (end < rest.size() && !IsSeparator(rest[end])) ++end;
     if (end > start) {
-      parts.hostNames.push_back(rest.substr(start, end - start));
-      parts.windowsNames.push_back(parts.hostNames.back());
+      const std::string name = rest.substr(start, end - start);
+      std::string windowsName;
+      if (hostPath) {
+        parts.hostNames.push_back(name);
+        parts.windowsNames.push_back(WindowsNameOf(name, windowsName) ? windowsName : "");
+      } else {
+        parts.hostNames.push_back(Utf8FromAnsi(name));
+        parts.windowsNames.push_back(name);
+      }
     }
     start = end + 1;
   }
@@ -130,16 +140,20 @@ std::string HostPath(const char* windowsPath) { return ResolveHostFile(windowsPa
 
 std::string WindowsPath(const std::string& hostPath) {
   const std::string driveC = PrefixRoot() + "/drive_c";
-  std::string windows;
-  if (hostPath.compare(0, driveC.size(), driveC) == 0 &&
-      (hostPath.size() == driveC.size() || hostPath[driveC.size()] == '/')) {
-    windows = "C:" + hostPath.substr(driveC.size());
-    if (windows.size() == 2) windows += '\\';
-  } else {
-    windows = "Z:" + hostPath;
+  const bool onDriveC = hostPath.compare(0, driveC.size(), driveC) == 0 &&
+                        (hostPath.size() == driveC.size() || hostPath[driveC.size()] == '/');
+  std::string windows = onDriveC ? "C:" : "Z:";
+  const std::string rest = onDriveC ? hostPath.substr(driveC.size()) : hostPath;
+  if (rest.empty()) return windows + '\\';
+  for (size_t start = 0; start <= rest.size();) {
+    size_t end = rest.find('/', start);
+    if (end == std::string::npos) end = rest.size();
+    std::string name;
+    WindowsNameOf(rest.substr(start, end - start), name);  // a character without a form is '?'
+    windows += name;
+    if (end < rest.size()) windows += '\\';
+    start = end + 1;
   }
-  for (char& c : windows)
-    if (c == '/') c = '\\';
   return windows;
 }
 

@@ -38,7 +38,9 @@ std::string SpecialFolderPath(int csidl) {
     if (folder.csidl != csidl) continue;
     std::string path = "C:\\";
     if (folder.underProfile) {
-      path += "Users\\" + winlayer::UserName();
+      std::string user;
+      winlayer::WindowsNameOf(winlayer::UserName(), user);
+      path += "Users\\" + user;
       if (folder.path[0] != '\0') path += '\\';
     }
     return path + folder.path;
@@ -62,7 +64,9 @@ std::string SpelledAsOnDisk(const std::string& canonical, const std::string& hos
     const size_t slash = canonical.rfind('\\', cut - 1);
     const size_t hostSlash = hostPath.rfind('/', hostCut - 1);
     if (hostSlash == std::string::npos) return canonical;
-    spelled = '\\' + hostPath.substr(hostSlash + 1, hostCut - hostSlash - 1) + spelled;
+    std::string name;
+    winlayer::WindowsNameOf(hostPath.substr(hostSlash + 1, hostCut - hostSlash - 1), name);
+    spelled = '\\' + name + spelled;
     cut = slash;
     hostCut = hostSlash;
   }
