@@ -10,6 +10,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "engine/extract.h"
@@ -94,29 +95,32 @@ int PlanEntry(const EntryInfo& entry, void* user) {
   return 0;
 }
 
-// Creates the folders on the way to path, noting those it made so that they can be taken away
-// again when the entry fails.
-bool CreateParents(const std::string& path, std::vector<std::string>& made) {
-  for (size_t slash = path.find('/'); slash != std::string::npos; slash = path.find('/', slash + 1)) {
-    if (slash == 0) continue;
-    const std::string folder = path.substr(0, slash);
-    if (mkdir(folder.c_str(), 0777) == 0) {
-      made.push_back(folder);
-    } else if (errno != EEXIST) {
-      return false;
-    }
-  }
-  return true;
-}
-
 struct Run {
   Plan* plan;
   size_t next = 0;
   std::string current;
   std::vector<std::string> made;  // folders created for the current entry
+  std::unordered_set<std::string> present;  // folders made or found before, each asked for once
   bool folderFailed = false;
   ProgressBar* bar;
 };
+
+// Creates the folders on the way to path, noting those it made so that they can be taken away
+// again when the entry fails.
+bool CreateParents(const std::string& path, Run& run) {
+  for (size_t slash = path.find('/'); slash != std::string::npos; slash = path.find('/', slash + 1)) {
+    if (slash == 0) continue;
+    std::string folder = path.substr(0, slash);
+    if (run.present.count(folder) != 0) continue;
+    if (mkdir(folder.c_str(), 0777) == 0) {
+      run.made.push_back(folder);
+    } else if (errno != EEXIST) {
+      return false;
+    }
+    run.present.insert(std::move(folder));
+  }
+  return true;
+}
 
 int OnEntry(char* name, const uint8_t* data, uint32_t, void* user) {
   auto& run = *static_cast<Run*>(user);
@@ -127,7 +131,7 @@ int OnEntry(char* name, const uint8_t* data, uint32_t, void* user) {
   run.current = entry.shown;
   run.made.clear();
   if (entry.path.empty()) return 0;
-  if (!CreateParents(entry.path, run.made)) {
+  if (!CreateParents(entry.path, run)) {
     Report("%s: %s: cannot create its folder: %s", run.plan->archive, entry.shown.c_str(), std::strerror(errno));
     run.folderFailed = true;
     return 1;
@@ -178,7 +182,7 @@ int ExtractCommand(int argc, char** argv) {
   if (const int status = CreateFolders(plan); status != ExitOk) return status;
 
   ProgressBar bar(plan.bytes);
-  Run run{&plan, 0, "", {}, false, &bar};
+  Run run{&plan, 0, "", {}, {}, false, &bar};
   ExtractOptions options;
   options.VerifyDiscarded = true;  // refused entries are checked too, though never written
   options.Progress = Advance;
