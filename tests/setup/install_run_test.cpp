@@ -451,4 +451,32 @@ TEST_F(InstallRun, UnusableGroupCreatesNothingOutsideTheDestination) {
   }
 }
 
+// A product whose names lie outside ASCII: its folder, its files and its shortcuts are UTF-8 on the
+// host, as the host's tools show names; the registry keeps code page 1252, as its format does; and
+// the next run reads every name back as it was written.
+TEST_F(InstallRun, NamesOutsideAsciiAreUtf8OnTheHost) {
+  WriteFile(tree_ / "INSTALL.INF", "[Install]\r\nID=SMP\r\nGroup=\xDC" "ber Tool\r\nClass=SampleToolWnd\r\n");
+  WriteFile(tree_ / "GR\xC3\x9CN.TXT", "green");
+  Build();
+  const ProgramRun run = Run("press 99\n");
+  ASSERT_TRUE(Has(run.err, "\xC3\x9C" "ber Tool has been successfully installed.")) << run.err;
+
+  const std::string folder = "\xC3\x9C" "ber Tool";
+  std::set<std::string> expected = kSampleFiles;
+  expected.insert("GR\xC3\x9CN.TXT");
+  EXPECT_EQ(FilesIn(Drive("Program Files/" + folder)), expected);
+  EXPECT_EQ(ReadWholeFile(Drive("Program Files/" + folder + "/GR\xC3\x9CN.TXT")), "green");
+  const std::string target = "C:\\Program Files\\" + folder + "\\SAMPLE.EXE";
+  for (const fs::path& link : {Desktop() / (folder + ".lnk"), QuickLaunch() / (folder + ".lnk"),
+                               CommonPrograms() / folder / (folder + ".lnk")})
+    EXPECT_EQ(ReadLink(link).target, target) << link;
+  EXPECT_TRUE(Has(UserRegistry(), "\"SMP\"=\"C:\\\\Program Files\\\\\xDC" "ber Tool\"\n")) << UserRegistry();
+  EXPECT_TRUE(Has(MachineRegistry(), "\\Uninstall\\\xDC" "ber Tool]\n")) << MachineRegistry();
+
+  // The stored folder is proposed, and the language files found in it keep their languages checked.
+  const ProgramRun again = Run("dump\n");
+  EXPECT_TRUE(Has(again.out, "1032 edit \"C:\\\\Program Files\\\\" + folder + "\"\n")) << again.out;
+  EXPECT_TRUE(Has(again.out, "\"French \"=21062:2")) << again.out;
+}
+
 }  // namespace

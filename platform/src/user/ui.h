@@ -99,10 +99,7 @@ WINLAYER_INTERNAL Window* ActiveDialog();
 // Notifies the parent dialog of a control as a person's action would.
 WINLAYER_INTERNAL void NotifyParent(Window* control, WORD code);
 
-// Code page 1252, the layer's ANSI code page, and UTF-8, the screen's and the scripts'.
-WINLAYER_INTERNAL std::string Utf8FromAnsi(const std::string& ansi);
-// False when text holds a character that code page 1252 cannot hold or is not valid UTF-8.
-WINLAYER_INTERNAL bool AnsiFromUtf8(const std::string& utf8, std::string& ansi);
+// The terminal's and the scripts' text is UTF-8: Utf8FromAnsi and AnsiFromUtf8 of kernel/layer.h.
 // Orders two texts as the list view sorts them: code page 1252, without regard to letter case.
 int CompareTextNoCase(const std::string& a, const std::string& b);
 
