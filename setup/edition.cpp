@@ -9,8 +9,7 @@
 
 namespace {
 
-constexpr size_t MaxTagLength = 3;
-static_assert(MaxTagLength < sizeof(EditionTag), "a tag and its zero fill fit the item data");
+static_assert(MaxEditionTagLength < sizeof(EditionTag), "a tag and its zero fill fit the item data");
 
 bool IsNtFamily() {
   OSVERSIONINFOA version{};
@@ -32,8 +31,7 @@ LRESULT ComboSetData(HWND combo, int index, uint32_t data) {
 
 void FillEditionCombo(HWND dialog) {
   HWND combo = GetDlgItem(dialog, IDC_EDITION);
-  AddEditionItem(combo, "9x/Classic-Edition (Windows 9x/ME)");
-  AddEditionItem(combo, "xp/XP-Edition");
+  for (const char* entry : EditionEntries) AddEditionItem(combo, entry);
   ComboSelect(combo, IsNtFamily() ? 1 : 0);
 }
 
@@ -43,7 +41,7 @@ void AddEditionItem(HWND combo, const char* entry) {
   const char* slash = std::strchr(text, '/');
   if (slash == nullptr) return;
   const size_t tagLength = size_t(slash - text);
-  if (tagLength > MaxTagLength) return;
+  if (tagLength > MaxEditionTagLength) return;
   EditionTag tag = 0;
   for (size_t i = 0; i < tagLength; ++i) tag |= EditionTag(uint8_t(text[i])) << (8 * i);
   ComboAdd(combo, slash + 1, tag);

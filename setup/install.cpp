@@ -21,13 +21,9 @@ namespace {
 constexpr char MakerKey[] = "Software\\Quorvane";
 constexpr char CurrentVersionKey[] = "Software\\Microsoft\\Windows\\CurrentVersion";
 constexpr char UninstallKeyPrefix[] = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\";
-constexpr char UninstallProgram[] = "UnInst.exe";
 
 // The uninstall key's path lives in a buffer of this size.
 constexpr size_t LongPathCapacity = 512;
-
-constexpr LanguageCode German = MakeLanguageCode('D', 'E');
-constexpr LanguageCode English = MakeLanguageCode('U', 'S');
 
 bool HoldsControlCharacter(const char* text) {
   for (; *text != '\0'; ++text)
@@ -69,25 +65,11 @@ void WriteRegistryTexts(HKEY root, const char* keyPath, const char* keyClass,
   RegCloseKey(key);
 }
 
-// The code of a language-specific file name (base name, "_", code, "." …) packed like a
-// LanguageCode, or 0 when the name carries none that fits in 4 characters.
-uint32_t LanguageCodeOfName(const char* name) {
-  const size_t base = std::strlen(setupState->baseName);
-  if (std::strlen(name) <= base || name[base] != '_') return 0;
-  char code[MAX_PATH];
-  CopyBounded(code, name + base + 1, sizeof code);
-  if (char* dot = std::strchr(code, '.')) *dot = '\0';
-  if (std::strlen(code) >= 5) return 0;
-  uint32_t packed = 0;
-  for (size_t i = 0; code[i] != '\0'; ++i) packed |= uint32_t(uint8_t(AsciiUpper(code[i]))) << (8 * i);
-  return packed;
-}
-
 // The language filter: false when the entry belongs to a language the user unchecked. A code
 // that no list item carries (every code longer than two letters) does not filter.
 bool LanguageChosen(InstallJob& job, const char* name) {
   HWND list = GetDlgItem(job.dialog, IDC_LANGUAGES);
-  const uint32_t code = LanguageCodeOfName(name);
+  const uint32_t code = LanguageCodeOfName(name, setupState->baseName);
   if (list == nullptr || code == 0 || code > 0xFFFF) return true;
   const int index = FindLanguageItem(list, LanguageCode(code));
   if (index < 0) return true;
@@ -96,26 +78,23 @@ bool LanguageChosen(InstallJob& job, const char* name) {
   return true;
 }
 
-// The main program rule: a name whose first character is not a lower-case letter replaces any
-// earlier choice; a lower-case one is taken only while there is none.
-void NoteMainProgram(InstallJob& job, const char* fileName, const char* target) {
-  if (std::strlen(fileName) <= 4 || !EndsWithNoCase(fileName, ".EXE")) return;
-  const bool lowerCase = fileName[0] >= 'a' && fileName[0] <= 'z';
-  if (!lowerCase || job.mainProgram[0] == '\0') CopyBounded(job.mainProgram, target, sizeof job.mainProgram);
-}
-
 // Records the documents and the main program; false for an entry that is never installed.
 bool NoteTarget(InstallJob& job, const char* fileName, const char* target) {
-  if (EqualNoCase(fileName, "LICENSE.TXT")) {
-    CopyBounded(job.licenseFile, target, sizeof job.licenseFile);
-  } else if (EqualNoCase(fileName, "ORDER.HTM")) {
-    CopyBounded(job.orderFile, target, sizeof job.orderFile);
-  } else if (EqualNoCase(fileName, "BESTELL.HTM")) {
-    CopyBounded(job.bestellFile, target, sizeof job.bestellFile);
-  } else if (std::strlen(fileName) > 4) {
-    if (EndsWithNoCase(fileName, ".INF")) return false;
-    NoteMainProgram(job, fileName, target);
+  switch (DocumentOf(fileName)) {
+    case Document::License:
+      CopyBounded(job.licenseFile, target, sizeof job.licenseFile);
+      return true;
+    case Document::Order:
+      CopyBounded(job.orderFile, target, sizeof job.orderFile);
+      return true;
+    case Document::Bestellung:
+      CopyBounded(job.bestellFile, target, sizeof job.bestellFile);
+      return true;
+    case Document::None:
+      break;
   }
+  if (NeverInstalled(fileName)) return false;
+  if (TakesMainProgram(fileName, job.mainProgram[0] != '\0')) CopyBounded(job.mainProgram, target, sizeof job.mainProgram);
   return true;
 }
 
@@ -229,33 +208,6 @@ void RegisterUninstall(const char* path) {
 
 }  // namespace
 
-bool IsPlainName(const char* name) {
-  static const char* const reservedDevices[] = {"CON", "PRN", "AUX", "NUL"};
-  if (name == nullptr || name[0] == '\0') return false;
-  if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) return false;
-  for (const char* c = name; *c != '\0'; ++c) {
-    if (uint8_t(*c) < 0x20 || std::strchr("\\/:*?\"<>|", *c) != nullptr) return false;
-  }
-  const char last = name[std::strlen(name) - 1];
-  if (last == '.' || last == ' ') return false;
-
-  // A device name stays reserved with any extension behind it.
-  char stem[8] = "";
-  size_t stemLength = 0;
-  while (name[stemLength] != '\0' && name[stemLength] != '.' && stemLength < sizeof stem - 1) {
-    stem[stemLength] = AsciiUpper(name[stemLength]);
-    ++stemLength;
-  }
-  stem[stemLength] = '\0';
-  if (name[stemLength] != '\0' && name[stemLength] != '.') return true;  // a longer stem
-  for (const char* device : reservedDevices)
-    if (std::strcmp(stem, device) == 0) return false;
-  if (stemLength == 4 && (std::strncmp(stem, "COM", 3) == 0 || std::strncmp(stem, "LPT", 3) == 0) && stem[3] >= '1' &&
-      stem[3] <= '9')
-    return false;
-  return true;
-}
-
 bool UninstallerPath(const char* folder, char* path, size_t capacity) {
   CopyBounded(path, folder, capacity);
   return JoinPath(path, UninstallProgram, capacity) == kAppendComplete;
@@ -317,19 +269,12 @@ int InstallPass(char* name, const uint8_t*, uint32_t, void* userParam) {
 
   // Edition folder: root entries pass, entries of the chosen edition's folder pass, all others
   // (the other edition, deeper folders) are skipped.
-  const char* inner = name;
-  if (std::strpbrk(name, "\\/") != nullptr) {
-    char folder[MAX_PATH];
-    CopyBounded(folder, name, sizeof folder);
-    CutToParent(folder);
-    char edition[sizeof job.edition + 1] = "";
-    std::memcpy(edition, job.edition, sizeof job.edition);
-    if (!EqualNoCase(folder, edition)) {
-      name[0] = '\0';
-      return 0;
-    }
-    while (!IsSeparator(*inner)) ++inner;
-    ++inner;
+  char edition[sizeof job.edition + 1] = "";
+  std::memcpy(edition, job.edition, sizeof job.edition);
+  const char* inner = EditionPart(name, edition);
+  if (inner == nullptr) {
+    name[0] = '\0';
+    return 0;
   }
 
   const char* fileName = name + FileNameOffset(name);

@@ -45,12 +45,6 @@ InstallOutcome RunInstallation(HWND dialog);
 // entry's target in the destination, or skips the entry.
 int InstallPass(char* name, const uint8_t* data, uint32_t size, void* userParam);
 
-// True for a single plain folder or file name: not empty, none of the characters Windows forbids
-// in names (\ / : * ? " < > | and control characters), not "." or "..", not a reserved device
-// name (CON, PRN, AUX, NUL, COM1-COM9, LPT1-LPT9, with or without an extension), and no trailing
-// dot or space. Names from the payload steer paths only when they pass.
-bool IsPlainName(const char* name);
-
 // The uninstaller's path in folder; false when it does not fit, since a cut path would name some
 // other file.
 bool UninstallerPath(const char* folder, char* path, size_t capacity);

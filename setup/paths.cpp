@@ -15,21 +15,6 @@ constexpr size_t kShortestCreatableParent = 4;
 
 }  // namespace
 
-bool IsSeparator(char c) { return c == '\\' || c == '/'; }
-
-char AsciiUpper(char c) { return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c; }
-
-bool EqualNoCase(const char* a, const char* b) {
-  for (; *a != '\0' && *b != '\0'; ++a, ++b)
-    if (AsciiUpper(*a) != AsciiUpper(*b)) return false;
-  return *a == *b;
-}
-
-bool EndsWithNoCase(const char* text, const char* ending) {
-  const size_t length = std::strlen(text), endingLength = std::strlen(ending);
-  return length >= endingLength && EqualNoCase(text + length - endingLength, ending);
-}
-
 int AppendBounded(char* destination, const char* source, size_t capacity) {
   if (capacity == 0) return kAppendComplete;
   const size_t length = strnlen(destination, capacity);

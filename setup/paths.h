@@ -12,15 +12,8 @@
 #include <cstddef>
 #include <cstdint>
 
-bool IsSeparator(char c);
-
-char AsciiUpper(char c);
-
-// True when the two texts are equal without regard to the case of ASCII letters.
-bool EqualNoCase(const char* a, const char* b);
-
-// True when text ends in ending, without regard to the case of ASCII letters.
-bool EndsWithNoCase(const char* text, const char* ending);
+// IsSeparator and the name comparisons are the payload conventions' own.
+#include "product/product.h"
 
 // Results of AppendBounded.
 constexpr int kAppendComplete = 0;
