@@ -233,6 +233,23 @@ TEST_F(InstallRun, EditionAndLanguagesDecideFilesAndShortcuts) {
   }
 }
 
+// A root file beside an edition's file of the same name: pack puts the root's files before the
+// edition folders, and the installer writes flat, so each edition gets its own file.
+TEST_F(InstallRun, AnEditionsFileReplacesTheRootFileOfTheSameName) {
+  WriteFile(tree_ / "SAMPLE.EXE", "the root's program");
+  Build();
+  const struct {
+    const char* edition;
+    const char* program;
+  } cases[] = {{"Classic-Edition (Windows 9x/ME)", "9x/SAMPLE.EXE"}, {"XP-Edition", "xp/SAMPLE.EXE"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.edition);
+    fs::remove_all(prefix_);
+    ASSERT_TRUE(Has(Run(std::string("select 1002 ") + c.edition + "\npress 99\n").err, kSuccess));
+    EXPECT_EQ(ReadWholeFile(Destination() / "SAMPLE.EXE"), ReadWholeFile(tree_ / c.program));
+  }
+}
+
 TEST_F(InstallRun, SecondRunProposesTheStoredFolderAndPreselectsTheInstalledLanguages) {
   Build();
   ASSERT_TRUE(Has(Run("text 1032 C:\\Apps\\Tool\nuncheck 1010 French \npress 99\n").err, kSuccess));
