@@ -9,7 +9,6 @@
 
 #include "setup/language_list.h"
 #include "setup/paths.h"
-#include "setup/payload_rules.h"
 #include "setup/resource.h"
 #include "setup/setup.h"
 
@@ -20,11 +19,7 @@ namespace {
 enum ScanKind : char { ScanDescription = 1, ScanInstallKeys = 2, ScanLanguage = 3 };
 
 constexpr int HeadingPoints = 18;
-constexpr size_t LineCapacity = 260;
 constexpr size_t NameCapacity = 260;  // the engine's name buffer
-// "_XX.LNG": what a language file's name adds to the product's base name.
-constexpr size_t LanguageSuffixLength = 7;
-constexpr char LanguageKey[] = "Language";
 
 // The heading's font description; its height is set when the font is made.
 constexpr LOGFONTA HeadingFont = {0, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, ANSI_CHARSET, OUT_STRING_PRECIS,
@@ -41,22 +36,20 @@ void MarkForMemory(char* name, size_t length, ScanKind kind) {
 // Language files name the product's files: the base name is the first one's name less "_XX.LNG".
 void NoteBaseName(const char* name) {
   if (setupState->baseName[0] != '\0') return;
-  AppendBounded(setupState->baseName, name + FileNameOffset(name), sizeof setupState->baseName);
-  const size_t length = std::strlen(setupState->baseName);
-  if (length > LanguageSuffixLength) setupState->baseName[length - LanguageSuffixLength] = '\0';
+  BaseNameOfLanguageFile(name, setupState->baseName, sizeof setupState->baseName);
 }
 
 void ReadDescription(HWND dialog, const char* text) {
   char productName[ProductNameCapacity];
   char version[VersionCapacity];
-  ParseProductLine(text, productName, version);
+  ReadDescriptionLine(text, productName, sizeof productName, version, sizeof version);
 
   // The heading names the product and its version; the title adds them to what it says already.
-  char heading[LineCapacity];
+  char heading[HeaderCapacity];
   CopyBounded(heading, productName, sizeof heading);
   AppendBounded(heading, " ", sizeof heading);
   AppendBounded(heading, version, sizeof heading);
-  char title[LineCapacity];
+  char title[HeaderCapacity];
   GetWindowTextA(dialog, title, sizeof title);
   AppendBounded(title, " ", sizeof title);
   AppendBounded(title, heading, sizeof title);
@@ -72,44 +65,32 @@ void ReadDescription(HWND dialog, const char* text) {
   }
   SetDlgItemTextA(dialog, IDC_HEADING, heading);
 
-  TakeProductNameAsGroup(productName, setupState->group);
+  if (setupState->group[0] == '\0') CopyBounded(setupState->group, productName, sizeof setupState->group);
 }
 
 void ReadLanguageHeader(HWND dialog, const uint8_t* data, uint32_t size, const char* name) {
-  char text[LineCapacity] = "";
+  char text[HeaderCapacity] = "";
   if (size >= 2 && data[0] == 0xFF && data[1] == 0xFE) {
     // The units behind the mark, up to the first NUL or the entry's end; code page 1252 gives one
     // byte per unit, so no more units than the text can hold are read.
-    WCHAR wide[LineCapacity];
+    WCHAR wide[HeaderCapacity];
     const uint32_t available = (size - 2) / 2;
     size_t units = 0;
-    while (units < available && units < LineCapacity - 1) {
+    while (units < available && units < HeaderCapacity - 1) {
       const WCHAR unit = WCHAR(data[2 + 2 * units] | data[3 + 2 * units] << 8);
       if (unit == 0) break;
       wide[units++] = unit;
     }
-    const int written = units == 0 ? 0 : WideCharToMultiByte(CP_ACP, 0, wide, int(units), text, int(LineCapacity - 1), nullptr, nullptr);
+    const int written = units == 0 ? 0 : WideCharToMultiByte(CP_ACP, 0, wide, int(units), text, int(HeaderCapacity - 1), nullptr, nullptr);
     text[written > 0 ? written : 0] = '\0';
   } else {
     CopyBounded(text, reinterpret_cast<const char*>(data), sizeof text);
   }
 
-  if (text[0] != '[') return;
-  const char* key = std::strstr(text, LanguageKey);
-  if (key == nullptr) return;
-  // The name starts behind the word and the one character after it, normally "=".
-  const size_t keyEnd = size_t(key - text) + std::strlen(LanguageKey);
-  const char* displayName = text[keyEnd] == '\0' ? text + keyEnd : text + keyEnd + 1;
-  char shown[LineCapacity];
-  CopyBounded(shown, displayName, sizeof shown);
-  shown[std::strcspn(shown, "(=\r\n")] = '\0';
-  if (shown[0] == '\0') return;
-
-  // The code is the two characters in front of ".LNG" in the entry's own name.
-  const char* fileName = name + FileNameOffset(name);
-  const size_t length = std::strlen(fileName);
-  if (length < 6) return;
-  const LanguageCode code = MakeLanguageCode(AsciiUpper(fileName[length - 6]), AsciiUpper(fileName[length - 5]));
+  char shown[HeaderCapacity];
+  ReadLanguageName(text, shown, sizeof shown);
+  LanguageCode code = 0;
+  if (shown[0] == '\0' || !LanguageFileCode(name, code)) return;
 
   HWND list = GetDlgItem(dialog, IDC_LANGUAGES);
   if (FindLanguageItem(list, code) != -1) return;
@@ -155,5 +136,7 @@ int DescriptionScan(char* name, const uint8_t* data, uint32_t size, void* userPa
 }
 
 void ReadInstallKeys(const char* text) {
-  ParseInstallKeys(text, setupState->productId, setupState->group, setupState->windowClass);
+  ReadInfValue(text, ProductIdKey, setupState->productId, sizeof setupState->productId);
+  ReadInfValue(text, GroupKey, setupState->group, sizeof setupState->group);
+  ReadInfValue(text, WindowClassKey, setupState->windowClass, sizeof setupState->windowClass);
 }

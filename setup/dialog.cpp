@@ -12,7 +12,6 @@
 #include "setup/install.h"
 #include "setup/language_list.h"
 #include "setup/paths.h"
-#include "setup/payload_rules.h"
 #include "setup/resource.h"
 #include "setup/setup.h"
 
@@ -44,7 +43,8 @@ void InitSetupDialog(HWND dialog) {
   InsertDefaultLanguages(list);
 
   const int scanResult = ExtractArchive(setupState->setupPath, DescriptionScan, dialog);
-  TakeGroupAsClass(setupState->group, setupState->windowClass);
+  // The class rule: without a class of its own the product is found by its group's name.
+  if (setupState->windowClass[0] == '\0') AppendBounded(setupState->windowClass, setupState->group, sizeof setupState->windowClass);
   StartInstanceCloser(setupState->windowClass);
   InitDestination(dialog);
 

@@ -5,13 +5,11 @@
 #include <cstring>
 
 #include "setup/paths.h"
-#include "setup/payload_rules.h"
 #include "setup/resource.h"
 
 namespace {
 
-constexpr size_t MaxTagLength = 3;
-static_assert(MaxTagLength < sizeof(EditionTag), "a tag and its zero fill fit the item data");
+static_assert(MaxEditionTagLength < sizeof(EditionTag), "a tag and its zero fill fit the item data");
 
 bool IsNtFamily() {
   OSVERSIONINFOA version{};
@@ -43,7 +41,7 @@ void AddEditionItem(HWND combo, const char* entry) {
   const char* slash = std::strchr(text, '/');
   if (slash == nullptr) return;
   const size_t tagLength = size_t(slash - text);
-  if (tagLength > MaxTagLength) return;
+  if (tagLength > MaxEditionTagLength) return;
   EditionTag tag = 0;
   for (size_t i = 0; i < tagLength; ++i) tag |= EditionTag(uint8_t(text[i])) << (8 * i);
   ComboAdd(combo, slash + 1, tag);

@@ -12,7 +12,6 @@
 #include "engine/extract.h"
 #include "setup/installed_items.h"
 #include "setup/language_list.h"
-#include "setup/payload_rules.h"
 #include "setup/paths.h"
 #include "setup/resource.h"
 #include "setup/setup.h"
@@ -22,9 +21,6 @@ namespace {
 
 constexpr char CurrentVersionKey[] = "Software\\Microsoft\\Windows\\CurrentVersion";
 
-constexpr LanguageCode German = MakeLanguageCode('D', 'E');
-constexpr LanguageCode English = MakeLanguageCode('U', 'S');
-
 bool HoldsControlCharacter(const char* text) {
   for (; *text != '\0'; ++text)
     if (uint8_t(*text) < 0x20) return true;
@@ -33,7 +29,9 @@ bool HoldsControlCharacter(const char* text) {
 
 bool GroupIsUsable() { return IsPlainName(setupState->group); }
 
-// A key's value read as text into a buffer of capacity bytes; empty on any failure.
+// A key's value read as text into a buffer of capacity bytes; empty on any failure. The stored
+// text need not end in a NUL: it ends within the size the registry returned, and one that fills
+// the buffer without a NUL does not fit.
 void ReadRegistryText(HKEY root, const char* keyPath, const char* valueName, char* buffer, size_t capacity) {
   buffer[0] = '\0';
   HKEY key = nullptr;
@@ -41,11 +39,12 @@ void ReadRegistryText(HKEY root, const char* keyPath, const char* valueName, cha
   DWORD type = 0, size = DWORD(capacity);
   const LSTATUS status = RegQueryValueExA(key, valueName, nullptr, &type, reinterpret_cast<BYTE*>(buffer), &size);
   RegCloseKey(key);
-  if (status != ERROR_SUCCESS || type != REG_SZ) {
+  if (status != ERROR_SUCCESS || type != REG_SZ || size > capacity) {
     buffer[0] = '\0';
     return;
   }
-  buffer[capacity - 1] = '\0';
+  if (size == capacity && buffer[size - 1] != '\0') buffer[0] = '\0';
+  else if (size < capacity) buffer[size] = '\0';
 }
 
 // Creates or opens the key and sets the REG_SZ values; failures (no rights) are silent.
@@ -62,25 +61,11 @@ void WriteRegistryTexts(HKEY root, const char* keyPath, const char* keyClass,
   RegCloseKey(key);
 }
 
-// The code of a language-specific file name (base name, "_", code, "." …) packed like a
-// LanguageCode, or 0 when the name carries none that fits in 4 characters.
-uint32_t LanguageCodeOfName(const char* name) {
-  const size_t base = std::strlen(setupState->baseName);
-  if (std::strlen(name) <= base || name[base] != '_') return 0;
-  char code[MAX_PATH];
-  CopyBounded(code, name + base + 1, sizeof code);
-  if (char* dot = std::strchr(code, '.')) *dot = '\0';
-  if (std::strlen(code) >= 5) return 0;
-  uint32_t packed = 0;
-  for (size_t i = 0; code[i] != '\0'; ++i) packed |= uint32_t(uint8_t(AsciiUpper(code[i]))) << (8 * i);
-  return packed;
-}
-
 // The language filter: false when the entry belongs to a language the user unchecked. A code
 // that no list item carries (every code longer than two letters) does not filter.
 bool LanguageChosen(InstallJob& job, const char* name) {
   HWND list = GetDlgItem(job.dialog, IDC_LANGUAGES);
-  const uint32_t code = LanguageCodeOfName(name);
+  const uint32_t code = LanguageCodeOfName(name, setupState->baseName);
   if (list == nullptr || code == 0 || code > 0xFFFF) return true;
   const int index = FindLanguageItem(list, LanguageCode(code));
   if (index < 0) return true;
@@ -89,25 +74,24 @@ bool LanguageChosen(InstallJob& job, const char* name) {
   return true;
 }
 
-// The main program rule: a name whose first character is not a lower-case letter replaces any
-// earlier choice; a lower-case one is taken only while there is none.
-void NoteMainProgram(InstallJob& job, const char* fileName, const char* target) {
-  if (std::strlen(fileName) <= 4 || !EndsWithNoCase(fileName, ".EXE")) return;
-  const bool lowerCase = fileName[0] >= 'a' && fileName[0] <= 'z';
-  if (!lowerCase || job.mainProgram[0] == '\0') CopyBounded(job.mainProgram, target, sizeof job.mainProgram);
-}
-
-// Records the documents and the main program.
-void NoteTarget(InstallJob& job, const char* fileName, const char* target) {
-  if (EqualNoCase(fileName, "LICENSE.TXT")) {
-    CopyBounded(job.licenseFile, target, sizeof job.licenseFile);
-  } else if (EqualNoCase(fileName, "ORDER.HTM")) {
-    CopyBounded(job.orderFile, target, sizeof job.orderFile);
-  } else if (EqualNoCase(fileName, "BESTELL.HTM")) {
-    CopyBounded(job.bestellFile, target, sizeof job.bestellFile);
-  } else {
-    NoteMainProgram(job, fileName, target);
+// Records the documents and the main program; false for an entry that is never installed.
+bool NoteTarget(InstallJob& job, const char* fileName, const char* target) {
+  switch (DocumentOf(fileName)) {
+    case Document::License:
+      CopyBounded(job.licenseFile, target, sizeof job.licenseFile);
+      return true;
+    case Document::Order:
+      CopyBounded(job.orderFile, target, sizeof job.orderFile);
+      return true;
+    case Document::Bestellung:
+      CopyBounded(job.bestellFile, target, sizeof job.bestellFile);
+      return true;
+    case Document::None:
+      break;
   }
+  if (NeverInstalled(fileName)) return false;
+  if (TakesMainProgram(fileName, job.mainProgram[0] != '\0')) CopyBounded(job.mainProgram, target, sizeof job.mainProgram);
+  return true;
 }
 
 void CreateChosenShortcuts(HWND dialog, const InstallJob& job) {
@@ -267,19 +251,12 @@ int InstallPass(char* name, const uint8_t*, uint32_t, void* userParam) {
 
   // Edition folder: root entries pass, entries of the chosen edition's folder pass, all others
   // (the other edition, deeper folders) are skipped.
-  const char* inner = name;
-  if (std::strpbrk(name, "\\/") != nullptr) {
-    char folder[MAX_PATH];
-    CopyBounded(folder, name, sizeof folder);
-    CutToParent(folder);
-    char edition[sizeof job.edition + 1] = "";
-    std::memcpy(edition, job.edition, sizeof job.edition);
-    if (!EqualNoCase(folder, edition)) {
-      name[0] = '\0';
-      return 0;
-    }
-    while (!IsSeparator(*inner)) ++inner;
-    ++inner;
+  char edition[sizeof job.edition + 1] = "";
+  std::memcpy(edition, job.edition, sizeof job.edition);
+  const char* inner = EditionPart(name, edition);
+  if (inner == nullptr) {
+    name[0] = '\0';
+    return 0;
   }
 
   const char* fileName = name + FileNameOffset(name);
@@ -296,11 +273,10 @@ int InstallPass(char* name, const uint8_t*, uint32_t, void* userParam) {
     name[0] = '\0';
     return 1;
   }
-  if (!IsInstalledFileName(fileName)) {
+  if (!NoteTarget(job, fileName, target)) {
     name[0] = '\0';
     return 0;
   }
-  NoteTarget(job, fileName, target);
 
   if (!PathMissing(target)) DeleteFileA(target);
   CopyBounded(name, target, MAX_PATH);

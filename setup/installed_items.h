@@ -14,9 +14,6 @@ inline constexpr char UninstallKeyPrefix[] = "SOFTWARE\\Microsoft\\Windows\\Curr
 inline constexpr char DisplayNameValue[] = "DisplayName";
 inline constexpr char UninstallStringValue[] = "UninstallString";
 
-// The uninstaller in the destination, as the uninstall entry and its shortcut name it.
-inline constexpr char UninstallProgram[] = "UnInst.exe";
-
 inline constexpr char LinkExtension[] = ".lnk";
 // Below the user's application-data folder.
 inline constexpr char QuickLaunchSubfolder[] = "\\Microsoft\\Internet Explorer\\Quick Launch";

@@ -6,12 +6,7 @@
 
 #include <cstdint>
 
-// Two ASCII letters, first in the low byte: "US" = 21333, "DE" = 17732.
-using LanguageCode = uint16_t;
-constexpr LanguageCode MakeLanguageCode(char first, char second) {
-  return LanguageCode(uint8_t(first) | uint8_t(second) << 8);
-}
-static_assert(MakeLanguageCode('U', 'S') == 21333 && MakeLanguageCode('D', 'E') == 17732);
+#include "product/product.h"  // LanguageCode
 
 // One column of the language list; an entry with text id 0 ends a list of them. A negative width
 // fills what the other columns leave of the list's client width.

@@ -3,21 +3,6 @@
 
 #include <cstring>
 
-bool IsSeparator(char c) { return c == '\\' || c == '/'; }
-
-char AsciiUpper(char c) { return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c; }
-
-bool EqualNoCase(const char* a, const char* b) {
-  for (; *a != '\0' && *b != '\0'; ++a, ++b)
-    if (AsciiUpper(*a) != AsciiUpper(*b)) return false;
-  return *a == *b;
-}
-
-bool EndsWithNoCase(const char* text, const char* ending) {
-  const size_t length = std::strlen(text), endingLength = std::strlen(ending);
-  return length >= endingLength && EqualNoCase(text + length - endingLength, ending);
-}
-
 int AppendBounded(char* destination, const char* source, size_t capacity) {
   if (capacity == 0) return kAppendComplete;
   const size_t length = strnlen(destination, capacity);
@@ -65,31 +50,4 @@ uint16_t FileNameOffset(const char* path) {
   for (uint16_t i = 0; path[i] != '\0'; ++i)
     if (IsSeparator(path[i])) offset = uint16_t(i + 1);
   return offset;
-}
-
-bool IsPlainName(const char* name) {
-  static const char* const reservedDevices[] = {"CON", "PRN", "AUX", "NUL"};
-  if (name == nullptr || name[0] == '\0') return false;
-  if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) return false;
-  for (const char* c = name; *c != '\0'; ++c) {
-    if (uint8_t(*c) < 0x20 || std::strchr("\\/:*?\"<>|", *c) != nullptr) return false;
-  }
-  const char last = name[std::strlen(name) - 1];
-  if (last == '.' || last == ' ') return false;
-
-  // A device name stays reserved with any extension behind it.
-  char stem[8] = "";
-  size_t stemLength = 0;
-  while (name[stemLength] != '\0' && name[stemLength] != '.' && stemLength < sizeof stem - 1) {
-    stem[stemLength] = AsciiUpper(name[stemLength]);
-    ++stemLength;
-  }
-  stem[stemLength] = '\0';
-  if (name[stemLength] != '\0' && name[stemLength] != '.') return true;  // a longer stem
-  for (const char* device : reservedDevices)
-    if (std::strcmp(stem, device) == 0) return false;
-  if (stemLength == 4 && (std::strncmp(stem, "COM", 3) == 0 || std::strncmp(stem, "LPT", 3) == 0) && stem[3] >= '1' &&
-      stem[3] <= '9')
-    return false;
-  return true;
 }

@@ -11,15 +11,8 @@
 #include <cstddef>
 #include <cstdint>
 
-bool IsSeparator(char c);
-
-char AsciiUpper(char c);
-
-// True when the two texts are equal without regard to the case of ASCII letters.
-bool EqualNoCase(const char* a, const char* b);
-
-// True when text ends in ending, without regard to the case of ASCII letters.
-bool EndsWithNoCase(const char* text, const char* ending);
+// IsSeparator, the name comparisons and IsPlainName are the payload conventions' own.
+#include "product/product.h"
 
 // Results of AppendBounded.
 constexpr int kAppendComplete = 0;
@@ -48,9 +41,3 @@ int JoinPath(char* directory, const char* name, size_t capacity);
 
 // The index just past the path's last separator: 0 without one, the length when it ends in one.
 uint16_t FileNameOffset(const char* path);
-
-// True for a single plain folder or file name: not empty, none of the characters Windows forbids
-// in names (\ / : * ? " < > | and control characters), not "." or "..", not a reserved device
-// name (CON, PRN, AUX, NUL, COM1-COM9, LPT1-LPT9, with or without an extension), and no trailing
-// dot or space. Names from a payload or a description steer paths only when they pass.
-bool IsPlainName(const char* name);

@@ -3,12 +3,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "engine/extract.h"
@@ -21,6 +23,7 @@ namespace {
 
 using container::AttributeDirectory;
 using container::AttributeVolumeLabel;
+constexpr size_t MaxHostName = NAME_MAX;  // bytes of one UTF-8 name on the host
 
 // Archive names use backslashes; a name may reach outside the folder by a leading separator, a
 // drive letter, or a ".." component.
@@ -41,6 +44,7 @@ bool IsUnsafe(const std::string& name) {
 struct Planned {
   std::string shown;  // the archive name in UTF-8, for messages
   std::string path;   // relative host path; empty when nothing is written
+  std::string name;   // the archive name, which the layer maps to the same host path
 };
 
 struct Plan {
@@ -59,41 +63,37 @@ std::string HostName(const std::string& shown) {
   return path;
 }
 
+// True when a name of the host path is longer than the host allows.
+bool HasLongName(const std::string& path) {
+  for (size_t start = 0;;) {
+    const size_t end = std::min(path.find('/', start), path.size());
+    if (end - start > MaxHostName) return true;
+    if (end == path.size()) return false;
+    start = end + 1;
+  }
+}
+
 int PlanEntry(const EntryInfo& entry, void* user) {
   auto& plan = *static_cast<Plan*>(user);
   const std::string name = entry.Name;
   plan.last = Cp1252ToUtf8(name);
-  Planned planned{plan.last, ""};
+  Planned planned{plan.last, "", ""};
   const bool writes = (entry.Attributes & (AttributeDirectory | AttributeVolumeLabel)) == 0;
   if (writes) plan.bytes += entry.UnpackedSize;
   if (IsUnsafe(name)) {
     Report("%s: %s: unsafe name, refused", plan.archive, plan.last.c_str());
     plan.refused++;
-  } else if (HostName(plan.last).size() > container::MaxNameLength) {
+  } else if (HostName(plan.last).size() > container::MaxNameLength || HasLongName(HostName(plan.last))) {
     Report("%s: %s: name too long, refused", plan.archive, plan.last.c_str());
     plan.refused++;
   } else if ((entry.Attributes & AttributeDirectory) != 0) {
     plan.folders.push_back(HostName(plan.last));
   } else if (writes) {
     planned.path = HostName(plan.last);
+    planned.name = name;
   }
   if ((entry.Attributes & AttributeDirectory) == 0) plan.entries.push_back(planned);
   return 0;
-}
-
-// Creates the folders on the way to path, noting those it made so that they can be taken away
-// again when the entry fails.
-bool CreateParents(const std::string& path, std::vector<std::string>& made) {
-  for (size_t slash = path.find('/'); slash != std::string::npos; slash = path.find('/', slash + 1)) {
-    if (slash == 0) continue;
-    const std::string folder = path.substr(0, slash);
-    if (mkdir(folder.c_str(), 0777) == 0) {
-      made.push_back(folder);
-    } else if (errno != EEXIST) {
-      return false;
-    }
-  }
-  return true;
 }
 
 struct Run {
@@ -101,9 +101,27 @@ struct Run {
   size_t next = 0;
   std::string current;
   std::vector<std::string> made;  // folders created for the current entry
+  std::unordered_set<std::string> present;  // folders made or found before, each asked for once
   bool folderFailed = false;
   ProgressBar* bar;
 };
+
+// Creates the folders on the way to path, noting those it made so that they can be taken away
+// again when the entry fails.
+bool CreateParents(const std::string& path, Run& run) {
+  for (size_t slash = path.find('/'); slash != std::string::npos; slash = path.find('/', slash + 1)) {
+    if (slash == 0) continue;
+    std::string folder = path.substr(0, slash);
+    if (run.present.count(folder) != 0) continue;
+    if (mkdir(folder.c_str(), 0777) == 0) {
+      run.made.push_back(folder);
+    } else if (errno != EEXIST) {
+      return false;
+    }
+    run.present.insert(std::move(folder));
+  }
+  return true;
+}
 
 int OnEntry(char* name, const uint8_t* data, uint32_t, void* user) {
   auto& run = *static_cast<Run*>(user);
@@ -114,12 +132,12 @@ int OnEntry(char* name, const uint8_t* data, uint32_t, void* user) {
   run.current = entry.shown;
   run.made.clear();
   if (entry.path.empty()) return 0;
-  if (!CreateParents(entry.path, run.made)) {
+  if (!CreateParents(entry.path, run)) {
     Report("%s: %s: cannot create its folder: %s", run.plan->archive, entry.shown.c_str(), std::strerror(errno));
     run.folderFailed = true;
     return 1;
   }
-  std::memcpy(name, entry.path.c_str(), entry.path.size() + 1);
+  std::memcpy(name, entry.name.c_str(), entry.name.size() + 1);  // the engine's own name, so it fits
   return 0;
 }
 
@@ -165,7 +183,7 @@ int ExtractCommand(int argc, char** argv) {
   if (const int status = CreateFolders(plan); status != ExitOk) return status;
 
   ProgressBar bar(plan.bytes);
-  Run run{&plan, 0, "", {}, false, &bar};
+  Run run{&plan, 0, "", {}, {}, false, &bar};
   ExtractOptions options;
   options.VerifyDiscarded = true;  // refused entries are checked too, though never written
   options.Progress = Advance;

@@ -1,5 +1,5 @@
-// payload uninstaller DIR: writes DIR/uninst.exe, the product's uninstaller: the uninstaller stub
-// followed by a one-entry archive that describes the product as the installer will read DIR once
+// payload uninstaller DIR: writes DIR/uninst.exe, the product's uninstaller: the uninstaller
+// program, found as the installer is, followed by a one-entry archive that describes the product as the installer will read DIR once
 // it is packed: its id, group and window class, by the installer's own rules and in the order
 // `pack` stores the entries, and every file name the installation can put into the destination.
 // The output appears only once it is complete.
@@ -17,9 +17,7 @@
 #include "packer/packer.h"
 #include "payload.h"
 #include "setup/path_text.h"
-#include "setup/payload_rules.h"
 #include "uninstall/description.h"
-#include "uninstall/stub.h"
 
 namespace payload {
 
@@ -30,12 +28,6 @@ namespace fs = std::filesystem;
 // Lower case, so that the installation never takes it for the main program; Windows finds it by
 // the name the uninstall entry gives it (UnInst.exe) all the same.
 constexpr char OutputName[] = "uninst.exe";
-
-// A file of DIR as the archive will name it.
-struct Entry {
-  fs::path path;     // on the host
-  std::string name;  // code page 1252, backslashes
-};
 
 struct Description {
   char productId[4] = "";
@@ -49,67 +41,47 @@ int Usage() {
   return ExitUsage;
 }
 
-// The files of the tree in the order `pack` stores them, the output itself left out.
-int CollectEntries(const fs::path& root, const fs::path& output, std::vector<Entry>& entries) {
-  std::error_code error;
-  fs::recursive_directory_iterator walk(root, fs::directory_options::follow_directory_symlink, error);
-  for (; !error && walk != fs::recursive_directory_iterator(); walk.increment(error)) {
-    const fs::path path = walk->path();
-    std::error_code kind;
-    if (!fs::is_regular_file(path, kind) || fs::equivalent(path, output, kind)) continue;
-    const fs::path relative = path.lexically_relative(root);
-    std::string name;
-    if (!Utf8ToCp1252(relative.generic_string(), name)) {
-      Report("%s: name cannot be stored (code page 1252)", relative.c_str());
-      return ExitUsage;
-    }
-    std::replace(name.begin(), name.end(), '/', '\\');
-    entries.push_back({path, name});
-  }
-  if (error) {
-    Report("%s: cannot read the folder: %s", root.c_str(), error.message().c_str());
-    return ExitIoError;
-  }
-  std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.path < b.path; });
-  return ExitOk;
-}
-
 // The entry's text as the engine hands it to the installer's scan: up to its first zero byte.
-bool ReadText(const Entry& entry, std::string& text) {
+bool ReadText(const Source& source, std::string& text) {
   std::vector<uint8_t> bytes;
-  if (!ReadWhole(entry.path, bytes)) {
-    Report("%s: cannot read: %s", entry.path.c_str(), std::strerror(errno));
+  if (!ReadWhole(source.path, bytes)) {
+    Report("%s: cannot read: %s", source.path.c_str(), std::strerror(errno));
     return false;
   }
   text.assign(bytes.begin(), std::find(bytes.begin(), bytes.end(), uint8_t(0)));
   return true;
 }
 
-// The installer's description scan over the entries, then its class rule; and the installed
-// file names.
-int Describe(const std::vector<Entry>& entries, Description& description) {
+// The installer's description scan over the folder's files in archive order, then its class
+// rule; and the installed file names.
+int Describe(const std::vector<Source>& sources, Description& description) {
   std::set<std::string> seen;  // upper case
-  for (const Entry& entry : entries) {
-    const DescribingEntry kind = DescribingEntryOf(entry.name.c_str());
+  for (const Source& source : sources) {
+    if (source.directory || source.name.empty()) continue;
+    const DescribingEntry kind = DescribingEntryOf(source.name.c_str());
     if (kind == DescribingEntry::Description || kind == DescribingEntry::InstallKeys) {
       std::string text;
-      if (!ReadText(entry, text)) return ExitIoError;
+      if (!ReadText(source, text)) return ExitIoError;
       if (kind == DescribingEntry::Description) {
         char productName[ProductNameCapacity];
         char version[VersionCapacity];
-        ParseProductLine(text.c_str(), productName, version);
-        TakeProductNameAsGroup(productName, description.group);
+        ReadDescriptionLine(text.c_str(), productName, sizeof productName, version, sizeof version);
+        if (description.group[0] == '\0') CopyBounded(description.group, productName, sizeof description.group);
       } else {
-        ParseInstallKeys(text.c_str(), description.productId, description.group, description.windowClass);
+        ReadInfValue(text.c_str(), ProductIdKey, description.productId, sizeof description.productId);
+        ReadInfValue(text.c_str(), GroupKey, description.group, sizeof description.group);
+        ReadInfValue(text.c_str(), WindowClassKey, description.windowClass, sizeof description.windowClass);
       }
     }
-    const char* fileName = InstalledFileNameOf(entry.name.c_str());
+    const char* fileName = InstalledFileNameOf(source.name.c_str());
     if (fileName == nullptr || EqualNoCase(fileName, OutputName)) continue;
     std::string key = fileName;
     for (char& c : key) c = AsciiUpper(c);
     if (seen.insert(key).second) description.fileNames.push_back(fileName);
   }
-  TakeGroupAsClass(description.group, description.windowClass);
+  // The class rule: without a class of its own the product is found by its group's name.
+  if (description.windowClass[0] == '\0')
+    CopyBounded(description.windowClass, description.group, sizeof description.windowClass);
   return ExitOk;
 }
 
@@ -122,13 +94,18 @@ std::string Shown(const char* text) {
 }
 
 std::string DescriptionText(const Description& description) {
-  std::string text = std::string(ProductIdKey) + description.productId + "\r\n" + GroupKey + description.group + "\r\n" +
-                     ClassKey + description.windowClass + "\r\n";
-  for (const std::string& name : description.fileNames) text += FileKey + name + "\r\n";
+  std::string text = std::string(ProductIdLine) + description.productId + "\r\n" + GroupLine + description.group + "\r\n" +
+                     ClassLine + description.windowClass + "\r\n";
+  for (const std::string& name : description.fileNames) text += FileLine + name + "\r\n";
   return text;
 }
 
-int WriteUninstaller(const fs::path& target, const std::string& text) {
+int WriteUninstaller(const std::string& stubPath, const fs::path& target, const std::string& text) {
+  std::vector<uint8_t> stub;
+  if (!ReadWhole(stubPath, stub)) {
+    Report("%s: cannot read: %s", stubPath.c_str(), std::strerror(errno));
+    return ExitIoError;
+  }
   PendingFile output(target.string());
   std::FILE* out = output.Open();
   if (out == nullptr) {
@@ -140,7 +117,7 @@ int WriteUninstaller(const fs::path& target, const std::string& text) {
   info.name = DescriptionEntryName;
   info.attributes = container::AttributeArchive;
   info.dosTime = packer::DosDateTime(0);  // a fixed time: the same DIR gives the same bytes
-  const bool written = std::fwrite(kUninstallerStub, 1, kUninstallerStubSize, out) == kUninstallerStubSize &&
+  const bool written = std::fwrite(stub.data(), 1, stub.size(), out) == stub.size() &&
                        writer.WriteMainHeader() == packer::PackOk &&
                        writer.AddFile(info, reinterpret_cast<const uint8_t*>(text.data()), text.size()) == packer::PackOk &&
                        std::fflush(out) == 0;
@@ -150,9 +127,9 @@ int WriteUninstaller(const fs::path& target, const std::string& text) {
   }
   // The uninstaller finds its description with the archive scan; it must find this one.
   uint32_t offset = 0;
-  if (FindArchive(output.TemporaryPath().c_str(), offset) != ResultOk || offset != kUninstallerStubSize) {
-    Report("%s: the uninstaller stub would not find its description (%zu bytes, scan window %u)", target.c_str(),
-           kUninstallerStubSize, container::LastMarkerOffset);
+  if (FindArchive(output.TemporaryPath().c_str(), offset) != ResultOk || offset != stub.size()) {
+    Report("%s: the uninstaller %s would not find its description (%zu bytes, scan window %u)", target.c_str(),
+           stubPath.c_str(), stub.size(), container::LastMarkerOffset);
     return ExitIoError;
   }
   if (!output.Commit(0777)) {
@@ -174,10 +151,12 @@ int UninstallerCommand(int argc, char** argv) {
   }
   const fs::path target = root / OutputName;
 
-  std::vector<Entry> entries;
-  if (const int status = CollectEntries(root, target, entries); status != ExitOk) return status;
+  const std::string stub = FindStub(UninstallerStub);
+  if (stub.empty()) return ExitIoError;
+  std::vector<Source> sources;
+  if (const int status = ReadProductFolder(root, target, sources); status != ExitOk) return status;
   Description description;
-  if (const int status = Describe(entries, description); status != ExitOk) return status;
+  if (const int status = Describe(sources, description); status != ExitOk) return status;
   if (description.group[0] == '\0') {
     Report("%s: names no group: no .INF file has a Group= line, and FILE_ID.DIZ names no product on its first line",
            root.c_str());
@@ -189,7 +168,7 @@ int UninstallerCommand(int argc, char** argv) {
            root.c_str(), Shown(description.group).c_str());
     return ExitUsage;
   }
-  return WriteUninstaller(target, DescriptionText(description));
+  return WriteUninstaller(stub, target, DescriptionText(description));
 }
 
 }  // namespace payload

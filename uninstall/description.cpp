@@ -42,11 +42,11 @@ bool ParseDescription(const char* text, ProductDescription& description) {
   char* nextName = description.fileNames;
   for (const char* line = text; *line != '\0';) {
     const size_t length = std::strcspn(line, "\r\n");
-    if (!TakeValue(line, length, ProductIdKey, description.productId, sizeof description.productId) &&
-        !TakeValue(line, length, GroupKey, description.group, sizeof description.group) &&
-        !TakeValue(line, length, ClassKey, description.windowClass, sizeof description.windowClass)) {
-      const size_t keyLength = std::strlen(FileKey);
-      if (length > keyLength && std::strncmp(line, FileKey, keyLength) == 0) {
+    if (!TakeValue(line, length, ProductIdLine, description.productId, sizeof description.productId) &&
+        !TakeValue(line, length, GroupLine, description.group, sizeof description.group) &&
+        !TakeValue(line, length, ClassLine, description.windowClass, sizeof description.windowClass)) {
+      const size_t keyLength = std::strlen(FileLine);
+      if (length > keyLength && std::strncmp(line, FileLine, keyLength) == 0) {
         std::memcpy(nextName, line + keyLength, length - keyLength);
         nextName += length - keyLength + 1;
       }

@@ -15,10 +15,10 @@
 #include <cstdint>
 
 inline constexpr char DescriptionEntryName[] = "UNINST.TXT";
-inline constexpr char ProductIdKey[] = "ID=";
-inline constexpr char GroupKey[] = "Group=";
-inline constexpr char ClassKey[] = "Class=";
-inline constexpr char FileKey[] = "File=";
+inline constexpr char ProductIdLine[] = "ID=";
+inline constexpr char GroupLine[] = "Group=";
+inline constexpr char ClassLine[] = "Class=";
+inline constexpr char FileLine[] = "File=";
 
 struct ProductDescription {
   bool found;            // the description entry has been read

@@ -6,7 +6,6 @@
 
 #include "setup/installed_items.h"
 #include "setup/paths.h"
-#include "setup/payload_rules.h"
 #include "setup/shell_folders.h"
 
 namespace {
@@ -105,7 +104,7 @@ bool SameFolder(const char* a, const char* b) {
 void RemoveListedFiles(const UninstallState& state, Leftovers& leftovers) {
   const char* ownName = state.programPath + FileNameOffset(state.programPath);
   for (const char* name = state.description.fileNames; name[0] != '\0'; name += std::strlen(name) + 1) {
-    if (!IsInstalledFileName(name) || EqualNoCase(name, ownName)) continue;
+    if (!IsPlainName(name) || NeverInstalled(name) || EqualNoCase(name, ownName)) continue;
     char path[MAX_PATH];
     CopyBounded(path, state.folder, sizeof path);
     if (JoinPath(path, name, sizeof path) == kAppendComplete) RemoveFile(path, leftovers);

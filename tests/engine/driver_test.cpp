@@ -153,7 +153,7 @@ TEST(ExtractArchive, WritesFilesForNamesOfAnyHighByte) {
   };
   EXPECT_EQ(h.Run(Head() + StoredBlock("X", "fruit")), ResultOk);
   std::filesystem::current_path(previous);
-  EXPECT_EQ(fixture::ReadFile(h.dir / "\xE4pfel.txt"), "fruit");
+  EXPECT_EQ(fixture::ReadFile(h.dir / "\xC3\xA4pfel.txt"), "fruit");  // UTF-8 on the host
 }
 
 TEST(ExtractArchive, DirectoriesGetNoCallbackAndLabelsNoOutput) {

@@ -143,7 +143,7 @@ TEST(ExtractCompressed, DamagedStreamsFailTheirCheck) {
 TEST(ExtractCompressed, FuzzSeedsExtractCleanly) {
   const char* source = std::getenv("TEST_SOURCE_DIR");
   ASSERT_NE(source, nullptr);
-  const std::filesystem::path corpus = std::filesystem::path(source) / "../../fuzz/corpus";
+  const std::filesystem::path corpus = std::filesystem::path(source) / "../../fuzz/corpus/extract";
   int seeds = 0;
   for (const auto& file : std::filesystem::directory_iterator(corpus)) {
     Delivered d;

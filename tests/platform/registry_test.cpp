@@ -193,6 +193,66 @@ TEST_F(Registry, ReadsFilesOfOtherWriters) {
   RegCloseKey(parent);
 }
 
+// What people write by hand and regedit reads: blank lines of any kind, blanks around the parts
+// of a line, comments on lines of their own (a "\\" at their end continues nothing) and behind
+// values, and hex data continued over lines. A write afterwards keeps every key's values where
+// they were.
+TEST_F(Registry, HandEditedFilesLoseNothing) {
+  const struct {
+    const char* text;  // the lines behind REGEDIT4
+    const char* key;
+    const char* name;
+    std::string data;
+  } cases[] = {
+      {"[HKEY_CURRENT_USER\\A]\n; stored under C:\\\n[HKEY_CURRENT_USER\\B]\n\"V\"=\"b\"\n", "B", "V",
+       std::string("b", 2)},
+      {"[HKEY_CURRENT_USER\\A]\n   \n\t\n\"V\"=\"a\"\n", "A", "V", std::string("a", 2)},
+      {"[HKEY_CURRENT_USER\\A]\r\n  \r\n\"V\"=\"a\"\r\n", "A", "V", std::string("a", 2)},
+      {"[HKEY_CURRENT_USER\\A]\n\"V\"=\"a;b\" ; why it is set\n", "A", "V", std::string("a;b", 4)},
+      {"[HKEY_CURRENT_USER\\A]\n\"V\"=dword:0000002a\t; 42\n", "A", "V", std::string("\x2a\0\0\0", 4)},
+      {"[HKEY_CURRENT_USER\\A]\n\"V\"=hex:01,02 ;two bytes\n", "A", "V", std::string("\x01\x02", 2)},
+      {"[HKEY_CURRENT_USER\\A]\n\"V\"=hex:01,\\ ; more below\n  02\n", "A", "V",
+       std::string("\x01\x02", 2)},
+      {"[HKEY_CURRENT_USER\\A]\n\"V\"=hex:01,\\\n\t02,\\\n  03\n", "A", "V", std::string("\x01\x02\x03", 3)},
+      {"  [HKEY_CURRENT_USER\\A]  \n\t\"V\" = \"a\"\n  @=\"d\"\n", "A", "V", std::string("a", 2)},
+      {"  [HKEY_CURRENT_USER\\A]  \n\t\"V\" = \"a\"\n  @=\"d\"\n", "A", "", std::string("d", 2)},
+      {"\t; a comment first\n[HKEY_CURRENT_USER\\A]\n\"V\"=\"a\"\n", "A", "V", std::string("a", 2)},
+  };
+  for (const auto& c : cases) {
+    const std::string text = std::string("REGEDIT4  \n\n") + c.text;
+    WriteHostFile("user.reg", text);
+    LSTATUS status = ERROR_SUCCESS;
+    EXPECT_EQ(Query(HKEY_CURRENT_USER, c.key, c.name, &status), c.data) << text;
+    EXPECT_EQ(status, ERROR_SUCCESS) << text;
+    HKEY key = Create(HKEY_CURRENT_USER, "A");
+    EXPECT_EQ(SetString(key, "Written", "later"), ERROR_SUCCESS) << text;
+    RegCloseKey(key);
+    EXPECT_EQ(Query(HKEY_CURRENT_USER, c.key, c.name), c.data) << text << "\nbecame\n" << ReadHostFile("user.reg");
+    EXPECT_EQ(Query(HKEY_CURRENT_USER, "A", "Written"), std::string("later", 6));
+    if (std::string(c.key) != "A") {
+      Query(HKEY_CURRENT_USER, "A", c.name, &status);
+      EXPECT_EQ(status, ERROR_FILE_NOT_FOUND) << "moved to the key before: " << ReadHostFile("user.reg");
+    }
+  }
+}
+
+// A name with a line end has no place in the text: it is refused, and the hive stays readable
+// for every process.
+TEST_F(Registry, NamesWithLineEndsAreRefused) {
+  HKEY key = Create(HKEY_CURRENT_USER, "Software\\Quorvane");
+  ASSERT_EQ(SetString(key, "SMP", "kept"), ERROR_SUCCESS);
+  for (const char* name : {"a\nb", "a\r\n[HKEY_CURRENT_USER\\X]", "a\r", "\n"}) {
+    EXPECT_EQ(SetString(key, name, "x"), ERROR_INVALID_PARAMETER) << name;
+    HKEY created = nullptr;
+    EXPECT_EQ(RegCreateKeyExA(key, name, 0, nullptr, 0, KEY_WRITE, nullptr, &created, nullptr), ERROR_INVALID_PARAMETER)
+        << name;
+    EXPECT_EQ(created, nullptr);
+  }
+  RegCloseKey(key);
+  WriteHostFile("user.reg", ReadHostFile("user.reg"));  // as another process reads it
+  EXPECT_EQ(Query(HKEY_CURRENT_USER, "Software\\Quorvane", "SMP"), std::string("kept", 5));
+}
+
 // A file that is not REGEDIT4 is reported and never overwritten.
 TEST_F(Registry, DamagedFileIsLeftAlone) {
   for (const char* text : {"garbage\n", "REGEDIT4\n\n\"SMP\"=\"x\"\n", "REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\Software]\n",

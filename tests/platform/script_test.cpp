@@ -218,13 +218,23 @@ TEST(Resources, AScriptTakesItsIdsFromTheHeadersOfItsFolder) {
   EXPECT_EQ(run.exitCode, kClosedByCloseBox);
 }
 
+// A number beyond 32 bits once overflowed the sum of a style (found by fuzzing).
 TEST(Resources, AScriptThatCannotBeReadNamesItsLineAndOpensNoDialog) {
-  ScratchFolder scratch;
-  ProgramRun run = RunProgram(BROKEN_DIALOG, {{"WINLAYER_ROOT", (scratch.path() / "prefix").string()}, {"WINLAYER_UI", "script"}},
-                              scratch.path());
-  EXPECT_EQ(run.err, "winlayer: the program's resource script: line 5: unknown symbol WS_SPARKLE\n");
-  EXPECT_EQ(run.out, "");
-  EXPECT_EQ(run.exitCode, 255) << "DialogBoxParamA failed with -1";
+  const struct {
+    const char* program;
+    const char* message;
+  } cases[] = {
+      {BROKEN_DIALOG, "winlayer: the program's resource script: line 5: unknown symbol WS_SPARKLE\n"},
+      {TOO_LARGE_DIALOG, "winlayer: the program's resource script: line 5: number out of range\n"},
+  };
+  for (const auto& c : cases) {
+    ScratchFolder scratch;
+    ProgramRun run = RunProgram(c.program, {{"WINLAYER_ROOT", (scratch.path() / "prefix").string()}, {"WINLAYER_UI", "script"}},
+                                scratch.path());
+    EXPECT_EQ(run.err, c.message);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.exitCode, 255) << "DialogBoxParamA failed with -1";
+  }
 }
 
 }  // namespace

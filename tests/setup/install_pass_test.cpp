@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "product/product.h"
 #include "setup/install.h"
 #include "setup/path_text.h"
 #include "setup_fixture.h"

@@ -236,6 +236,23 @@ TEST_F(InstallRun, EditionAndLanguagesDecideFilesAndShortcuts) {
   }
 }
 
+// A root file beside an edition's file of the same name: pack puts the root's files before the
+// edition folders, and the installer writes flat, so each edition gets its own file.
+TEST_F(InstallRun, AnEditionsFileReplacesTheRootFileOfTheSameName) {
+  WriteFile(tree_ / "SAMPLE.EXE", "the root's program");
+  Build();
+  const struct {
+    const char* edition;
+    const char* program;
+  } cases[] = {{"Classic-Edition (Windows 9x/ME)", "9x/SAMPLE.EXE"}, {"XP-Edition", "xp/SAMPLE.EXE"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.edition);
+    fs::remove_all(prefix_);
+    ASSERT_TRUE(Has(Run(std::string("select 1002 ") + c.edition + "\npress 99\n").err, kSuccess));
+    EXPECT_EQ(ReadWholeFile(Destination() / "SAMPLE.EXE"), ReadWholeFile(tree_ / c.program));
+  }
+}
+
 TEST_F(InstallRun, SecondRunProposesTheStoredFolderAndPreselectsTheInstalledLanguages) {
   Build();
   ASSERT_TRUE(Has(Run("text 1032 C:\\Apps\\Tool\nuncheck 1010 French \npress 99\n").err, kSuccess));
@@ -452,6 +469,34 @@ TEST_F(InstallRun, UnusableGroupCreatesNothingOutsideTheDestination) {
     EXPECT_EQ(FilesIn(Drive("Windows")), std::set<std::string>{});
     EXPECT_TRUE(Has(UserRegistry(), "\"SMP\"=\"C:\\\\Apps\\\\Tool\"")) << UserRegistry();
   }
+}
+
+// A product whose names lie outside ASCII: its folder, its files and its shortcuts are UTF-8 on the
+// host, as the host's tools show names; the registry keeps code page 1252, as its format does; and
+// the next run reads every name back as it was written.
+TEST_F(InstallRun, NamesOutsideAsciiAreUtf8OnTheHost) {
+  WriteFile(tree_ / "INSTALL.INF", "[Install]\r\nID=SMP\r\nGroup=\xDC" "ber Tool\r\nClass=SampleToolWnd\r\n");
+  WriteFile(tree_ / "GR\xC3\x9CN.TXT", "green");
+  Build();
+  const ProgramRun run = Run("press 99\n");
+  ASSERT_TRUE(Has(run.err, "\xC3\x9C" "ber Tool has been successfully installed.")) << run.err;
+
+  const std::string folder = "\xC3\x9C" "ber Tool";
+  std::set<std::string> expected = kSampleFiles;
+  expected.insert("GR\xC3\x9CN.TXT");
+  EXPECT_EQ(FilesIn(Drive("Program Files/" + folder)), expected);
+  EXPECT_EQ(ReadWholeFile(Drive("Program Files/" + folder + "/GR\xC3\x9CN.TXT")), "green");
+  const std::string target = "C:\\Program Files\\" + folder + "\\SAMPLE.EXE";
+  for (const fs::path& link : {Desktop() / (folder + ".lnk"), QuickLaunch() / (folder + ".lnk"),
+                               CommonPrograms() / folder / (folder + ".lnk")})
+    EXPECT_EQ(ReadLink(link).target, target) << link;
+  EXPECT_TRUE(Has(UserRegistry(), "\"SMP\"=\"C:\\\\Program Files\\\\\xDC" "ber Tool\"\n")) << UserRegistry();
+  EXPECT_TRUE(Has(MachineRegistry(), "\\Uninstall\\\xDC" "ber Tool]\n")) << MachineRegistry();
+
+  // The stored folder is proposed, and the language files found in it keep their languages checked.
+  const ProgramRun again = Run("dump\n");
+  EXPECT_TRUE(Has(again.out, "1032 edit \"C:\\\\Program Files\\\\" + folder + "\"\n")) << again.out;
+  EXPECT_TRUE(Has(again.out, "\"French \"=21062:2")) << again.out;
 }
 
 }  // namespace

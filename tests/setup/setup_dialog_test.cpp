@@ -1,5 +1,6 @@
 // The setup dialog as a person meets it: the real setup executable with a payload attached,
 // driven by the script front end.
+#include <algorithm>
 #include <fstream>
 
 #include "setup_runner.h"
@@ -39,6 +40,30 @@ TEST_F(SetupDialog, OpensWithTheProductsNameVersionAndLanguages) {
   EXPECT_EQ(DumpLine(run.out, "1010 "), "1010 listview \"English\"=21333:2 \"German\"=17732:2 \"Italian \"=21577:2");
   EXPECT_EQ(DumpLine(run.out, "99 "), "99 button \"&OK\"");
   EXPECT_EQ(DumpLine(run.out, "1031 "), "1031 static \"Destination folder\"");
+}
+
+// Texts of the payload and of the dialog reach the script front end's output with every control
+// character as \xNN, so that a caption or a status text cannot drive the terminal that runs an
+// unattended install: MessageBox, status, browse and dump lines alike.
+TEST_F(SetupDialog, ControlCharactersAreWrittenVisibly) {
+  const std::string sequence = "\x1b]0;x\x07";  // retitles a terminal
+  const std::string shown = "\\x1b]0;x\\x07";
+  const fs::path folder = dir_ / ("browse" + sequence);
+  fs::create_directories(folder);
+  std::string windowsFolder = "Z:" + folder.string();
+  std::replace(windowsFolder.begin(), windowsFolder.end(), '/', '\\');
+  const fs::path program = MakeSetup({{"FILE_ID.DIZ", "Tool" + sequence + " Version 1.0\r\n"},
+                                      {"INSTALL.INF", "ID=TL\r\nGroup=Tool\r\n"},
+                                      {"TOOL.EXE", "MZ"}});
+  const setup_test::RunResult run = Run(program, {"text 1047 one\ttwo" + sequence, "text 1032 " + windowsFolder, "browse",
+                                                  "press 1033", "text 1032 C:\\Apps\\Tool", "dump", "press 99"});
+  EXPECT_EQ(DumpLine(run.out, "title"), "title \"Setup Tool" + shown + " 1.0\"");
+  std::string browsed = windowsFolder;
+  browsed.replace(browsed.find(sequence), sequence.size(), shown);
+  for (const std::string& line : {"status: one\\x09two" + shown, "browse: " + browsed,
+                                  "MessageBox \"Setup Tool" + shown + " 1.0\": Tool has been successfully installed."})
+    EXPECT_NE(run.err.find(line + "\n"), std::string::npos) << line << "\nin\n" << run.err;
+  for (const std::string& output : {run.out, run.err}) EXPECT_EQ(output.find_first_of("\x1b\x07\t"), std::string::npos) << output;
 }
 
 struct PayloadCase {

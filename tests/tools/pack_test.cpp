@@ -87,12 +87,13 @@ TEST(PayloadPack, KeepsContentOrderNamesTimesAndAttributes) {
     names.push_back(line.substr(line.rfind(' ') + 1));
     EXPECT_NE(line.find("2024-05-17 12:34:56"), std::string::npos) << line;
   }
-  EXPECT_EQ(names, (std::vector<std::string>{"9x", "9x\\readme.txt", "FILE_ID.DIZ", "empty.txt", "xp",
-                                             "xp\\lib", "xp\\lib\\tool.bin", "\xC3\x84nderung.txt"}));
-  EXPECT_EQ(lines[0].substr(0, 5), "D....");
-  EXPECT_EQ(lines[1].substr(0, 5), ".R..A");
-  EXPECT_EQ(lines[2].substr(0, 5), "....A");
-  EXPECT_NE(lines[6].find(" m3 "), std::string::npos) << "default level 3: " << lines[6];
+  // The root's files first, the description leading them, then each folder before its contents.
+  EXPECT_EQ(names, (std::vector<std::string>{"FILE_ID.DIZ", "empty.txt", "\xC3\x84nderung.txt", "9x", "9x\\readme.txt",
+                                             "xp", "xp\\lib", "xp\\lib\\tool.bin"}));
+  EXPECT_EQ(lines[3].substr(0, 5), "D....");
+  EXPECT_EQ(lines[4].substr(0, 5), ".R..A");
+  EXPECT_EQ(lines[0].substr(0, 5), "....A");
+  EXPECT_NE(lines[7].find(" m3 "), std::string::npos) << "default level 3: " << lines[7];
 
   const Outcome extracted = Payload(dir, {"extract", dir / "a.rar", dir / "out"});
   ASSERT_EQ(extracted.status, 0) << extracted.err;
@@ -128,7 +129,7 @@ TEST(PayloadPack, RefusesNamesAndUsageWithoutLeavingOutput) {
   MakeTree(dir);
   fixture::WriteFile(dir / "tree/\xE6\x97\xA5\xE6\x9C\xAC.txt", "not in code page 1252");
   const Outcome refused = Payload(dir, {"pack", dir / "tree", dir / "a.rar"});
-  EXPECT_EQ(refused.status, 1);
+  EXPECT_EQ(refused.status, 2);
   EXPECT_NE(refused.err.find("\xE6\x97\xA5\xE6\x9C\xAC.txt"), std::string::npos) << refused.err;
 
   const std::vector<std::string> usages[] = {

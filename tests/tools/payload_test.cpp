@@ -122,11 +122,13 @@ TEST(PayloadExtract, RefusesNamesThatLeaveTheFolderAndGoesOn) {
   std::filesystem::create_directories(dir / "out");
   fixture::WriteFile(dir / "a.rar", Head() + StoredBlock("..\\escape.txt", "x") + StoredBlock("/abs.txt", "x") +
                                         StoredBlock("C:\\drive.txt", "x") + StoredBlock("ok\\..\\..\\up.txt", "x") +
-                                        StoredBlock("good.txt", "good") + StoredBlock("dots..txt", "fine"));
+                                        StoredBlock("good.txt", "good") + StoredBlock("dots..txt", "fine") +
+                                        StoredBlock(std::string(200, '\xE9'), "400 bytes of UTF-8: too long a host name"));
   const Outcome result = Payload(dir, {"extract", dir / "a.rar", dir / "out"});
   EXPECT_EQ(result.status, 7);
   for (const char* name : {"..\\escape.txt", "\\abs.txt", "C:\\drive.txt", "ok\\..\\..\\up.txt"})
     EXPECT_NE(result.err.find(std::string(name) + ": unsafe name, refused"), std::string::npos) << name << "\n" << result.err;
+  EXPECT_NE(result.err.find(": name too long, refused"), std::string::npos) << result.err;
   EXPECT_FALSE(std::filesystem::exists(dir / "escape.txt"));
   EXPECT_FALSE(std::filesystem::exists(dir / "up.txt"));
   EXPECT_FALSE(std::filesystem::exists("/abs.txt"));

@@ -112,6 +112,7 @@ typedef struct tagMSG {
 #define CB_ERR (-1)
 #define CB_ERRSPACE (-2)
 #define CBN_SELCHANGE 1
+#define EN_CHANGE 0x0300
 
 // Window styles.
 #define WS_OVERLAPPED 0x00000000L

@@ -15,14 +15,29 @@ namespace winlayer {
 
 namespace {
 
-// The script's words are UTF-8; the dialog's texts are code page 1252.
-std::string Quoted(const std::string& ansi) {
-  std::string out = "\"";
+// A text of the program as the script front end writes it: UTF-8 (the dialog's texts are code
+// page 1252), every control character as \xNN, so that no text from a payload reaches the
+// terminal that runs the install as a control sequence; quoted, " and \ also get a backslash.
+std::string Visible(const std::string& ansi, bool quoted = false) {
+  static const char kHexDigits[] = "0123456789abcdef";
+  std::string out;
   for (char c : Utf8FromAnsi(ansi)) {
-    if (c == '"' || c == '\\') out += '\\';
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte == 0x7F) {
+      out.append("\\x").append(1, kHexDigits[byte >> 4]).append(1, kHexDigits[byte & 15]);
+      continue;
+    }
+    if (quoted && (c == '"' || c == '\\')) out += '\\';
     out += c;
   }
-  return out + "\"";
+  return out;
+}
+
+std::string Quoted(const std::string& ansi) {
+  std::string out = "\"";
+  out += Visible(ansi, true);
+  out += '"';
+  return out;
 }
 
 bool HasId(const Window* control) { return control->id != -1 && control->id != 0xFFFF; }
@@ -105,7 +120,7 @@ class ScriptFrontEnd : public FrontEnd {
 
   // The box is answered by an answer line that waits for it, else by its default button.
   int MessageBox(Window*, const std::string& text, const std::string& caption, UINT style) override {
-    std::fprintf(stderr, "MessageBox \"%s\": %s\n", Utf8FromAnsi(caption).c_str(), Utf8FromAnsi(OneLine(text)).c_str());
+    std::fprintf(stderr, "MessageBox \"%s\": %s\n", Visible(caption).c_str(), Visible(OneLine(text)).c_str());
     std::fflush(stderr);
     Load();
     TakeAnswerAhead();
@@ -126,7 +141,7 @@ class ScriptFrontEnd : public FrontEnd {
     if (known == staticTexts_.end() || known->second == control->text) return;
     known->second = control->text;
     if (settingText_) return;
-    std::fprintf(stderr, "status: %s\n", Utf8FromAnsi(control->text).c_str());
+    std::fprintf(stderr, "status: %s\n", Visible(control->text).c_str());
     std::fflush(stderr);
   }
 
@@ -143,7 +158,7 @@ class ScriptFrontEnd : public FrontEnd {
   }
 
   bool BrowseForFolder(Window*, const std::string& initial, std::string& picked) override {
-    std::fprintf(stderr, "browse: %s\n", Utf8FromAnsi(initial).c_str());
+    std::fprintf(stderr, "browse: %s\n", Visible(initial).c_str());
     std::fflush(stderr);
     bool answer = browseAnswer_;
     browseAnswer_ = false;
@@ -152,6 +167,15 @@ class ScriptFrontEnd : public FrontEnd {
   }
 
   void WaitCursor(bool) override {}
+
+  void Restart() {
+    lines_.clear();
+    next_ = 0;
+    loaded_ = false;
+    staticTexts_.clear();
+    browseAnswer_ = false;
+    browsePath_.clear();
+  }
 
  private:
   void Load() {
@@ -316,5 +340,9 @@ class ScriptFrontEnd : public FrontEnd {
 }  // namespace
 
 FrontEnd* MakeScriptFrontEnd() { return new ScriptFrontEnd; }
+
+void RestartScript(FrontEnd& frontEnd) {
+  if (auto* script = dynamic_cast<ScriptFrontEnd*>(&frontEnd)) script->Restart();
+}
 
 }  // namespace winlayer

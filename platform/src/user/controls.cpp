@@ -312,6 +312,15 @@ LRESULT ControlProc(Window* window, UINT message, WPARAM wParam, LPARAM lParam) 
     case Kind::CheckBox:
       if (message >= BM_GETCHECK && message <= BM_CLICK) return ButtonProc(window, message, wParam, lParam);
       break;
+    case Kind::Static:
+      if (message == STM_GETICON) return reinterpret_cast<LRESULT>(window->icon);
+      if (message == STM_SETICON) {
+        HICON previous = window->icon;
+        window->icon = reinterpret_cast<HICON>(wParam);
+        CurrentFrontEnd().TextChanged(window);
+        return reinterpret_cast<LRESULT>(previous);
+      }
+      break;
     default:
       break;
   }

@@ -1,10 +1,12 @@
 // The program's resources: its resource script, the same file a Windows build compiles, which
-// the build embeds into the executable as the section ".winrsrc"; the layer reads that section
-// from the running executable's file and parses the script.
+// the build embeds into the executable as the section ".winrsrc" with the icon files it names in
+// ".winrfile"; the layer reads those sections from the running executable's file.
 #include <elf.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -53,6 +55,26 @@ std::string ElfSection(const std::string& image, const char* name) {
     return image.substr(section.sh_offset, section.sh_size);
   }
   return {};
+}
+
+// The embedded files of the ".winrfile" section: each its name as the script writes it, a zero
+// byte, its length in decimal, a zero byte and its bytes. A damaged record ends the reading.
+std::map<std::string, std::string> EmbeddedFiles(const std::string& section) {
+  std::map<std::string, std::string> files;
+  size_t at = 0;
+  while (at < section.size()) {
+    size_t nameEnd = section.find('\0', at);
+    if (nameEnd == std::string::npos || nameEnd == at) break;
+    size_t lengthEnd = section.find('\0', nameEnd + 1);
+    if (lengthEnd == std::string::npos) break;
+    std::string digits = section.substr(nameEnd + 1, lengthEnd - nameEnd - 1);
+    if (digits.empty() || digits.size() > 9 || digits.find_first_not_of("0123456789") != std::string::npos) break;
+    size_t length = std::stoul(digits);
+    if (section.size() - (lengthEnd + 1) < length) break;
+    files[section.substr(at, nameEnd - at)] = section.substr(lengthEnd + 1, length);
+    at = lengthEnd + 1 + length;
+  }
+  return files;
 }
 
 // ---- the script's words ----
@@ -268,7 +290,13 @@ bool Tokenize(const std::string& text, Preprocessor& preprocessor, std::vector<T
     } else if (std::isdigit(static_cast<unsigned char>(c)) || (c == '-' && i + 1 < text.size() && std::isdigit(static_cast<unsigned char>(text[i + 1])))) {
       char* end = nullptr;
       token.kind = TokenKind::Number;
+      errno = 0;
       token.value = std::strtol(text.c_str() + i, &end, 0);
+      // Values are 32 bits, signed or not; bounded terms also keep sums of them from overflowing.
+      if (errno == ERANGE || token.value < INT32_MIN || token.value > long(UINT32_MAX)) {
+        error = "line " + std::to_string(line) + ": number out of range";
+        return false;
+      }
       i = static_cast<size_t>(end - text.c_str());
       while (i < text.size() && (text[i] == 'L' || text[i] == 'l' || text[i] == 'U' || text[i] == 'u')) ++i;
     } else if (std::isalpha(static_cast<unsigned char>(c)) || c == '_') {
@@ -337,7 +365,7 @@ class Parser {
         if (typeName == "RT_MANIFEST") typeName = "24";
         Token file = Next();
         if (file.kind != TokenKind::String) return Fail(file, "file name expected for resource " + resourceName);
-        script.files.push_back({resourceName, typeName, file.text});
+        script.files.push_back({resourceName, typeName, file.text, {}});
       } else {
         return Fail(type, "resource type expected");
       }
@@ -533,12 +561,18 @@ const ResourceScript& ProgramResources() {
     std::string error;
     // The section: the script, then each embedded header as a zero byte, its name, a zero byte
     // and its text; a zero byte ends it.
-    std::vector<std::string> pieces = Split(ElfSection(ReadFileBytes("/proc/self/exe"), ".winrsrc"), '\0');
+    const std::string image = ReadFileBytes("/proc/self/exe");
+    std::vector<std::string> pieces = Split(ElfSection(image, ".winrsrc"), '\0');
     std::string text = pieces.empty() ? "" : pieces[0];
     Headers headers;
     for (size_t i = 1; i + 1 < pieces.size(); i += 2) headers[pieces[i]] = pieces[i + 1];
     if (!text.empty() && !ParseResourceScript(text, headers, script, error)) {
       std::fprintf(stderr, "winlayer: the program's resource script: %s\n", error.c_str());
+    }
+    const std::map<std::string, std::string> files = EmbeddedFiles(ElfSection(image, ".winrfile"));
+    for (ResourceEntry& entry : script.files) {
+      auto found = files.find(entry.file);
+      if (found != files.end()) entry.bytes = found->second;
     }
     return script;
   }();

@@ -57,6 +57,24 @@ std::vector<SentMessage*>& Inbox() { static auto* inbox = new std::vector<SentMe
 
 bool ThreadAlive(DWORD thread) { return syscall(SYS_tgkill, getpid(), pid_t(thread), 0) == 0; }
 
+// The pipe behind SentMessageSignal: a byte is written for each message handed to a window's
+// thread, and a front end that waits for input watches its read end. Both ends never block: a
+// full pipe already wakes its reader.
+struct SignalPipe {
+  int ends[2] = {-1, -1};
+  SignalPipe() {
+    if (pipe2(ends, O_CLOEXEC | O_NONBLOCK) != 0) ends[0] = ends[1] = -1;
+  }
+};
+SignalPipe& Signal() { static auto* signal = new SignalPipe; return *signal; }
+
+void RaiseSignal() {
+  const char byte = 1;
+  if (Signal().ends[1] >= 0 && write(Signal().ends[1], &byte, 1) < 0) {
+    // A full pipe is already readable, which is all a waiting front end needs.
+  }
+}
+
 // ---- The prefix's registry of top-level windows
 
 // A socket address in Linux's abstract namespace: it needs no file, does not outlive its
@@ -294,6 +312,13 @@ void RunSentMessages() {
   }
 }
 
+int SentMessageSignal() {
+  char drained[64];
+  while (Signal().ends[0] >= 0 && read(Signal().ends[0], drained, sizeof drained) > 0) {
+  }
+  return Signal().ends[0];
+}
+
 bool WaitForSentMessage(DWORD milliseconds) {
   const DWORD self = GetCurrentThreadId();
   std::unique_lock<std::mutex> hold(InboxLock());
@@ -310,6 +335,7 @@ LRESULT SendThroughOwnerThread(Window* window, UINT message, WPARAM wParam, LPAR
   std::unique_lock<std::mutex> hold(InboxLock());
   Inbox().push_back(&sent);
   InboxChanged().notify_all();
+  RaiseSignal();
   // The sender waits as long as the window's thread lives to answer; a window gone or a thread
   // ended takes the message back unanswered.
   while (!sent.done) {

@@ -34,13 +34,14 @@ Window* Desktop() {
   static Window* desktop = [] {
     Window* window = CreateWindowRecord(Kind::Desktop, nullptr);
     window->className = "#32769";
-    window->rect = {0, 0, kScreenWidth, kScreenHeight};
+    POINT screen = CurrentFrontEnd().ScreenSize();
+    window->rect = {0, 0, screen.x, screen.y};
     return window;
   }();
   return desktop;
 }
 
-POINT pointer{kScreenWidth / 2, kScreenHeight / 2};
+POINT pointer{kScreenWidth / 2, kScreenHeight / 2};  // until a front end moves it
 
 // The rectangle of a window in screen coordinates.
 RECT ScreenRect(const Window* window) {
@@ -362,8 +363,8 @@ WINLAYER_API DWORD WINAPI GetWindowThreadProcessId(HWND handle, LPDWORD processI
 
 WINLAYER_API int WINAPI GetSystemMetrics(int index) {
   switch (index) {
-    case SM_CXSCREEN: return kScreenWidth;
-    case SM_CYSCREEN: return kScreenHeight;
+    case SM_CXSCREEN: return CurrentFrontEnd().ScreenSize().x;
+    case SM_CYSCREEN: return CurrentFrontEnd().ScreenSize().y;
     case SM_CXVSCROLL: return kVerticalScrollWidth;
     case SM_CYHSCROLL: return kVerticalScrollWidth;
     case SM_CYCAPTION: return kCaptionHeight;
