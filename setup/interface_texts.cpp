@@ -14,8 +14,9 @@ struct LanguageOfId {
 
 // Whole language ids, territory included; every other id is US.
 constexpr LanguageOfId kInterfaceLanguages[] = {
-    {1031, "DE"}, {2055, "DE"}, {3079, "DE"}, {4103, "DE"}, {5127, "DE"},  // Germany, Switzerland, Austria, Luxembourg, Liechtenstein
-    {1040, "IT"}, {2064, "IT"},                                            // Italy, Switzerland
+    {1031, "DE"}, {2055, "DE"}, {3079, "DE"},
+    {4103, "DE"}, {5127, "DE"},  // Germany, Switzerland, Austria, Luxembourg, Liechtenstein
+    {1040, "IT"}, {2064, "IT"},  // Italy, Switzerland
 };
 
 constexpr size_t kControlTextCapacity = 259;
@@ -88,8 +89,8 @@ int ShowSystemError(HWND owner, DWORD code, const char* title) {
   char text[kMessageCapacity] = "";
   char* systemText = nullptr;
   if (FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_IGNORE_INSERTS,
-                     nullptr, code, MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT), reinterpret_cast<LPSTR>(&systemText),
-                     0, nullptr) != 0 &&
+                     nullptr, code, MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT), reinterpret_cast<LPSTR>(&systemText), 0,
+                     nullptr) != 0 &&
       systemText != nullptr) {
     CopyBounded(text, systemText, sizeof text);
     LocalFree(reinterpret_cast<HLOCAL>(systemText));

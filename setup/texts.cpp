@@ -42,8 +42,9 @@ constexpr TextRow kDeTexts[] = {
     {IDC_QUICK_LAUNCH, "Symbol in der Schnellstartleiste anlegen"},
     {IDS_ENGLISH, "Englisch"},
     {IDS_GERMAN, "Deutsch"},
-    {IDS_BROKEN_FILE, "Datei besch\xE4"
-                      "digt, bitte neu downloaden."},
+    {IDS_BROKEN_FILE,
+     "Datei besch\xE4"
+     "digt, bitte neu downloaden."},
     {IDS_INSTALLED, " wurde erfolgreich installiert."},
     {IDM_SELECT_ALL, "Alles &markieren"},
     {IDM_DESELECT_ALL, "Markierung &aufheben"},
@@ -82,7 +83,7 @@ constexpr size_t kTextMessageCapacity = 510;
 
 const TextTable kTextTables[] = {kUsTexts, kDeTexts, kItTexts, nullptr};
 
-const int16_t kDialogTextIds[] = {IDD_SETUP,        IDC_OK,         IDCANCEL,         IDC_DESTINATION_LABEL,
+const int16_t kDialogTextIds[] = {IDD_SETUP,      IDC_OK,      IDCANCEL,         IDC_DESTINATION_LABEL,
                                   IDC_START_MENU, IDC_DESKTOP, IDC_QUICK_LAUNCH, 0};
 
 void SelectTextTable() { setupState->textTable = ChooseTextTable(kTextTables, setupState->languageCode); }

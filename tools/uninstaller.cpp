@@ -1,8 +1,8 @@
 // payload uninstaller DIR: writes DIR/uninst.exe, the product's uninstaller: the uninstaller
-// program, found as the installer is, followed by a one-entry archive that describes the product as the installer will read DIR once
-// it is packed: its id, group and window class, by the installer's own rules and in the order
-// `pack` stores the entries, and every file name the installation can put into the destination.
-// The output appears only once it is complete.
+// program, found as the installer is, followed by a one-entry archive that describes the product as the installer will
+// read DIR once it is packed: its id, group and window class, by the installer's own rules and in the order `pack`
+// stores the entries, and every file name the installation can put into the destination. The output appears only once
+// it is complete.
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -94,8 +94,8 @@ std::string Shown(const char* text) {
 }
 
 std::string DescriptionText(const Description& description) {
-  std::string text = std::string(ProductIdLine) + description.productId + "\r\n" + GroupLine + description.group + "\r\n" +
-                     ClassLine + description.windowClass + "\r\n";
+  std::string text = std::string(ProductIdLine) + description.productId + "\r\n" + GroupLine + description.group +
+                     "\r\n" + ClassLine + description.windowClass + "\r\n";
   for (const std::string& name : description.fileNames) text += FileLine + name + "\r\n";
   return text;
 }
@@ -117,10 +117,10 @@ int WriteUninstaller(const std::string& stubPath, const fs::path& target, const 
   info.name = DescriptionEntryName;
   info.attributes = container::AttributeArchive;
   info.dosTime = packer::DosDateTime(0);  // a fixed time: the same DIR gives the same bytes
-  const bool written = std::fwrite(stub.data(), 1, stub.size(), out) == stub.size() &&
-                       writer.WriteMainHeader() == packer::PackOk &&
-                       writer.AddFile(info, reinterpret_cast<const uint8_t*>(text.data()), text.size()) == packer::PackOk &&
-                       std::fflush(out) == 0;
+  const bool written =
+      std::fwrite(stub.data(), 1, stub.size(), out) == stub.size() && writer.WriteMainHeader() == packer::PackOk &&
+      writer.AddFile(info, reinterpret_cast<const uint8_t*>(text.data()), text.size()) == packer::PackOk &&
+      std::fflush(out) == 0;
   if (!written) {
     Report("%s: cannot write: %s", target.c_str(), std::strerror(errno));
     return ExitCreateFailed;
@@ -163,9 +163,10 @@ int UninstallerCommand(int argc, char** argv) {
     return ExitUsage;
   }
   if (!IsPlainName(description.group)) {
-    Report("%s: the group \"%s\" cannot be a folder name (no \\ / : * ? \" < > |, control characters, "
-           "device names, \".\" or \"..\", or trailing dot or space)",
-           root.c_str(), Shown(description.group).c_str());
+    Report(
+        "%s: the group \"%s\" cannot be a folder name (no \\ / : * ? \" < > |, control characters, "
+        "device names, \".\" or \"..\", or trailing dot or space)",
+        root.c_str(), Shown(description.group).c_str());
     return ExitUsage;
   }
   return WriteUninstaller(stub, target, DescriptionText(description));

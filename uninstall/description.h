@@ -21,12 +21,12 @@ inline constexpr char ClassLine[] = "Class=";
 inline constexpr char FileLine[] = "File=";
 
 struct ProductDescription {
-  bool found;            // the description entry has been read
-  char productId[4];     // cut to 3 characters, as the installer keeps it
+  bool found;         // the description entry has been read
+  char productId[4];  // cut to 3 characters, as the installer keeps it
   char group[32];
   char windowClass[32];
-  char* fileNames;       // each name zero-terminated, one after the other, then an empty one;
-                         // from AllocZeroed, null until the entry is read
+  char* fileNames;  // each name zero-terminated, one after the other, then an empty one;
+                    // from AllocZeroed, null until the entry is read
 };
 
 // The engine's entry callback (userParam: the ProductDescription): takes the first entry named

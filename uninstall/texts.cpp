@@ -23,11 +23,18 @@ constexpr TextRow kUsTexts[] = {
 
 constexpr TextRow kDeTexts[] = {
     {0, "DE"},
-    {TextQuestion, "M\xF6" "chten Sie \\t und alle zugeh\xF6" "rigen Komponenten entfernen?"},
+    {TextQuestion,
+     "M\xF6"
+     "chten Sie \\t und alle zugeh\xF6"
+     "rigen Komponenten entfernen?"},
     {TextCaption, "\\t deinstallieren"},
     {TextRemoved, "\\t wurde entfernt."},
-    {TextLeftovers, "\\t wurde nicht vollst\xE4" "ndig entfernt. Folgendes bleibt erhalten:"},
-    {TextDamaged, "Dieses Deinstallationsprogramm ist besch\xE4" "digt. Es wurde nichts entfernt."},
+    {TextLeftovers,
+     "\\t wurde nicht vollst\xE4"
+     "ndig entfernt. Folgendes bleibt erhalten:"},
+    {TextDamaged,
+     "Dieses Deinstallationsprogramm ist besch\xE4"
+     "digt. Es wurde nichts entfernt."},
     {0, nullptr},
 };
 

@@ -8,16 +8,16 @@
 #include "uninstall/description.h"
 
 struct UninstallState {
-  char languageCode[4];             // interface language: "US", "DE" or "IT"
-  TextTable textTable;              // the current interface texts
-  char programPath[MAX_PATH];       // the running uninstaller, which carries the description
-  char folder[MAX_PATH];            // its folder: where the product was installed
-  ProductDescription description;   // what it removes
+  char languageCode[4];            // interface language: "US", "DE" or "IT"
+  TextTable textTable;             // the current interface texts
+  char programPath[MAX_PATH];      // the running uninstaller, which carries the description
+  char folder[MAX_PATH];           // its folder: where the product was installed
+  ProductDescription description;  // what it removes
 };
 
 // Exit statuses of the uninstaller.
-constexpr int ExitRemoved = 0;   // removed, or the person chose to keep the product
-constexpr int ExitStayed = 1;    // something stays, or the uninstaller cannot read its description
+constexpr int ExitRemoved = 0;  // removed, or the person chose to keep the product
+constexpr int ExitStayed = 1;   // something stays, or the uninstaller cannot read its description
 
 // Selects the texts, reads the description from the program's own file and runs the
 // uninstallation; the exit status.

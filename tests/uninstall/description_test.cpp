@@ -18,7 +18,8 @@ Read Parse(const std::string& text) {
   ProductDescription description{};
   EXPECT_TRUE(ParseDescription(text.c_str(), description));
   Read read{description.productId, description.group, description.windowClass, {}};
-  for (const char* name = description.fileNames; name[0] != '\0'; name += std::strlen(name) + 1) read.names.push_back(name);
+  for (const char* name = description.fileNames; name[0] != '\0'; name += std::strlen(name) + 1)
+    read.names.push_back(name);
   ReleaseDescription(description);
   EXPECT_EQ(description.fileNames, nullptr);
   return read;
@@ -30,16 +31,20 @@ TEST(Description, LinesGiveTheKeysAndTheNames) {
     std::string text;
     Read read;
   } cases[] = {
-      {"as the tool writes it", "ID=SMP\r\nGroup=Sample Tool\r\nClass=SampleToolWnd\r\nFile=A.EXE\r\nFile=b.txt\r\n",
+      {"as the tool writes it",
+       "ID=SMP\r\nGroup=Sample Tool\r\nClass=SampleToolWnd\r\nFile=A.EXE\r\nFile=b.txt\r\n",
        {"SMP", "Sample Tool", "SampleToolWnd", {"A.EXE", "b.txt"}}},
       {"line feeds alone, no end at the last line", "File=A.EXE\nGroup=G\nFile=B", {"", "G", "", {"A.EXE", "B"}}},
-      {"values cut to their fields", "ID=LONGER\r\nGroup=" + std::string(40, 'g') + "\r\nClass=" + std::string(40, 'c'),
+      {"values cut to their fields",
+       "ID=LONGER\r\nGroup=" + std::string(40, 'g') + "\r\nClass=" + std::string(40, 'c'),
        {"LON", std::string(31, 'g'), std::string(31, 'c'), {}}},
       {"keys only at a line's start and in their case; other lines passed over",
-       "[Uninstall]\r\n Group=Space\r\ngroup=lower\r\nFile=\r\nFiles=x\r\nGroup=Taken\r\n", {"", "Taken", "", {}}},
+       "[Uninstall]\r\n Group=Space\r\ngroup=lower\r\nFile=\r\nFiles=x\r\nGroup=Taken\r\n",
+       {"", "Taken", "", {}}},
       {"a later key replaces an earlier one", "Group=One\r\nGroup=Two\r\n", {"", "Two", "", {}}},
       {"names are taken as they are; the uninstaller checks them",
-       "File=..\\x\r\nFile=a\tb\r\nFile= lead\r\n", {"", "", "", {"..\\x", "a\tb", " lead"}}},
+       "File=..\\x\r\nFile=a\tb\r\nFile= lead\r\n",
+       {"", "", "", {"..\\x", "a\tb", " lead"}}},
       {"empty text", "", {"", "", "", {}}},
   };
   for (const auto& c : cases) {

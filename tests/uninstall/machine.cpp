@@ -39,8 +39,8 @@ void Machine::BuildSetup() {
   const fs::path archive = scratch_.path() / "payload.rar";
   const std::string pack = std::string(PAYLOAD_TOOL) + " pack " + Quoted(tree_) + " " + Quoted(archive);
   ASSERT_EQ(std::system((pack + " 2>/dev/null").c_str()), 0) << pack;
-  const std::string attach = std::string(PAYLOAD_TOOL) + " attach " + SETUP_PROGRAM + " " + Quoted(archive) + " " +
-                             Quoted(setup_);
+  const std::string attach =
+      std::string(PAYLOAD_TOOL) + " attach " + SETUP_PROGRAM + " " + Quoted(archive) + " " + Quoted(setup_);
   ASSERT_EQ(std::system((attach + " 2>/dev/null").c_str()), 0) << attach;
 }
 
@@ -56,7 +56,8 @@ void Machine::InstallProduct() {
   Install();
 }
 
-ProgramRun Machine::Run(const fs::path& program, const std::string& script, std::map<std::string, std::string> environment) {
+ProgramRun Machine::Run(const fs::path& program, const std::string& script,
+                        std::map<std::string, std::string> environment) {
   const fs::path scriptPath = scratch_.path() / "actions.txt";
   std::ofstream(scriptPath, std::ios::binary) << script;
   environment.emplace("WINLAYER_ROOT", prefix_.string());

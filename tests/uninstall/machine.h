@@ -33,7 +33,8 @@ class Machine : public ::testing::Test {
   void InstallProduct();
 
   // Runs program with the script lines and the layer's settings, plus environment.
-  ProgramRun Run(const fs::path& program, const std::string& script, std::map<std::string, std::string> environment = {});
+  ProgramRun Run(const fs::path& program, const std::string& script,
+                 std::map<std::string, std::string> environment = {});
   ProgramRun Uninstall(const std::string& script, std::map<std::string, std::string> environment = {});
 
   fs::path Drive(const std::string& path) const { return prefix_ / "drive_c" / path; }

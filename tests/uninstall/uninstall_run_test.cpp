@@ -132,11 +132,13 @@ TEST_F(UninstallRun, TextsFollowTheSystemLanguage) {
     const char* removed;
   } cases[] = {
       {"1031",
-       "MessageBox \"Sample Tool deinstallieren\": M\xC3\xB6" "chten Sie Sample Tool und alle zugeh\xC3\xB6"
+       "MessageBox \"Sample Tool deinstallieren\": M\xC3\xB6"
+       "chten Sie Sample Tool und alle zugeh\xC3\xB6"
        "rigen Komponenten entfernen?\n",
        "MessageBox \"Sample Tool deinstallieren\": Sample Tool wurde entfernt.\n"},
       {"2055",
-       "MessageBox \"Sample Tool deinstallieren\": M\xC3\xB6" "chten Sie Sample Tool und alle zugeh\xC3\xB6"
+       "MessageBox \"Sample Tool deinstallieren\": M\xC3\xB6"
+       "chten Sie Sample Tool und alle zugeh\xC3\xB6"
        "rigen Komponenten entfernen?\n",
        "MessageBox \"Sample Tool deinstallieren\": Sample Tool wurde entfernt.\n"},
       {"1040", "MessageBox \"Disinstalla Sample Tool\": Vuoi rimuovere Sample Tool e tutti i suoi componenti?\n",
@@ -163,10 +165,11 @@ TEST_F(UninstallRun, WhatStaysIsNamedAndEndsWithOne) {
   const ProgramRun run = Uninstall("answer 6\n", {{"WINLAYER_READONLY", "hklm"}});
   std::fclose(holder);
   EXPECT_EQ(run.exitCode, 1);
-  EXPECT_EQ(run.err, std::string(kQuestion) +
-                         "MessageBox \"Uninstall Sample Tool\": Sample Tool has not been removed completely. These items "
-                         "remain: C:\\Program Files\\Sample Tool\\SAMPLE.EXE HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\"
-                         "Windows\\CurrentVersion\\Uninstall\\Sample Tool\n");
+  EXPECT_EQ(run.err,
+            std::string(kQuestion) +
+                "MessageBox \"Uninstall Sample Tool\": Sample Tool has not been removed completely. These items "
+                "remain: C:\\Program Files\\Sample Tool\\SAMPLE.EXE HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\"
+                "Windows\\CurrentVersion\\Uninstall\\Sample Tool\n");
   EXPECT_EQ(FilesIn(Destination()), std::set<std::string>{"SAMPLE.EXE"});
   EXPECT_TRUE(ReadOnly(Destination() / "SAMPLE.EXE")) << "what stays keeps its attributes";
   EXPECT_TRUE(AllLinks().empty());

@@ -16,11 +16,16 @@ namespace {
 unsigned char UpperCase(unsigned char c) {
   if ((c >= 'a' && c <= 'z') || (c >= 0xE0 && c <= 0xFE && c != 0xF7)) return c - 0x20;
   switch (c) {
-    case 0x9A: return 0x8A;
-    case 0x9C: return 0x8C;
-    case 0x9E: return 0x8E;
-    case 0xFF: return 0x9F;
-    default: return c;
+    case 0x9A:
+      return 0x8A;
+    case 0x9C:
+      return 0x8C;
+    case 0x9E:
+      return 0x8E;
+    case 0xFF:
+      return 0x9F;
+    default:
+      return c;
   }
 }
 
@@ -264,7 +269,8 @@ std::vector<std::string> SubKeyNames(const HiveContents& hive, const std::string
   std::vector<std::string> names;
   for (const HiveKey& key : hive.keys) {
     const size_t cut = key.path.rfind('\\');
-    const std::string_view above = cut == std::string::npos ? std::string_view() : std::string_view(key.path).substr(0, cut);
+    const std::string_view above =
+        cut == std::string::npos ? std::string_view() : std::string_view(key.path).substr(0, cut);
     if (!key.path.empty() && Folded(above) == parent) names.push_back(key.path.substr(cut + 1));
   }
   return names;
@@ -331,7 +337,10 @@ std::string FormattedHive(const HiveContents& hive, const char* rootName) {
   for (const HiveKey& key : hive.keys) {
     text.append("[").append(rootName).append(key.path.empty() ? "" : "\\").append(key.path).append("]\n");
     for (const HiveValue& value : key.values)
-      text.append(value.name.empty() ? std::string("@") : Quoted(value.name)).append("=").append(FormattedData(value)).append("\n");
+      text.append(value.name.empty() ? std::string("@") : Quoted(value.name))
+          .append("=")
+          .append(FormattedData(value))
+          .append("\n");
     text += '\n';
   }
   return text;
