@@ -30,9 +30,9 @@ namespace {
 constexpr std::string_view Separator = "\n--8<--\n";
 constexpr int DialogTemplate = 1000;
 
-fs::path folder;    // the temporary folder of this fuzzing process
-fs::path machine;   // the prefix every run starts from
-fs::path root;      // the prefix of the runs
+fs::path folder;   // the temporary folder of this fuzzing process
+fs::path machine;  // the prefix every run starts from
+fs::path root;     // the prefix of the runs
 long runs = 0;
 
 std::vector<fixture::Entry> Entries(std::string_view input) {

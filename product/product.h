@@ -118,7 +118,7 @@ enum class NameFault {
   ForbiddenCharacter,  // \ / : * ? " < > | or a control character
   TrailingDot,
   TrailingSpace,
-  DeviceName,          // CON, PRN, AUX, NUL, COM1-COM9, LPT1-LPT9, also with an extension
+  DeviceName,  // CON, PRN, AUX, NUL, COM1-COM9, LPT1-LPT9, also with an extension
 };
 NameFault PlainNameFault(const char* name);
 // True for a single plain folder or file name. Names from the payload steer paths only when they

@@ -22,8 +22,20 @@ constexpr int HeadingPoints = 18;
 constexpr size_t NameCapacity = 260;  // the engine's name buffer
 
 // The heading's font description; its height is set when the font is made.
-constexpr LOGFONTA HeadingFont = {0, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, ANSI_CHARSET, OUT_STRING_PRECIS,
-                        CLIP_STROKE_PRECIS, DRAFT_QUALITY, VARIABLE_PITCH | FF_SWISS, "MS Sans Serif"};
+constexpr LOGFONTA HeadingFont = {0,
+                                  0,
+                                  0,
+                                  0,
+                                  FW_NORMAL,
+                                  FALSE,
+                                  FALSE,
+                                  FALSE,
+                                  ANSI_CHARSET,
+                                  OUT_STRING_PRECIS,
+                                  CLIP_STROKE_PRECIS,
+                                  DRAFT_QUALITY,
+                                  VARIABLE_PITCH | FF_SWISS,
+                                  "MS Sans Serif"};
 
 // Puts the marker in front of the name, so that the second call still sees the whole name
 // behind it. A name that fills the buffer loses its first character to the marker instead;
@@ -81,7 +93,9 @@ void ReadLanguageHeader(HWND dialog, const uint8_t* data, uint32_t size, const c
       if (unit == 0) break;
       wide[units++] = unit;
     }
-    const int written = units == 0 ? 0 : WideCharToMultiByte(CP_ACP, 0, wide, int(units), text, int(HeaderCapacity - 1), nullptr, nullptr);
+    const int written =
+        units == 0 ? 0
+                   : WideCharToMultiByte(CP_ACP, 0, wide, int(units), text, int(HeaderCapacity - 1), nullptr, nullptr);
     text[written > 0 ? written : 0] = '\0';
   } else {
     CopyBounded(text, reinterpret_cast<const char*>(data), sizeof text);

@@ -47,16 +47,18 @@ void ReadRegistryText(HKEY root, const char* keyPath, const char* valueName, cha
     buffer[0] = '\0';
     return;
   }
-  if (size == capacity && buffer[size - 1] != '\0') buffer[0] = '\0';
-  else if (size < capacity) buffer[size] = '\0';
+  if (size == capacity && buffer[size - 1] != '\0')
+    buffer[0] = '\0';
+  else if (size < capacity)
+    buffer[size] = '\0';
 }
 
 // Creates or opens the key and sets the REG_SZ values; failures (no rights) are silent.
-void WriteRegistryTexts(HKEY root, const char* keyPath, const char* keyClass,
-                        const char* const (*values)[2], size_t count) {
+void WriteRegistryTexts(HKEY root, const char* keyPath, const char* keyClass, const char* const (*values)[2],
+                        size_t count) {
   HKEY key = nullptr;
-  if (RegCreateKeyExA(root, keyPath, 0, const_cast<char*>(keyClass), REG_OPTION_NON_VOLATILE, KEY_WRITE, nullptr,
-                      &key, nullptr) != ERROR_SUCCESS)
+  if (RegCreateKeyExA(root, keyPath, 0, const_cast<char*>(keyClass), REG_OPTION_NON_VOLATILE, KEY_WRITE, nullptr, &key,
+                      nullptr) != ERROR_SUCCESS)
     return;
   for (size_t i = 0; i < count; ++i) {
     const char* text = values[i][1];
@@ -94,7 +96,8 @@ bool NoteTarget(InstallJob& job, const char* fileName, const char* target) {
       break;
   }
   if (NeverInstalled(fileName)) return false;
-  if (TakesMainProgram(fileName, job.mainProgram[0] != '\0')) CopyBounded(job.mainProgram, target, sizeof job.mainProgram);
+  if (TakesMainProgram(fileName, job.mainProgram[0] != '\0'))
+    CopyBounded(job.mainProgram, target, sizeof job.mainProgram);
   return true;
 }
 
@@ -125,7 +128,8 @@ void ReadProgramFilesDir(char* buffer) {
 void DefaultDestination(char* buffer, size_t capacity) {
   buffer[0] = '\0';
   if (setupState->productId[0] != '\0') {
-    ReadRegistryText(HKEY_CURRENT_USER, MakerKey, setupState->productId, buffer, capacity < MAX_PATH ? capacity : MAX_PATH);
+    ReadRegistryText(HKEY_CURRENT_USER, MakerKey, setupState->productId, buffer,
+                     capacity < MAX_PATH ? capacity : MAX_PATH);
     if (buffer[0] != '\0') return;
   }
   if (!GroupIsUsable()) return;

@@ -11,15 +11,15 @@
 
 // The state of one installation run, zero-filled at the start of every run.
 struct InstallJob {
-  HWND dialog;                // the setup dialog: its status line and language list
-  int32_t germanFiles;        // installed entries whose language code is DE
-  char edition[4];            // the chosen EditionTag as text: the edition's archive folder
-  char destination[MAX_PATH]; // the destination folder, made a full path
-  char mainProgram[MAX_PATH]; // full path of the installed main program; empty when none
-  char licenseFile[MAX_PATH]; // target of LICENSE.TXT; empty when not installed
-  char orderFile[MAX_PATH];   // target of ORDER.HTM; empty when not installed
-  char bestellFile[MAX_PATH]; // target of BESTELL.HTM; empty when not installed
-  bool targetTooLong;         // an entry's target did not fit: the pass stopped there
+  HWND dialog;                 // the setup dialog: its status line and language list
+  int32_t germanFiles;         // installed entries whose language code is DE
+  char edition[4];             // the chosen EditionTag as text: the edition's archive folder
+  char destination[MAX_PATH];  // the destination folder, made a full path
+  char mainProgram[MAX_PATH];  // full path of the installed main program; empty when none
+  char licenseFile[MAX_PATH];  // target of LICENSE.TXT; empty when not installed
+  char orderFile[MAX_PATH];    // target of ORDER.HTM; empty when not installed
+  char bestellFile[MAX_PATH];  // target of BESTELL.HTM; empty when not installed
+  bool targetTooLong;          // an entry's target did not fit: the pass stopped there
 };
 static_assert(sizeof(EditionTag) == sizeof(InstallJob::edition));
 

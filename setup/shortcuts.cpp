@@ -132,7 +132,8 @@ void CreateStartMenuGroup(const InstallJob& job) {
   CopyBounded(programFolder, job.mainProgram, sizeof programFolder);
   CutToParent(programFolder);
   char uninstaller[MAX_PATH];
-  if (UninstallerPath(programFolder, uninstaller, sizeof uninstaller)) CreateGroupShortcut("Uninstall", uninstaller, folder);
+  if (UninstallerPath(programFolder, uninstaller, sizeof uninstaller))
+    CreateGroupShortcut("Uninstall", uninstaller, folder);
   CreateGroupShortcut("License", job.licenseFile, folder);
   CreateGroupShortcut("Order", job.orderFile, folder);
   if (job.germanFiles != 0) CreateGroupShortcut("Bestellung", job.bestellFile, folder);

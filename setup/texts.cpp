@@ -44,8 +44,9 @@ constexpr TextRow kDeTexts[] = {
     {IDC_QUICK_LAUNCH, "Symbol in der Schnellstartleiste anlegen"},
     {IDS_ENGLISH, "Englisch"},
     {IDS_GERMAN, "Deutsch"},
-    {IDS_BROKEN_FILE, "Datei besch\xE4"
-                      "digt, bitte neu downloaden."},
+    {IDS_BROKEN_FILE,
+     "Datei besch\xE4"
+     "digt, bitte neu downloaden."},
     {IDS_INSTALLED, " wurde erfolgreich installiert."},
     {IDM_SELECT_ALL, "Alles &markieren"},
     {IDM_DESELECT_ALL, "Markierung &aufheben"},
@@ -84,8 +85,9 @@ struct LanguageOfId {
 
 // Whole language ids, territory included; every other id is US.
 constexpr LanguageOfId kInterfaceLanguages[] = {
-    {1031, "DE"}, {2055, "DE"}, {3079, "DE"}, {4103, "DE"}, {5127, "DE"},  // Germany, Switzerland, Austria, Luxembourg, Liechtenstein
-    {1040, "IT"}, {2064, "IT"},                                            // Italy, Switzerland
+    {1031, "DE"}, {2055, "DE"}, {3079, "DE"},
+    {4103, "DE"}, {5127, "DE"},  // Germany, Switzerland, Austria, Luxembourg, Liechtenstein
+    {1040, "IT"}, {2064, "IT"},  // Italy, Switzerland
 };
 
 constexpr size_t kLanguageCodeCapacity = sizeof(SetupState::languageCode);
@@ -108,7 +110,7 @@ void ExpandTabs(char* text) {
 
 const TextTable kTextTables[] = {kUsTexts, kDeTexts, kItTexts, nullptr};
 
-const int16_t kDialogTextIds[] = {IDD_SETUP,        IDC_OK,         IDCANCEL,         IDC_DESTINATION_LABEL,
+const int16_t kDialogTextIds[] = {IDD_SETUP,      IDC_OK,      IDCANCEL,         IDC_DESTINATION_LABEL,
                                   IDC_START_MENU, IDC_DESKTOP, IDC_QUICK_LAUNCH, 0};
 
 void SystemLanguageCode(char* code) {
@@ -175,8 +177,8 @@ int ShowSystemError(HWND owner, DWORD code, const char* title) {
   char text[kMessageCapacity] = "";
   char* systemText = nullptr;
   if (FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_IGNORE_INSERTS,
-                     nullptr, code, MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT), reinterpret_cast<LPSTR>(&systemText),
-                     0, nullptr) != 0 &&
+                     nullptr, code, MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT), reinterpret_cast<LPSTR>(&systemText), 0,
+                     nullptr) != 0 &&
       systemText != nullptr) {
     CopyBounded(text, systemText, sizeof text);
     LocalFree(reinterpret_cast<HLOCAL>(systemText));

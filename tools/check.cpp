@@ -55,9 +55,12 @@ std::string FoldCase(const std::string& name) {
   std::string folded = name;
   for (char& c : folded) {
     const auto byte = static_cast<unsigned char>(c);
-    if ((byte >= 'a' && byte <= 'z') || (byte >= 0xE0 && byte <= 0xFE && byte != 0xF7)) c = char(byte - 0x20);
-    else if (byte == 0x9A || byte == 0x9C || byte == 0x9E) c = char(byte - 0x10);
-    else if (byte == 0xFF) c = char(0x9F);
+    if ((byte >= 'a' && byte <= 'z') || (byte >= 0xE0 && byte <= 0xFE && byte != 0xF7))
+      c = char(byte - 0x20);
+    else if (byte == 0x9A || byte == 0x9C || byte == 0x9E)
+      c = char(byte - 0x10);
+    else if (byte == 0xFF)
+      c = char(0x9F);
   }
   return folded;
 }
@@ -87,14 +90,18 @@ std::string LanguageHeader(const std::vector<uint8_t>& data) {
       const char32_t unit = char32_t(data[at] | data[at + 1] << 8);
       if (unit == 0) break;
       std::string utf8, single;
-      if (unit < 0x80) utf8 = char(unit);
-      else if (unit < 0x800) utf8 = {char(0xC0 | unit >> 6), char(0x80 | (unit & 0x3F))};
-      else utf8 = {char(0xE0 | unit >> 12), char(0x80 | ((unit >> 6) & 0x3F)), char(0x80 | (unit & 0x3F))};
+      if (unit < 0x80)
+        utf8 = char(unit);
+      else if (unit < 0x800)
+        utf8 = {char(0xC0 | unit >> 6), char(0x80 | (unit & 0x3F))};
+      else
+        utf8 = {char(0xE0 | unit >> 12), char(0x80 | ((unit >> 6) & 0x3F)), char(0x80 | (unit & 0x3F))};
       header += Utf8ToCp1252(utf8, single) ? single : "?";
     }
     return header;
   }
-  header.assign(reinterpret_cast<const char*>(data.data()), strnlen(reinterpret_cast<const char*>(data.data()), data.size()));
+  header.assign(reinterpret_cast<const char*>(data.data()),
+                strnlen(reinterpret_cast<const char*>(data.data()), data.size()));
   return header.substr(0, HeaderCapacity - 1);
 }
 
@@ -114,8 +121,8 @@ class Check {
     std::string tag;
     std::string text;
     int files = 0;
-    std::string mainProgram;             // archive name of the main program
-    std::string documents[4];            // archive names, by Document
+    std::string mainProgram;   // archive name of the main program
+    std::string documents[4];  // archive names, by Document
     int germanFiles = 0;
     bool uninstaller = false;
     std::map<std::string, std::string> targets;  // folded file name: archive name
@@ -140,8 +147,8 @@ class Check {
 
   const fs::path& folder_;
   const std::vector<Source>& sources_;
-  int errors_ = 0;          // names refused
-  bool unreadable_ = false; // a file could not be read
+  int errors_ = 0;           // names refused
+  bool unreadable_ = false;  // a file could not be read
 
   // The description scan's results, as the installer's SetupState holds them.
   bool described_ = false;
@@ -213,18 +220,22 @@ void Check::CheckName(const Source& source) {
           Refuse(source, Format("\"%s\" holds the control character 0x%02X, which Windows names cannot hold",
                                 shown.c_str(), static_cast<unsigned char>(bad)));
         else
-          Refuse(source, Format("\"%s\" holds the character '%c', which Windows names cannot hold", shown.c_str(), bad));
+          Refuse(source,
+                 Format("\"%s\" holds the character '%c', which Windows names cannot hold", shown.c_str(), bad));
         return;
       }
       case NameFault::TrailingDot:
-        Refuse(source, Format("\"%s\" ends in a dot, which Windows drops: the installer refuses the name", shown.c_str()));
+        Refuse(source,
+               Format("\"%s\" ends in a dot, which Windows drops: the installer refuses the name", shown.c_str()));
         return;
       case NameFault::TrailingSpace:
-        Refuse(source, Format("\"%s\" ends in a space, which Windows drops: the installer refuses the name", shown.c_str()));
+        Refuse(source,
+               Format("\"%s\" ends in a space, which Windows drops: the installer refuses the name", shown.c_str()));
         return;
       case NameFault::DeviceName:
         Refuse(source, Format("\"%s\" is the name of a device, which Windows reserves with any extension: the "
-                              "installer refuses it", shown.c_str()));
+                              "installer refuses it",
+                              shown.c_str()));
         return;
       case NameFault::Empty:
       case NameFault::DotName:
@@ -279,9 +290,9 @@ void Check::ReadInstallKeys(const Source& source, const char* text) {
     keyFound_[i] = true;
     ReadInfValue(text, keys[i].key, keys[i].field, keys[i].capacity);
     if (std::strlen(whole.data()) >= keys[i].capacity)
-      Warn(source.shown, Format("%s=%s is cut to %s, the %zu characters the installer keeps", keys[i].key,
-                                Cp1252ToUtf8(whole.data()).c_str(), Cp1252ToUtf8(keys[i].field).c_str(),
-                                keys[i].capacity - 1));
+      Warn(source.shown,
+           Format("%s=%s is cut to %s, the %zu characters the installer keeps", keys[i].key,
+                  Cp1252ToUtf8(whole.data()).c_str(), Cp1252ToUtf8(keys[i].field).c_str(), keys[i].capacity - 1));
   }
 }
 
@@ -292,15 +303,17 @@ void Check::ReadLanguage(const Source& source, const std::vector<uint8_t>& data)
     SetField(baseName_, baseName);
   } else if (!EqualNoCase(baseName, baseName_)) {
     Warn(source.shown, Format("its base name is not %s, the first language file's: its language does not filter "
-                              "files named %s_XX.*", Cp1252ToUtf8(baseName_).c_str(), Cp1252ToUtf8(baseName).c_str()));
+                              "files named %s_XX.*",
+                              Cp1252ToUtf8(baseName_).c_str(), Cp1252ToUtf8(baseName).c_str()));
   }
   const size_t size = data.size() - 1;
   char displayName[HeaderCapacity] = "";
   if (size > LanguageSuffixLength) ReadLanguageName(LanguageHeader(data).c_str(), displayName, sizeof displayName);
   LanguageCode code = 0;
   if (displayName[0] == '\0') {
-    Warn(source.shown, "adds no language: a language file starts with a \"[\" line and names itself in "
-                       "Language=NAME");
+    Warn(source.shown,
+         "adds no language: a language file starts with a \"[\" line and names itself in "
+         "Language=NAME");
     return;
   }
   if (!LanguageFileCode(source.name.c_str(), code)) {
@@ -334,11 +347,13 @@ void Check::ScanDescription() {
 void Check::CheckDescription() {
   const std::string heading = std::string(productName_) + " " + version_;
   if (!described_) {
-    Warn(DescriptionName, "missing: the installer's title is a bare \"Setup\" and it shows no heading; its first "
-                          "line names the product: NAME Version VERSION");
+    Warn(DescriptionName,
+         "missing: the installer's title is a bare \"Setup\" and it shows no heading; its first "
+         "line names the product: NAME Version VERSION");
   } else if (productName_[0] == '\0') {
     Warn(DescriptionName, Format("its first line \"%s\" gives no product name: the line is empty or starts with "
-                                 "\"(\" or \"[\"", Cp1252ToUtf8(firstLine_).c_str()));
+                                 "\"(\" or \"[\"",
+                                 Cp1252ToUtf8(firstLine_).c_str()));
   } else if (descriptionCut_) {
     Warn(DescriptionName, Format("its first line \"%s\" is longer than the installer keeps: the heading is %s",
                                  Cp1252ToUtf8(firstLine_).c_str(), Quoted(heading).c_str()));
@@ -357,8 +372,8 @@ void Check::CheckDescription() {
   };
   constexpr const char* Keys[] = {ProductIdKey, GroupKey, WindowClassKey};
   if (installKeyFiles_ == 0) {
-    Warn("INSTALL.INF", "missing: no ID, Group or Class key; " + std::string(Consequences[0]) + ", " +
-                            Consequences[1] + ", and " + Consequences[2]);
+    Warn("INSTALL.INF", "missing: no ID, Group or Class key; " + std::string(Consequences[0]) + ", " + Consequences[1] +
+                            ", and " + Consequences[2]);
   } else {
     for (size_t i = 0; i < 3; ++i)
       if (!keyFound_[i]) Warn("INSTALL.INF", Format("no %s= key: %s", Keys[i], Consequences[i]));
@@ -393,8 +408,8 @@ Check::Edition Check::Install(const std::string& entry) {
     if (fresh) {
       ++edition.files;
     } else if (found->second.find('\\') == std::string::npos && source.name.find('\\') != std::string::npos) {
-      Warn(source.shown, Format("replaces the root file %s in the %s", Cp1252ToUtf8(found->second).c_str(),
-                                edition.text.c_str()));
+      Warn(source.shown,
+           Format("replaces the root file %s in the %s", Cp1252ToUtf8(found->second).c_str(), edition.text.c_str()));
       found->second = source.name;
     }
   }
@@ -411,8 +426,8 @@ void Check::CheckEditions() {
       Warn(edition.text, Format("no main program (a .EXE in the root or in %s\\): the installer makes no shortcuts",
                                 edition.tag.c_str()));
     } else if (EqualNoCase(program.c_str(), UninstallProgram) && program[0] >= 'a' && program[0] <= 'z') {
-      Warn(edition.text, Format("no main program but the uninstaller %s, which the shortcuts would start",
-                                program.c_str()));
+      Warn(edition.text,
+           Format("no main program but the uninstaller %s, which the shortcuts would start", program.c_str()));
     } else if (EqualNoCase(program.c_str(), UninstallProgram)) {
       Warn(edition.text, Format("the main program is %s, the uninstaller: name it with a lower-case first letter "
                                 "(uninst.exe), so that it never takes the product's place",
@@ -421,8 +436,8 @@ void Check::CheckEditions() {
     if (!edition.uninstaller) withoutUninstaller += (withoutUninstaller.empty() ? "" : ", ") + edition.text;
   }
   if (!withoutUninstaller.empty())
-    Warn(UninstallProgram, "missing in the " + withoutUninstaller +
-                               ": the uninstall entry and the Uninstall shortcut point to it");
+    Warn(UninstallProgram,
+         "missing in the " + withoutUninstaller + ": the uninstall entry and the Uninstall shortcut point to it");
 
   // Files outside the root and the edition folders are packed but never installed.
   std::map<std::string, int> unused;
@@ -445,7 +460,8 @@ void Check::CheckTargets() {
     const std::string target = destination + "\\" + FileNameOf(source.name);
     if (target.size() >= TargetCapacity)
       Refuse(source, Format("too long to install: in the proposed destination its path %s has %zu characters, and "
-                            "a path has at most %zu", Cp1252ToUtf8(target).c_str(), target.size(), TargetCapacity - 1));
+                            "a path has at most %zu",
+                            Cp1252ToUtf8(target).c_str(), target.size(), TargetCapacity - 1));
   }
 }
 

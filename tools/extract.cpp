@@ -100,7 +100,7 @@ struct Run {
   Plan* plan;
   size_t next = 0;
   std::string current;
-  std::vector<std::string> made;  // folders created for the current entry
+  std::vector<std::string> made;            // folders created for the current entry
   std::unordered_set<std::string> present;  // folders made or found before, each asked for once
   bool folderFailed = false;
   ProgressBar* bar;

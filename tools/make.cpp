@@ -17,7 +17,8 @@ int MakeCommand(int argc, char** argv) {
   const std::string setup = FindStub(SetupStub);
   if (setup.empty()) return ExitIoError;
   std::vector<Source> sources;
-  if (const int status = ReadProductFolder(arguments.folder, arguments.target, sources); status != ExitOk) return status;
+  if (const int status = ReadProductFolder(arguments.folder, arguments.target, sources); status != ExitOk)
+    return status;
   if (const int status = CheckProductFolder(arguments.folder, sources); status != ExitOk) return status;
 
   // Written beside OUT under a temporary name, which goes when this run ends.

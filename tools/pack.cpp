@@ -189,7 +189,8 @@ int PackCommand(int argc, char** argv) {
   FolderArguments arguments;
   if (const int status = ReadFolderArguments("pack", argc, argv, arguments); status != ExitOk) return status;
   std::vector<Source> sources;
-  if (const int status = ReadProductFolder(arguments.folder, arguments.target, sources); status != ExitOk) return status;
+  if (const int status = ReadProductFolder(arguments.folder, arguments.target, sources); status != ExitOk)
+    return status;
   if (const int status = CheckProductFolder(arguments.folder, sources); status != ExitOk) return status;
 
   PendingFile output(arguments.target.string());

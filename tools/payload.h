@@ -134,7 +134,7 @@ class PendingFile {
   ~PendingFile();
   PendingFile(const PendingFile&) = delete;
   PendingFile& operator=(const PendingFile&) = delete;
-  std::FILE* Open();  // none on failure, with errno set
+  std::FILE* Open();                                               // none on failure, with errno set
   const std::string& TemporaryPath() const { return temporary_; }  // what Open created
   bool Commit(unsigned mode);  // closes, gives the mode less the umask, renames; false on failure
 

@@ -32,7 +32,10 @@ struct Call {
 struct Harness {
   fixture::TempDir dir;
   std::vector<Call> calls;
-  std::function<int(char* name, int index)> decide = [](char* name, int) { name[0] = '\0'; return 0; };
+  std::function<int(char* name, int index)> decide = [](char* name, int) {
+    name[0] = '\0';
+    return 0;
+  };
   std::vector<uint32_t> pieces;  // output pieces, when options ask for progress
   int firstCalls = 0;
 
@@ -70,7 +73,9 @@ struct Harness {
 };
 
 std::string Head() { return fixture::Marker() + fixture::MainHeader(); }
-std::string StoredBlock(const std::string& name, const std::string& data) { return fixture::FileBlock(fixture::Stored(name, data), data); }
+std::string StoredBlock(const std::string& name, const std::string& data) {
+  return fixture::FileBlock(fixture::Stored(name, data), data);
+}
 bool Exists(const std::string& path) { return std::filesystem::exists(path); }
 
 FileHeader Damaged(const std::string& name, const std::string& data) {
@@ -81,7 +86,8 @@ FileHeader Damaged(const std::string& name, const std::string& data) {
 
 TEST(ExtractArchive, DiscardsEveryEntryWithoutCheckingWhenNamesAreEmptied) {
   Harness h;
-  const std::string bytes = Head() + StoredBlock("A", "one") + fixture::FileBlock(Damaged("B", "two"), "two") + StoredBlock("C", "three");
+  const std::string bytes =
+      Head() + StoredBlock("A", "one") + fixture::FileBlock(Damaged("B", "two"), "two") + StoredBlock("C", "three");
   EXPECT_EQ(h.Run(bytes), ResultOk);
   ASSERT_EQ(h.calls.size(), 3u);
   EXPECT_EQ(h.calls[2].name, "C");
@@ -93,10 +99,13 @@ TEST(ExtractArchive, VerifiesDiscardedEntriesWhenAsked) {
   ExtractOptions verify;
   verify.VerifyDiscarded = true;
   EXPECT_EQ(h.Run(Head() + StoredBlock("A", "one") + StoredBlock("C", "three"), verify), ResultOk);
-  EXPECT_EQ(h.Run(Head() + StoredBlock("A", "one") + fixture::FileBlock(Damaged("B", "two"), "two") + StoredBlock("C", "three"), verify),
+  EXPECT_EQ(h.Run(Head() + StoredBlock("A", "one") + fixture::FileBlock(Damaged("B", "two"), "two") +
+                      StoredBlock("C", "three"),
+                  verify),
             ResultDamaged);
   EXPECT_EQ(h.calls.back().name, "B");
-  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(h.dir.Path()), {}), 2) << "only the archive and the prefix";
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(h.dir.Path()), {}), 2)
+      << "only the archive and the prefix";
 }
 
 TEST(ExtractArchive, StopsAtOnceWhenTheCallbackAnswersNonZero) {
@@ -104,7 +113,9 @@ TEST(ExtractArchive, StopsAtOnceWhenTheCallbackAnswersNonZero) {
   h.ToFiles();
   auto toFile = h.decide;
   h.decide = [&](char* name, int index) { return index == 2 ? 1 : toFile(name, index); };
-  EXPECT_EQ(h.Run(Head() + StoredBlock("A", "1") + StoredBlock("B", "2") + StoredBlock("C", "3") + StoredBlock("D", "4")), ResultOk);
+  EXPECT_EQ(
+      h.Run(Head() + StoredBlock("A", "1") + StoredBlock("B", "2") + StoredBlock("C", "3") + StoredBlock("D", "4")),
+      ResultOk);
   EXPECT_EQ(fixture::ReadFile(h.dir / "A"), "1");
   EXPECT_EQ(fixture::ReadFile(h.dir / "B"), "2");
   EXPECT_FALSE(Exists(h.dir / "C"));
@@ -118,7 +129,8 @@ TEST(ExtractArchive, DeliversAMemoryEntryWithItsTagAndATerminatingZero) {
     return 0;
   };
   const std::string big = fixture::Pattern(70000, 2);
-  EXPECT_EQ(h.Run(Head() + StoredBlock("INSTALL.INF", "ID=7") + StoredBlock("BIG", big) + StoredBlock("E", "")), ResultOk);
+  EXPECT_EQ(h.Run(Head() + StoredBlock("INSTALL.INF", "ID=7") + StoredBlock("BIG", big) + StoredBlock("E", "")),
+            ResultOk);
   ASSERT_EQ(h.calls.size(), 6u);
   EXPECT_TRUE(h.calls[1].second);
   EXPECT_EQ(h.calls[1].name, "\x03NSTALL.INF");
@@ -163,7 +175,8 @@ TEST(ExtractArchive, DirectoriesGetNoCallbackAndLabelsNoOutput) {
   folder.attributes = 0x10;
   FileHeader label = fixture::Stored("LABEL", "");
   label.attributes = 0x08;
-  EXPECT_EQ(h.Run(Head() + fixture::FileBlock(folder, "") + fixture::FileBlock(label, "") + StoredBlock("A", "a")), ResultOk);
+  EXPECT_EQ(h.Run(Head() + fixture::FileBlock(folder, "") + fixture::FileBlock(label, "") + StoredBlock("A", "a")),
+            ResultOk);
   ASSERT_EQ(h.calls.size(), 2u);
   EXPECT_EQ(h.calls[0].name, "LABEL");
   EXPECT_FALSE(Exists(h.dir / "LABEL"));
@@ -188,7 +201,9 @@ TEST(ExtractArchive, StepsOverDataCarriedByDirectoriesAndLabels) {
 TEST(ExtractArchive, AFailedCheckDeletesTheFileAndEndsTheWalk) {
   Harness h;
   h.ToFiles();
-  EXPECT_EQ(h.Run(Head() + StoredBlock("A", "a") + fixture::FileBlock(Damaged("B", "bbb"), "bbb") + StoredBlock("C", "c")), ResultDamaged);
+  EXPECT_EQ(
+      h.Run(Head() + StoredBlock("A", "a") + fixture::FileBlock(Damaged("B", "bbb"), "bbb") + StoredBlock("C", "c")),
+      ResultDamaged);
   EXPECT_EQ(fixture::ReadFile(h.dir / "A"), "a");
   EXPECT_FALSE(Exists(h.dir / "B"));
   EXPECT_FALSE(Exists(h.dir / "C"));
@@ -232,11 +247,13 @@ TEST(ExtractArchive, Results) {
       {"method without a decoder", Head() + fixture::FileBlock(oldMethod, "abc"), ResultDamaged, 1},
       {"empty entry with check 0", Head() + fixture::FileBlock(empty, ""), ResultOk, 1},
       {"wrong header check", Head() + fixture::FileBlock(wrongHeaderCheck, "a"), ResultOk, 1},
-      {"encrypted data is not decrypted", Head() + fixture::FileBlock(encrypted, "\x13\x37\x42\x99\x01"), ResultDamaged, 1},
+      {"encrypted data is not decrypted", Head() + fixture::FileBlock(encrypted, "\x13\x37\x42\x99\x01"), ResultDamaged,
+       1},
       {"packed size of 2^31", Head() + fixture::FileBlock(hugePacked, "a"), ResultEntryTooLarge, 0},
       {"unpacked size of 2^31", Head() + fixture::FileBlock(hugeUnpacked, "a"), ResultEntryTooLarge, 0},
-      {"end after a sub-block and an end block", Head() + StoredBlock("A", "a") + fixture::Block(0x77, 0, "", 2, true) + "zz" +
-                                                   fixture::Block(0x7B, 0, ""), ResultOk, 1},
+      {"end after a sub-block and an end block",
+       Head() + StoredBlock("A", "a") + fixture::Block(0x77, 0, "", 2, true) + "zz" + fixture::Block(0x7B, 0, ""),
+       ResultOk, 1},
   };
   for (const auto& c : cases) {
     Harness h;

@@ -27,10 +27,13 @@ Located Locate(const std::string& bytes) {
   return {kind, archive.context().Archive.Format, archive.context().Archive.ArchiveOffset, archive.Position()};
 }
 
-std::string Prefix(size_t size) { return size < 2 ? std::string(size, 'M') : fixture::Pattern(size, 9).replace(0, 2, "MZ"); }
+std::string Prefix(size_t size) {
+  return size < 2 ? std::string(size, 'M') : fixture::Pattern(size, 9).replace(0, 2, "MZ");
+}
 
 std::string MinimalArchive(uint16_t mainFlags = 0) {
-  return fixture::Marker() + fixture::MainHeader(mainFlags) + fixture::FileBlock(fixture::Stored("A.TXT", "abc"), "abc");
+  return fixture::Marker() + fixture::MainHeader(mainFlags) +
+         fixture::FileBlock(fixture::Stored("A.TXT", "abc"), "abc");
 }
 
 TEST(LocateArchive, FindsTheArchiveAtTheStartOrBehindAPrefix) {
@@ -139,8 +142,8 @@ TEST(FindBlock, StopRules) {
       {"end of file inside a header", head + a + b.substr(0, 10), "A;"},
       {"header size below 7", head + a + fixture::FileBlock(tiny, "") + b, "A;"},
       {"next block beyond the range", head + a + fixture::FileBlock(wrapping, "") + b, "A;"},
-      {"other block types stepped over", head + fixture::Block(0x7A, 0, "comment") + a + fixture::Block(0x79, 0, "sig", 3, true) + "xyz" + b,
-       "A;B;"},
+      {"other block types stepped over",
+       head + fixture::Block(0x7A, 0, "comment") + a + fixture::Block(0x79, 0, "sig", 3, true) + "xyz" + b, "A;B;"},
       {"sub-blocks reported", head + a + fixture::Block(0x77, 0, "", 4, true) + "data" + b, "A;<sub>;B;"},
       {"main header larger than 13 bytes", fixture::Marker() + fixture::MainHeader(0, 20) + "1234567" + a, "A;"},
   };
@@ -189,8 +192,8 @@ TEST(NormalizeEntry, WritesBackslashesAndDerivesAttributesOfForeignHosts) {
     uint8_t host;
     uint16_t flags;
     uint32_t stored;
-    uint8_t host1;       // after NormalizeEntry
-    uint32_t attributes; // after NormalizeEntry and NormalizeAttributes
+    uint8_t host1;        // after NormalizeEntry
+    uint32_t attributes;  // after NormalizeEntry and NormalizeAttributes
   } cases[] = {
       {0, 0x8000, 0x21, 0, 0x21},
       {2, 0x8000, 0x27, 2, 0x27},

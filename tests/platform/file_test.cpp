@@ -27,7 +27,8 @@ class LayerFiles : public ::testing::Test {
   void TearDown() override {
     std::error_code ignored;
     for (auto& entry : std::filesystem::recursive_directory_iterator(root_, ignored))
-      std::filesystem::permissions(entry.path(), std::filesystem::perms::owner_all, std::filesystem::perm_options::add, ignored);
+      std::filesystem::permissions(entry.path(), std::filesystem::perms::owner_all, std::filesystem::perm_options::add,
+                                   ignored);
     std::filesystem::remove_all(root_, ignored);
   }
   std::string Host(const std::string& relative) const { return root_ + "/drive_c/" + relative; }
@@ -69,7 +70,8 @@ TEST_F(LayerFiles, LocalTimeFollowsTheZoneOfTheDate) {
 
 TEST_F(LayerFiles, FileTimesThroughAHandle) {
   Write("work/a.txt", "a");
-  HANDLE file = CreateFileA("C:\\WORK\\A.TXT", GENERIC_WRITE, FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE file = CreateFileA("C:\\WORK\\A.TXT", GENERIC_WRITE, FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
   ASSERT_NE(file, INVALID_HANDLE_VALUE);
   FILETIME created, accessed, written;
   ASSERT_TRUE(GetFileTime(file, &created, &accessed, &written));
@@ -102,7 +104,9 @@ TEST_F(LayerFiles, OpeningFailuresCarryWindowsErrors) {
       {"C:\\work\\ro.txt", GENERIC_READ, CREATE_NEW, ERROR_FILE_EXISTS},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(CreateFileA(c.path, c.access, 0, nullptr, c.disposition, FILE_ATTRIBUTE_NORMAL, nullptr), INVALID_HANDLE_VALUE) << c.path;
+    EXPECT_EQ(CreateFileA(c.path, c.access, 0, nullptr, c.disposition, FILE_ATTRIBUTE_NORMAL, nullptr),
+              INVALID_HANDLE_VALUE)
+        << c.path;
     EXPECT_EQ(GetLastError(), c.error) << c.path;
   }
   HANDLE reader = CreateFileA("C:\\work\\ro.txt", GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
@@ -184,7 +188,8 @@ TEST_F(LayerFiles, StreamsThatDenyWriting) {
   errno = 0;
   EXPECT_EQ(_fsopen("C:\\work\\s.bin", "w+b", _SH_DENYNO), nullptr);
   EXPECT_EQ(errno, EACCES);
-  EXPECT_EQ(CreateFileA("C:\\work\\s.bin", GENERIC_WRITE, FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr), INVALID_HANDLE_VALUE);
+  EXPECT_EQ(CreateFileA("C:\\work\\s.bin", GENERIC_WRITE, FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr),
+            INVALID_HANDLE_VALUE);
   EXPECT_EQ(GetLastError(), DWORD(ERROR_SHARING_VIOLATION));
   std::fclose(holder);
   FILE* writer = _fsopen("C:\\work\\s.bin", "w+b", _SH_DENYNO);
@@ -197,15 +202,29 @@ TEST_F(LayerFiles, StreamsThatDenyWriting) {
 // Names are UTF-8 on the host and come back through the layer as they were written; letter case
 // counts for nothing in the ASCII letters.
 TEST_F(LayerFiles, NamesAreUtf8OnTheHost) {
-  ASSERT_TRUE(CreateDirectoryA("C:\\\xDC" "ber Tool", nullptr));
-  HANDLE file = CreateFileA("C:\\\xDC" "ber Tool\\GR\xDCN.TXT", GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
+  ASSERT_TRUE(
+      CreateDirectoryA("C:\\\xDC"
+                       "ber Tool",
+                       nullptr));
+  HANDLE file = CreateFileA(
+      "C:\\\xDC"
+      "ber Tool\\GR\xDCN.TXT",
+      GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
   ASSERT_NE(file, INVALID_HANDLE_VALUE);
   CloseHandle(file);
-  EXPECT_TRUE(std::filesystem::is_regular_file(Host("\xC3\x9C" "ber Tool/GR\xC3\x9CN.TXT")));
+  EXPECT_TRUE(
+      std::filesystem::is_regular_file(Host("\xC3\x9C"
+                                            "ber Tool/GR\xC3\x9CN.TXT")));
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(Host("")), {}), 2) << "work and the new folder only";
-  EXPECT_EQ(GetFileAttributesA("C:\\\xDC" "BER TOOL\\gr\xDCn.txt"), DWORD(FILE_ATTRIBUTE_NORMAL));
-  EXPECT_TRUE(DeleteFileA("C:\\\xDC" "ber tool\\Gr\xDCn.Txt"));
-  EXPECT_FALSE(std::filesystem::exists(Host("\xC3\x9C" "ber Tool/GR\xC3\x9CN.TXT")));
+  EXPECT_EQ(GetFileAttributesA("C:\\\xDC"
+                               "BER TOOL\\gr\xDCn.txt"),
+            DWORD(FILE_ATTRIBUTE_NORMAL));
+  EXPECT_TRUE(
+      DeleteFileA("C:\\\xDC"
+                  "ber tool\\Gr\xDCn.Txt"));
+  EXPECT_FALSE(
+      std::filesystem::exists(Host("\xC3\x9C"
+                                   "ber Tool/GR\xC3\x9CN.TXT")));
 
   // Every byte of the code page, the five it leaves undefined too, survives the way there and back.
   const auto previous = std::filesystem::current_path();
@@ -235,8 +254,16 @@ TEST_F(LayerFiles, HostNamesOfOtherPrograms) {
     const char* windows;
     bool reached;
   } cases[] = {
-      {"\xC3\x9C" "ber", "\xDC" "ber", true},
-      {"\xDC" "ber", "\xDC" "ber", true},
+      {"\xC3\x9C"
+       "ber",
+       "\xDC"
+       "ber",
+       true},
+      {"\xDC"
+       "ber",
+       "\xDC"
+       "ber",
+       true},
       {"caf\xC3\xA9 \xE2\x82\xAC", "caf\xE9 \x80", true},
       {"\xC2\x81", "\x81", true},
       {"\xE4\xB8\xAD x", "? x", false},
@@ -309,10 +336,18 @@ class OtherProcess {
           result = file < 0 ? -1 : close(file);
           break;
         }
-        case 'm': result = mkdir(request.a, 0777); break;
-        case 'r': result = rename(request.a, request.b); break;
-        case 'u': result = unlink(request.a); break;
-        case 'x': result = rmdir(request.a); break;
+        case 'm':
+          result = mkdir(request.a, 0777);
+          break;
+        case 'r':
+          result = rename(request.a, request.b);
+          break;
+        case 'u':
+          result = unlink(request.a);
+          break;
+        case 'x':
+          result = rmdir(request.a);
+          break;
       }
       const char done = result == 0 ? 1 : 0;
       if (write(answers_[1], &done, 1) != 1) break;

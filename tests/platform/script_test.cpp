@@ -15,7 +15,8 @@ ProgramRun RunScript(const std::string& script, bool withScript = true, const ch
   std::ofstream(file, std::ios::binary) << script;
   std::filesystem::path root = scratch.path() / "prefix";
   return RunProgram(program,
-                    {{"WINLAYER_ROOT", root.string()}, {"WINLAYER_UI", "script"},
+                    {{"WINLAYER_ROOT", root.string()},
+                     {"WINLAYER_UI", "script"},
                      {"WINLAYER_SCRIPT", withScript ? file.string() : ""}},
                     scratch.path());
 }
@@ -58,13 +59,15 @@ TEST(ScriptFrontEnd, ActionsChangeTheDialogAsAPersonWould) {
       "uncheck 1010 Italian \n"
       "check 1010 Italian \n"
       "text 1032 D:\\Apps \"new\"\n"
-      "text 1001 Gr\xC3\xBC\xC3\x9F""e\n"
+      "text 1001 Gr\xC3\xBC\xC3\x9F"
+      "e\n"
       "dump\n"
       "press 2\n"
       "dump\n");
   EXPECT_EQ(run.out,
             "title \"Setup Sample Tool 2.1\"\n"
-            "1001 static \"Gr\xC3\xBC\xC3\x9F""e\"\n"
+            "1001 static \"Gr\xC3\xBC\xC3\x9F"
+            "e\"\n"
             "1002 combo sel=0 \"Classic-Edition (Windows 9x/ME)\"=30777 \"XP-Edition\"=28792\n"
             "1010 listview \"English\"=21333:2 \"German\"=17732:1 \"Italian \"=21577:2\n"
             "1032 edit \"D:\\\\Apps \\\"new\\\"\"\n"
@@ -102,10 +105,12 @@ TEST(ScriptFrontEnd, WithoutAScriptTheDialogIsAcceptedAsProposed) {
 
 TEST(ScriptFrontEnd, MenuPicksACommandOfTheRightClickMenu) {
   ProgramRun all = RunScript("uncheck 1010 German\nmenu 1010 136\ndump\n");
-  EXPECT_NE(all.out.find("1010 listview \"English\"=21333:2 \"German\"=17732:2 \"Italian \"=21577:2\n"), std::string::npos)
+  EXPECT_NE(all.out.find("1010 listview \"English\"=21333:2 \"German\"=17732:2 \"Italian \"=21577:2\n"),
+            std::string::npos)
       << all.out;
   ProgramRun none = RunScript("menu 1010 137\ndump\n");
-  EXPECT_NE(none.out.find("1010 listview \"English\"=21333:1 \"German\"=17732:1 \"Italian \"=21577:1\n"), std::string::npos)
+  EXPECT_NE(none.out.find("1010 listview \"English\"=21333:1 \"German\"=17732:1 \"Italian \"=21577:1\n"),
+            std::string::npos)
       << none.out;
   EXPECT_EQ(none.err, "");
 }
@@ -115,7 +120,8 @@ TEST(ScriptFrontEnd, BrowseAnswersTheNextFolderBrowser) {
   EXPECT_NE(picked.out.find("1032 edit \"D:\\\\Apps\"\n"), std::string::npos) << picked.out;
   EXPECT_EQ(picked.err, "browse: \n");
   ProgramRun cancelled = RunScript("browse\npress 1033\ndump\n");
-  EXPECT_NE(cancelled.out.find("1032 edit \"C:\\\\Program Files\\\\Sample Tool\"\n"), std::string::npos) << cancelled.out;
+  EXPECT_NE(cancelled.out.find("1032 edit \"C:\\\\Program Files\\\\Sample Tool\"\n"), std::string::npos)
+      << cancelled.out;
 }
 
 struct BadLine {
@@ -156,7 +162,8 @@ TEST(ScriptFrontEnd, ALineThatCannotBeAppliedIsReportedAndClosesTheDialog) {
 TEST(ScriptFrontEnd, AMissingScriptIsReportedAndClosesTheDialog) {
   ScratchFolder scratch;
   ProgramRun run = RunProgram(TEST_DIALOG,
-                              {{"WINLAYER_ROOT", (scratch.path() / "prefix").string()}, {"WINLAYER_UI", "script"},
+                              {{"WINLAYER_ROOT", (scratch.path() / "prefix").string()},
+                               {"WINLAYER_UI", "script"},
                                {"WINLAYER_SCRIPT", (scratch.path() / "none.txt").string()}},
                               scratch.path());
   EXPECT_NE(run.err.find("cannot be read"), std::string::npos) << run.err;
@@ -183,8 +190,9 @@ TEST(Resources, AScriptThatCannotBeReadNamesItsLineAndOpensNoDialog) {
   };
   for (const auto& c : cases) {
     ScratchFolder scratch;
-    ProgramRun run = RunProgram(c.program, {{"WINLAYER_ROOT", (scratch.path() / "prefix").string()}, {"WINLAYER_UI", "script"}},
-                                scratch.path());
+    ProgramRun run =
+        RunProgram(c.program, {{"WINLAYER_ROOT", (scratch.path() / "prefix").string()}, {"WINLAYER_UI", "script"}},
+                   scratch.path());
     EXPECT_EQ(run.err, c.message);
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(run.exitCode, 255) << "DialogBoxParamA failed with -1";

@@ -22,7 +22,8 @@ class VirtualDisplay {
 
   // True when the programs the tests need are installed (scripts/bootstrap installs them).
   static bool Available() {
-    return std::system("command -v Xvfb > /dev/null && command -v xdotool > /dev/null && command -v import > /dev/null") == 0;
+    return std::system(
+               "command -v Xvfb > /dev/null && command -v xdotool > /dev/null && command -v import > /dev/null") == 0;
   }
 
   VirtualDisplay() {
@@ -124,7 +125,8 @@ class VirtualDisplay {
 
   // The number of distinct colours in a part of a screenshot: 1 where nothing is drawn.
   int Colours(const std::filesystem::path& file, int x, int y, int w, int h) const {
-    const std::string crop = std::to_string(w) + "x" + std::to_string(h) + "+" + std::to_string(x) + "+" + std::to_string(y);
+    const std::string crop =
+        std::to_string(w) + "x" + std::to_string(h) + "+" + std::to_string(x) + "+" + std::to_string(y);
     return std::atoi(Run("convert '" + file.string() + "' -crop " + crop + " +repage -format %k info:").c_str());
   }
 

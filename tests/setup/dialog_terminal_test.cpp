@@ -25,7 +25,9 @@ class TerminalDialog : public setup_test::SetupRun {
 
   std::string Screen() {
     const fs::path capture = dir_ / "screen.txt";
-    std::system(("tmux -S '" + (dir_ / "tmux.sock").string() + "' capture-pane -p > '" + capture.string() + "' 2>/dev/null").c_str());
+    std::system(
+        ("tmux -S '" + (dir_ / "tmux.sock").string() + "' capture-pane -p > '" + capture.string() + "' 2>/dev/null")
+            .c_str());
     return setup_test::ReadFile(capture);
   }
 
@@ -42,8 +44,8 @@ class TerminalDialog : public setup_test::SetupRun {
 };
 
 TEST_F(TerminalDialog, ShowsThePayloadTogglesLanguagesOpensTheMenuAndCancels) {
-  const fs::path program = MakeSetup({{"FILE_ID.DIZ", "Sample Tool Version 2.1\r\n"},
-                                      {"ORBA_IT.LNG", "[Text]\r\nLanguage=Italian (Italiano)\r\n"}});
+  const fs::path program = MakeSetup(
+      {{"FILE_ID.DIZ", "Sample Tool Version 2.1\r\n"}, {"ORBA_IT.LNG", "[Text]\r\nLanguage=Italian (Italiano)\r\n"}});
   const fs::path status = dir_ / "status";
   const std::string command = "env WINLAYER_ROOT='" + root_.string() + "' WINLAYER_UI=terminal WINLAYER_LANGID=1033 '" +
                               program.string() + "'; echo $? > '" + status.string() + "'; sleep 60";
@@ -83,8 +85,9 @@ TEST_F(TerminalDialog, ShowsThePayloadTogglesLanguagesOpensTheMenuAndCancels) {
 TEST_F(TerminalDialog, EditsChoosesAndBrowsesAsAPersonExpects) {
   const fs::path program = MakeSetup({{"FILE_ID.DIZ", "Sample Tool Version 2.1\r\n"}});
   const fs::path status = dir_ / "status";
-  const std::string command = "env WINLAYER_ROOT='" + root_.string() + "' WINLAYER_UI=terminal WINLAYER_LANGID=1033 LANG=C.UTF-8 '" +
-                              program.string() + "'; echo $? > '" + status.string() + "'; sleep 60";
+  const std::string command = "env WINLAYER_ROOT='" + root_.string() +
+                              "' WINLAYER_UI=terminal WINLAYER_LANGID=1033 LANG=C.UTF-8 '" + program.string() +
+                              "'; echo $? > '" + status.string() + "'; sleep 60";
   ASSERT_EQ(Tmux("new-session -d -x 100 -y 40 \"" + command + "\""), 0);
   ASSERT_TRUE(WaitForScreen("Setup Sample Tool 2.1")) << Screen();
   EXPECT_NE(Screen().find("F10: menu"), std::string::npos) << Screen();

@@ -12,18 +12,22 @@ namespace {
 
 class Tmux {
  public:
-  explicit Tmux(const std::filesystem::path& scratch) : socket_("winlayer-test-" + std::to_string(getpid())), scratch_(scratch) {}
+  explicit Tmux(const std::filesystem::path& scratch)
+      : socket_("winlayer-test-" + std::to_string(getpid())), scratch_(scratch) {}
   ~Tmux() { Run("kill-server"); }
 
   std::string Run(const std::string& arguments) {
-    std::string command = "tmux -L " + socket_ + " -f /dev/null " + arguments + " > " + (scratch_ / "tmux.out").string() + " 2>&1";
+    std::string command =
+        "tmux -L " + socket_ + " -f /dev/null " + arguments + " > " + (scratch_ / "tmux.out").string() + " 2>&1";
     last_ = std::system(command.c_str());
     return ReadWholeFile(scratch_ / "tmux.out");
   }
   int last() const { return last_; }
 
   // The screen, with the escape sequences of its attributes when withAttributes.
-  std::string Screen(bool withAttributes = false) { return Run(std::string("capture-pane -p") + (withAttributes ? " -e" : "")); }
+  std::string Screen(bool withAttributes = false) {
+    return Run(std::string("capture-pane -p") + (withAttributes ? " -e" : ""));
+  }
 
   bool WaitFor(const std::function<bool()>& done) {
     for (int i = 0; i < 300; ++i) {
@@ -99,7 +103,10 @@ TEST(SetupTerminal, MessageBoxWrapsBetweenCharacters) {
   ASSERT_TRUE(tmux.WaitFor([&] { return tmux.Screen().find("downloaden") != std::string::npos; })) << tmux.Screen();
   const std::string screen = tmux.Screen();
   EXPECT_NE(screen.find("Datei"), std::string::npos) << screen;
-  EXPECT_NE(screen.find("besch\xC3\xA4" "digt,"), std::string::npos) << screen;
+  EXPECT_NE(screen.find("besch\xC3\xA4"
+                        "digt,"),
+            std::string::npos)
+      << screen;
   EXPECT_NE(screen.find("bitte neu"), std::string::npos) << screen;
   tmux.Run("send-keys Enter");
 }

@@ -58,8 +58,9 @@ TEST(TextLookup, TablesAndCuts) {
       {0, 9999, 260, ""},
       {0, 0, 260, ""},
       {0, IDS_INSTALLED, 260, " has been successfully installed."},
-      {1, IDS_BROKEN_FILE, 260, "Datei besch\xE4"
-                                "digt, bitte neu downloaden."},
+      {1, IDS_BROKEN_FILE, 260,
+       "Datei besch\xE4"
+       "digt, bitte neu downloaden."},
       {1, IDC_DESTINATION_LABEL, 260, "Zielpfad:"},
       {2, IDS_INSTALLED, 260, " \xE8 stato installato correttamente."},
       {2, IDM_SELECT_ALL, 260, "Seleziona tutto"},
@@ -84,10 +85,8 @@ TEST(TextLookup, BackslashTBecomesATabAfterTheCut) {
     size_t capacity;
     const char* text;
   } const cases[] = {
-      {1, 260, "C:\temp"},  // the first row with the id wins
-      {2, 260, "a\t\tb"},
-      {3, 260, "ab\tc"},
-      {3, 4, "ab\\"},  // the pair was cut apart before the expansion
+      {1, 260, "C:\temp"},                                     // the first row with the id wins
+      {2, 260, "a\t\tb"},  {3, 260, "ab\tc"}, {3, 4, "ab\\"},  // the pair was cut apart before the expansion
       {4, 260, "\\\tx"},
   };
   for (const Case& c : cases) {

@@ -20,10 +20,18 @@ struct Place {
   int x, y, cx, cy;
 };
 constexpr Place kControls[] = {
-    {"OK", 215, 182, 50, 14},          {"Cancel", 274, 182, 50, 14},     {"icon", 298, 8, 20, 20},
-    {"heading", 12, 10, 280, 20},      {"edition box", 20, 35, 150, 12}, {"language list", 235, 40, 88, 132},
-    {"destination label", 12, 105, 130, 8}, {"destination", 10, 116, 200, 12}, {"browse button", 213, 116, 14, 12},
-    {"first box", 25, 137, 180, 10},   {"second box", 25, 150, 180, 10}, {"third box", 25, 163, 180, 10},
+    {"OK", 215, 182, 50, 14},
+    {"Cancel", 274, 182, 50, 14},
+    {"icon", 298, 8, 20, 20},
+    {"heading", 12, 10, 280, 20},
+    {"edition box", 20, 35, 150, 12},
+    {"language list", 235, 40, 88, 132},
+    {"destination label", 12, 105, 130, 8},
+    {"destination", 10, 116, 200, 12},
+    {"browse button", 213, 116, 14, 12},
+    {"first box", 25, 137, 180, 10},
+    {"second box", 25, 150, 180, 10},
+    {"third box", 25, 163, 180, 10},
 };
 int AcrossPixels(int units) { return units * 6 / 4; }
 int DownPixels(int units) { return units * 13 / 8; }
@@ -46,7 +54,10 @@ class WindowSetup : public setup_test::SetupRun {
   // Starts the sample product's installer; the dialog's window id.
   std::string StartSample() {
     const fs::path archive = dir_ / "sample.rar";
-    EXPECT_EQ(std::system((std::string(PAYLOAD_TOOL) + " pack '" SAMPLE_TREE "' '" + archive.string() + "' 2>/dev/null").c_str()), 0);
+    EXPECT_EQ(
+        std::system(
+            (std::string(PAYLOAD_TOOL) + " pack '" SAMPLE_TREE "' '" + archive.string() + "' 2>/dev/null").c_str()),
+        0);
     setup_ = Start({Attach(archive, "setup.exe").string()}, "", dir_ / "setup.out", dir_ / "setup.err");
     std::string window = display_->WaitForWindows(kTitle);
     EXPECT_FALSE(window.empty()) << ReadFile(dir_ / "setup.err");
@@ -62,7 +73,8 @@ class WindowSetup : public setup_test::SetupRun {
   // Clicks the middle of a control of the template.
   void ClickControl(const std::string& window, const Place& control, int button = 1) {
     auto [left, top] = Corner(window);
-    display_->Click(left + AcrossPixels(control.x + control.cx / 2), top + DownPixels(control.y + control.cy / 2), button);
+    display_->Click(left + AcrossPixels(control.x + control.cx / 2), top + DownPixels(control.y + control.cy / 2),
+                    button);
   }
 
   // Waits for setup to end; its exit status, with what it wrote on failure.
@@ -90,7 +102,8 @@ TEST_F(WindowSetup, OpensCentredWithEveryControlOfTheTemplateDrawn) {
 
   const fs::path shot = dir_ / "dialog.png";
   ASSERT_TRUE(display_->Screenshot(shot));
-  EXPECT_GT(display_->Colours(shot, 0, 0, VirtualDisplay::kWidth, VirtualDisplay::kHeight), 16) << "the screen is blank";
+  EXPECT_GT(display_->Colours(shot, 0, 0, VirtualDisplay::kWidth, VirtualDisplay::kHeight), 16)
+      << "the screen is blank";
   for (const Place& control : kControls) {
     EXPECT_GT(display_->Colours(shot, geometry[0] + AcrossPixels(control.x), geometry[1] + DownPixels(control.y),
                                 AcrossPixels(control.cx), DownPixels(control.cy)),
@@ -182,10 +195,13 @@ TEST_F(WindowSetup, ServesMessagesOfOtherProcessesWhileWaiting) {
 TEST_F(WindowSetup, FallsBackWhenTheDisplayCannotBeOpened) {
   env_["DISPLAY"] = ":999";
   const fs::path archive = dir_ / "sample.rar";
-  ASSERT_EQ(std::system((std::string(PAYLOAD_TOOL) + " pack '" SAMPLE_TREE "' '" + archive.string() + "' 2>/dev/null").c_str()), 0);
+  ASSERT_EQ(std::system(
+                (std::string(PAYLOAD_TOOL) + " pack '" SAMPLE_TREE "' '" + archive.string() + "' 2>/dev/null").c_str()),
+            0);
   setup_ = Start({Attach(archive, "setup.exe").string()}, "", dir_ / "setup.out", dir_ / "setup.err");
   EXPECT_EQ(Finish(), 0);
-  EXPECT_NE(ReadFile(dir_ / "setup.err").find("no window front end"), std::string::npos) << ReadFile(dir_ / "setup.err");
+  EXPECT_NE(ReadFile(dir_ / "setup.err").find("no window front end"), std::string::npos)
+      << ReadFile(dir_ / "setup.err");
   EXPECT_TRUE(fs::exists(Installed("SAMPLE.EXE")));
 }
 

@@ -18,15 +18,17 @@ namespace fs = std::filesystem;
 TEST(InstalledTool, MakesAnInstallerThatInstalls) {
   fixture::TempDir dir;
   const std::string prefix = dir / "usr";
-  const std::string install = std::string("'") + CMAKE_COMMAND + "' --install '" + BUILD_TREE + "' --prefix '" + prefix +
-                              "' >'" + (dir / "install.log") + "' 2>&1";
+  const std::string install = std::string("'") + CMAKE_COMMAND + "' --install '" + BUILD_TREE + "' --prefix '" +
+                              prefix + "' >'" + (dir / "install.log") + "' 2>&1";
   ASSERT_EQ(std::system(install.c_str()), 0) << fixture::ReadFile(dir / "install.log");
-  for (const char* file : {"bin/payload", "lib/winsetup/setup", "lib/winsetup/libwinlayer.so", "share/man/man1/payload.1"})
+  for (const char* file :
+       {"bin/payload", "lib/winsetup/setup", "lib/winsetup/libwinlayer.so", "share/man/man1/payload.1"})
     EXPECT_TRUE(fs::is_regular_file(prefix + "/" + file)) << file;
 
   // Run from elsewhere, without options: the installed tool finds the installed installer.
   fs::copy(SAMPLE_TREE, dir / "product", fs::copy_options::recursive);
-  const std::string make = "cd '" + dir.Path() + "' && '" + prefix + "/bin/payload' make product setup.exe >make.out 2>make.err";
+  const std::string make =
+      "cd '" + dir.Path() + "' && '" + prefix + "/bin/payload' make product setup.exe >make.out 2>make.err";
   ASSERT_EQ(std::system(make.c_str()), 0) << fixture::ReadFile(dir / "make.err");
   EXPECT_NE(fixture::ReadFile(dir / "make.out").find("title         \"Setup Sample Tool 2.1\""), std::string::npos);
   const std::string stub = fixture::ReadFile(prefix + "/lib/winsetup/setup");

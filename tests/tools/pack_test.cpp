@@ -55,8 +55,7 @@ void MakeTree(const fixture::TempDir& dir) {
   fixture::WriteFile(dir / "tree/xp/lib/tool.bin", fixture::ReadFile("/bin/bash").substr(0, 300000));
   fixture::WriteFile(dir / "tree/9x/readme.txt", "read me\n");
   chmod((dir / "tree/9x/readme.txt").c_str(), 0444);
-  for (const auto& entry : fs::recursive_directory_iterator(dir / "tree"))
-    SetTime(entry.path(), SampleTime());
+  for (const auto& entry : fs::recursive_directory_iterator(dir / "tree")) SetTime(entry.path(), SampleTime());
 }
 
 bool SameTree(const std::string& a, const std::string& b) {
@@ -132,9 +131,11 @@ TEST(PayloadPack, RefusesNamesAndUsageWithoutLeavingOutput) {
   EXPECT_EQ(refused.status, 2);
   EXPECT_NE(refused.err.find("\xE6\x97\xA5\xE6\x9C\xAC.txt"), std::string::npos) << refused.err;
 
-  const std::vector<std::string> usages[] = {
-      {"pack"}, {"pack", dir / "tree"}, {"pack", "--level", "0", dir / "tree", dir / "a.rar"},
-      {"pack", "--level", "6", dir / "tree", dir / "a.rar"}, {"pack", "--fast", dir / "tree", dir / "a.rar"}};
+  const std::vector<std::string> usages[] = {{"pack"},
+                                             {"pack", dir / "tree"},
+                                             {"pack", "--level", "0", dir / "tree", dir / "a.rar"},
+                                             {"pack", "--level", "6", dir / "tree", dir / "a.rar"},
+                                             {"pack", "--fast", dir / "tree", dir / "a.rar"}};
   for (const auto& usage : usages) EXPECT_EQ(Payload(dir, usage).status, 1) << usage.size();
   EXPECT_EQ(Payload(dir, {"pack", dir / "missing", dir / "a.rar"}).status, 6);
   EXPECT_EQ(Payload(dir, {"pack", dir / "tree/xp", dir / "no/such/folder/a.rar"}).status, 5);
@@ -142,7 +143,8 @@ TEST(PayloadPack, RefusesNamesAndUsageWithoutLeavingOutput) {
   std::vector<std::string> left;
   for (const auto& e : fs::directory_iterator(dir.Path())) left.push_back(e.path().filename());
   std::sort(left.begin(), left.end());
-  EXPECT_EQ(left, (std::vector<std::string>{"prefix", "stderr", "stdout", "tree"})) << "nothing but the test's own files";
+  EXPECT_EQ(left, (std::vector<std::string>{"prefix", "stderr", "stdout", "tree"}))
+      << "nothing but the test's own files";
 }
 
 class PayloadAttach : public testing::Test {

@@ -63,8 +63,10 @@ FrontEnd* ChosenFrontEnd() {
   const char* choice = std::getenv("WINLAYER_UI");
   std::string wanted = choice != nullptr ? choice : "";
   if (wanted.empty()) {
-    if (Set("WINLAYER_SCRIPT")) wanted = "script";
-    else if (Set("DISPLAY")) wanted = "window";
+    if (Set("WINLAYER_SCRIPT"))
+      wanted = "script";
+    else if (Set("DISPLAY"))
+      wanted = "window";
   }
   if (wanted == "window") {
     std::string error;

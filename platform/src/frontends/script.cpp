@@ -44,12 +44,18 @@ bool HasId(const Window* control) { return control->id != -1 && control->id != 0
 
 const char* KindName(Kind kind) {
   switch (kind) {
-    case Kind::Button: return "button";
-    case Kind::CheckBox: return "checkbox";
-    case Kind::Edit: return "edit";
-    case Kind::Combo: return "combo";
-    case Kind::ListView: return "listview";
-    default: return "static";
+    case Kind::Button:
+      return "button";
+    case Kind::CheckBox:
+      return "checkbox";
+    case Kind::Edit:
+      return "edit";
+    case Kind::Combo:
+      return "combo";
+    case Kind::ListView:
+      return "listview";
+    default:
+      return "static";
   }
 }
 
@@ -81,8 +87,10 @@ void Dump(Window* dialog) {
 
 // A message box's text on one line: line ends inside become spaces, one at the end is dropped.
 std::string OneLine(std::string text) {
-  if (text.size() >= 2 && text.compare(text.size() - 2, 2, "\r\n") == 0) text.resize(text.size() - 2);
-  else if (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+  if (text.size() >= 2 && text.compare(text.size() - 2, 2, "\r\n") == 0)
+    text.resize(text.size() - 2);
+  else if (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
+    text.pop_back();
   std::string out;
   for (size_t i = 0; i < text.size(); ++i) {
     if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
@@ -224,7 +232,8 @@ class ScriptFrontEnd : public FrontEnd {
       if (HasId(child) && child->id == id) control = child;
     }
     if (control == nullptr) return "no control " + std::to_string(id);
-    if (!control->visible || (control->style & WS_DISABLED) != 0) return "control " + std::to_string(id) + " is hidden or disabled";
+    if (!control->visible || (control->style & WS_DISABLED) != 0)
+      return "control " + std::to_string(id) + " is hidden or disabled";
 
     if (action == "press" && !hasText) {
       SendMessageA(dialog->handle, WM_COMMAND, MAKELONG(id, BN_CLICKED), reinterpret_cast<LPARAM>(control->handle));
@@ -289,7 +298,7 @@ class ScriptFrontEnd : public FrontEnd {
   size_t next_ = 0;
   bool loaded_ = false;
   std::map<const Window*, std::string> staticTexts_;  // static controls of the shown dialogs: their texts
-  bool settingText_ = false;  // the script's own text action is being applied
+  bool settingText_ = false;                          // the script's own text action is being applied
   bool menuWanted_ = false;
   bool menuShown_ = false;
   bool menuPicked_ = false;

@@ -31,8 +31,10 @@ constexpr int kSelectAll = 1;  // Ctrl+A
 std::string Shown(const std::string& ansi) {
   std::string plain;
   for (size_t i = 0; i < ansi.size(); ++i) {
-    if (ansi[i] == '&' && i + 1 < ansi.size()) ++i;
-    else if (ansi[i] == '&') continue;
+    if (ansi[i] == '&' && i + 1 < ansi.size())
+      ++i;
+    else if (ansi[i] == '&')
+      continue;
     plain += ansi[i] == '\t' ? ' ' : ansi[i];
   }
   return Utf8FromAnsi(plain);
@@ -51,24 +53,33 @@ std::string Fit(const std::string& utf8, int width) {
 }
 
 int Columns(const std::string& utf8) {
-  return static_cast<int>(std::count_if(utf8.begin(), utf8.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+  return static_cast<int>(
+      std::count_if(utf8.begin(), utf8.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
 }
 
 // A typed character in code page 1252; false for one the code page cannot hold.
 bool TypedAnsi(wint_t key, char& ansi) {
   std::string utf8;
   char32_t c = static_cast<char32_t>(key);
-  if (c < 0x80) utf8 += static_cast<char>(c);
-  else if (c < 0x800) utf8 += {static_cast<char>(0xC0 | (c >> 6)), static_cast<char>(0x80 | (c & 0x3F))};
-  else utf8 += {static_cast<char>(0xE0 | (c >> 12)), static_cast<char>(0x80 | ((c >> 6) & 0x3F)), static_cast<char>(0x80 | (c & 0x3F))};
+  if (c < 0x80)
+    utf8 += static_cast<char>(c);
+  else if (c < 0x800)
+    utf8 += {static_cast<char>(0xC0 | (c >> 6)), static_cast<char>(0x80 | (c & 0x3F))};
+  else
+    utf8 += {static_cast<char>(0xE0 | (c >> 12)), static_cast<char>(0x80 | ((c >> 6) & 0x3F)),
+             static_cast<char>(0x80 | (c & 0x3F))};
   std::string typed;
   if (!AnsiFromUtf8(utf8, typed) || typed.size() != 1) return false;
   ansi = typed[0];
   return true;
 }
 
-bool IsEnter(int kind, wint_t key) { return (kind == OK && (key == '\n' || key == '\r')) || (kind == KEY_CODE_YES && key == KEY_ENTER); }
-bool IsBackspace(int kind, wint_t key) { return (kind == KEY_CODE_YES && key == KEY_BACKSPACE) || (kind == OK && (key == 127 || key == 8)); }
+bool IsEnter(int kind, wint_t key) {
+  return (kind == OK && (key == '\n' || key == '\r')) || (kind == KEY_CODE_YES && key == KEY_ENTER);
+}
+bool IsBackspace(int kind, wint_t key) {
+  return (kind == KEY_CODE_YES && key == KEY_BACKSPACE) || (kind == OK && (key == 127 || key == 8));
+}
 
 // The name ncurses gives a key ("kDN3" for Alt+Down in xterm and tmux), empty when none.
 std::string KeyName(int kind, wint_t key) {
@@ -103,19 +114,36 @@ struct EditLine {
       Replace("");
     } else if (kind == OK && key >= ' ' && key != 127) {
       char typed;
-      if (TypedAnsi(key, typed)) Replace(std::string(1, typed));
-      else beep();
+      if (TypedAnsi(key, typed))
+        Replace(std::string(1, typed));
+      else
+        beep();
     } else if (kind == KEY_CODE_YES) {
       const bool extend = key == KEY_SLEFT || key == KEY_SRIGHT || key == KEY_SHOME || key == KEY_SEND;
       size_t to = caret;
       switch (key) {
-        case KEY_LEFT: to = caret != anchor ? SelectionStart() : (caret > 0 ? caret - 1 : 0); break;
-        case KEY_RIGHT: to = caret != anchor ? SelectionEnd() : std::min(caret + 1, text.size()); break;
-        case KEY_SLEFT: to = caret > 0 ? caret - 1 : 0; break;
-        case KEY_SRIGHT: to = std::min(caret + 1, text.size()); break;
-        case KEY_HOME: case KEY_SHOME: to = 0; break;
-        case KEY_END: case KEY_SEND: to = text.size(); break;
-        default: return false;
+        case KEY_LEFT:
+          to = caret != anchor ? SelectionStart() : (caret > 0 ? caret - 1 : 0);
+          break;
+        case KEY_RIGHT:
+          to = caret != anchor ? SelectionEnd() : std::min(caret + 1, text.size());
+          break;
+        case KEY_SLEFT:
+          to = caret > 0 ? caret - 1 : 0;
+          break;
+        case KEY_SRIGHT:
+          to = std::min(caret + 1, text.size());
+          break;
+        case KEY_HOME:
+        case KEY_SHOME:
+          to = 0;
+          break;
+        case KEY_END:
+        case KEY_SEND:
+          to = text.size();
+          break;
+        default:
+          return false;
       }
       caret = to;
       if (!extend) anchor = caret;
@@ -225,10 +253,14 @@ class TerminalFrontEnd : public FrontEnd {
       wrefresh(box);
       int key = wgetch(box);
       delwin(box);
-      if (key == KEY_UP) current = (current + items.size() - 1) % items.size();
-      else if (key == KEY_DOWN) current = (current + 1) % items.size();
-      else if (key == '\n' || key == '\r' || key == KEY_ENTER || key == ' ') return Closed(items[current].id);
-      else if (key == kEscape || key == KEY_F(10) || key == KEY_F(16) || key == ERR) return Closed(0);
+      if (key == KEY_UP)
+        current = (current + items.size() - 1) % items.size();
+      else if (key == KEY_DOWN)
+        current = (current + 1) % items.size();
+      else if (key == '\n' || key == '\r' || key == KEY_ENTER || key == ' ')
+        return Closed(items[current].id);
+      else if (key == kEscape || key == KEY_F(10) || key == KEY_F(16) || key == ERR)
+        return Closed(0);
       touchwin(stdscr);
       refresh();
     }
@@ -272,7 +304,8 @@ class TerminalFrontEnd : public FrontEnd {
         mvwaddstr(box, 4 + i, 1, row.c_str());
         wattroff(box, A_REVERSE);
       }
-      mvwaddstr(box, height - 1, 2, Fit(" Enter choose  Esc cancel  Down folders  Right open  Left up ", width - 4).c_str());
+      mvwaddstr(box, height - 1, 2,
+                Fit(" Enter choose  Esc cancel  Down folders  Right open  Left up ", width - 4).c_str());
       if (choice < 0) {
         curs_set(1);
         wmove(box, 2, 2 + caretColumn);
@@ -295,12 +328,16 @@ class TerminalFrontEnd : public FrontEnd {
         continue;
       }
       if (choice < 0) {
-        if (kind == KEY_CODE_YES && key == KEY_DOWN && !folders.empty()) choice = 0;
-        else path.Key(kind, key);
+        if (kind == KEY_CODE_YES && key == KEY_DOWN && !folders.empty())
+          choice = 0;
+        else
+          path.Key(kind, key);
         continue;
       }
-      if (kind == KEY_CODE_YES && key == KEY_UP) --choice;
-      else if (kind == KEY_CODE_YES && key == KEY_DOWN) choice = std::min(choice + 1, static_cast<int>(folders.size()) - 1);
+      if (kind == KEY_CODE_YES && key == KEY_UP)
+        --choice;
+      else if (kind == KEY_CODE_YES && key == KEY_DOWN)
+        choice = std::min(choice + 1, static_cast<int>(folders.size()) - 1);
       else if ((kind == KEY_CODE_YES && key == KEY_RIGHT) || (kind == OK && key == ' ')) {
         path.text = folders[choice] == ".." ? Parent(path.text) : Joined(path.text, folders[choice]);
         path.caret = path.anchor = path.text.size();
@@ -395,7 +432,8 @@ class TerminalFrontEnd : public FrontEnd {
     }
     // A control one cell high sits on the row of its middle, so that thin neighbours (a
     // separator line above buttons) keep their own rows when the layout is scaled down.
-    int height = std::max(1, (static_cast<int>(rect.bottom - rect.top) * areaHeight_ + pixelHeight_ / 2) / pixelHeight_);
+    int height =
+        std::max(1, (static_cast<int>(rect.bottom - rect.top) * areaHeight_ + pixelHeight_ / 2) / pixelHeight_);
     int row = height == 1 ? static_cast<int>(rect.top + rect.bottom) / 2 * areaHeight_ / pixelHeight_
                           : static_cast<int>(rect.top) * areaHeight_ / pixelHeight_;
     int col = static_cast<int>(rect.left) * areaWidth_ / pixelWidth_;
@@ -420,7 +458,8 @@ class TerminalFrontEnd : public FrontEnd {
       box_set(frame, 0, 0);
       delwin(frame);
     }
-    if (!dialog->text.empty()) mvaddstr(top_, left_ + 1, (std::string(" ") + Fit(Shown(dialog->text), areaWidth_ - 2) + " ").c_str());
+    if (!dialog->text.empty())
+      mvaddstr(top_, left_ + 1, (std::string(" ") + Fit(Shown(dialog->text), areaWidth_ - 2) + " ").c_str());
     caretRow_ = -1;
     for (Window* control : dialog->children) {
       if (control->visible) DrawControl(dialog, control);
@@ -447,12 +486,23 @@ class TerminalFrontEnd : public FrontEnd {
     keys += "Tab: next  Enter: " + (button != nullptr ? Shown(button->text) : std::string("OK")) + "  Esc: cancel";
     std::string control;
     switch (focus_ != nullptr ? focus_->kind : Kind::Static) {
-      case Kind::Edit: control = "Home End Del: edit"; break;
-      case Kind::ListView: control = "Space: check"; break;
-      case Kind::Combo: control = "Space: open"; break;
-      case Kind::CheckBox: control = "Space: check"; break;
-      case Kind::Button: control = "Space: press"; break;
-      default: break;
+      case Kind::Edit:
+        control = "Home End Del: edit";
+        break;
+      case Kind::ListView:
+        control = "Space: check";
+        break;
+      case Kind::Combo:
+        control = "Space: open";
+        break;
+      case Kind::CheckBox:
+        control = "Space: check";
+        break;
+      case Kind::Button:
+        control = "Space: press";
+        break;
+      default:
+        break;
     }
     std::string line = " " + keys;
     if (!control.empty() && Columns(" " + control + "  " + keys) <= COLS) line = " " + control + "  " + keys;
@@ -503,8 +553,8 @@ class TerminalFrontEnd : public FrontEnd {
         break;
       }
       case Kind::CheckBox:
-        Put(at.row, at.col, std::string(control->check == BST_CHECKED ? "[x] " : "[ ] ") + Shown(control->text), at.width,
-            highlight);
+        Put(at.row, at.col, std::string(control->check == BST_CHECKED ? "[x] " : "[ ] ") + Shown(control->text),
+            at.width, highlight);
         break;
       case Kind::Edit:
         DrawEdit(control, at, focused);
@@ -535,7 +585,8 @@ class TerminalFrontEnd : public FrontEnd {
     }
     EditLine shown{edit->text, edit->text.size(), edit->text.size()};
     int scroll = 0;
-    int caret = DrawEditLine(stdscr, at.row, at.col, at.width, focused ? editing_ : shown, focused, focused ? editScroll_ : scroll);
+    int caret = DrawEditLine(stdscr, at.row, at.col, at.width, focused ? editing_ : shown, focused,
+                             focused ? editScroll_ : scroll);
     if (focused) {
       caretRow_ = at.row;
       caretCol_ = at.col + caret;
@@ -543,7 +594,8 @@ class TerminalFrontEnd : public FrontEnd {
   }
 
   // Draws an edit line into a window; the caret's column within the field.
-  static int DrawEditLine(WINDOW* window, int row, int col, int width, const EditLine& line, bool focused, int& scroll) {
+  static int DrawEditLine(WINDOW* window, int row, int col, int width, const EditLine& line, bool focused,
+                          int& scroll) {
     width = std::max(1, width);
     const int caret = static_cast<int>(line.caret);
     if (caret < scroll) scroll = caret;
@@ -576,7 +628,8 @@ class TerminalFrontEnd : public FrontEnd {
     for (int i = 0; i < rows && first + i < count; ++i) {
       const ListItem& item = list->items[first + i];
       bool checks = (list->listExStyle & LVS_EX_CHECKBOXES) != 0;
-      std::string row = (checks ? (STATEIMAGEMASKTOINDEX(item.state) == 2 ? "[x] " : "[ ] ") : "") + Utf8FromAnsi(item.text);
+      std::string row =
+          (checks ? (STATEIMAGEMASKTOINDEX(item.state) == 2 ? "[x] " : "[ ] ") : "") + Utf8FromAnsi(item.text);
       row = Fit(row, inner);
       row.append(static_cast<size_t>(std::max(0, inner - Columns(row))), ' ');
       attr_t attributes = focused && first + i == list->focusItem ? A_REVERSE : A_NORMAL;
@@ -623,7 +676,8 @@ class TerminalFrontEnd : public FrontEnd {
   Window* DefaultOrFocusedButton(Window* dialog) {
     if (focus_ != nullptr && focus_->kind == Kind::Button) return focus_;
     for (Window* control : dialog->children) {
-      if (control->kind == Kind::Button && (control->style & BS_TYPEMASK) == BS_DEFPUSHBUTTON && control->visible) return control;
+      if (control->kind == Kind::Button && (control->style & BS_TYPEMASK) == BS_DEFPUSHBUTTON && control->visible)
+        return control;
     }
     return nullptr;
   }
@@ -664,7 +718,8 @@ class TerminalFrontEnd : public FrontEnd {
   void OpenCombo(Window* dialog, Window* combo) {
     if (combo->entries.empty()) return;
     curs_set(0);
-    Cells field = ToCells(dialog, {combo->rect.left, combo->rect.top, combo->rect.right, combo->rect.top + kCellHeight});
+    Cells field =
+        ToCells(dialog, {combo->rect.left, combo->rect.top, combo->rect.right, combo->rect.top + kCellHeight});
     int count = static_cast<int>(combo->entries.size());
     int height = std::min(count, std::max(1, LINES - 3)) + 2;
     int top = field.row + 1 + height <= LINES - 1 ? field.row + 1 : std::max(0, field.row - height);
@@ -687,10 +742,14 @@ class TerminalFrontEnd : public FrontEnd {
       delwin(box);
       touchwin(stdscr);
       refresh();
-      if (key == KEY_UP) current = std::max(current - 1, 0);
-      else if (key == KEY_DOWN) current = std::min(current + 1, count - 1);
-      else if (key == KEY_HOME) current = 0;
-      else if (key == KEY_END) current = count - 1;
+      if (key == KEY_UP)
+        current = std::max(current - 1, 0);
+      else if (key == KEY_DOWN)
+        current = std::min(current + 1, count - 1);
+      else if (key == KEY_HOME)
+        current = 0;
+      else if (key == KEY_END)
+        current = count - 1;
       else if (key == '\n' || key == '\r' || key == KEY_ENTER || key == ' ' || key == KEY_F(4)) {
         SelectEntry(combo, current);
         return;
@@ -703,7 +762,8 @@ class TerminalFrontEnd : public FrontEnd {
   void Arrow(Window* dialog, int step) {
     if (focus_ == nullptr) return;
     if (focus_->kind == Kind::ListView) {
-      focus_->focusItem = std::clamp(focus_->focusItem + step, 0, std::max(0, static_cast<int>(focus_->items.size()) - 1));
+      focus_->focusItem =
+          std::clamp(focus_->focusItem + step, 0, std::max(0, static_cast<int>(focus_->items.size()) - 1));
     } else if (focus_->kind == Kind::Combo && !focus_->entries.empty()) {
       SelectEntry(focus_, std::clamp(focus_->selection + step, 0, static_cast<int>(focus_->entries.size()) - 1));
     } else {
@@ -735,11 +795,21 @@ class TerminalFrontEnd : public FrontEnd {
       return true;
     }
     switch (key) {
-      case KEY_BTAB: MoveFocus(dialog, -1); break;
-      case KEY_UP: Arrow(dialog, -1); break;
-      case KEY_DOWN: Arrow(dialog, 1); break;
-      case KEY_LEFT: Arrow(dialog, -1); break;
-      case KEY_RIGHT: Arrow(dialog, 1); break;
+      case KEY_BTAB:
+        MoveFocus(dialog, -1);
+        break;
+      case KEY_UP:
+        Arrow(dialog, -1);
+        break;
+      case KEY_DOWN:
+        Arrow(dialog, 1);
+        break;
+      case KEY_LEFT:
+        Arrow(dialog, -1);
+        break;
+      case KEY_RIGHT:
+        Arrow(dialog, 1);
+        break;
       case KEY_HOME:
       case KEY_END:
         if (focus_ != nullptr && focus_->kind == Kind::ListView) {
@@ -748,7 +818,9 @@ class TerminalFrontEnd : public FrontEnd {
           SelectEntry(focus_, key == KEY_HOME ? 0 : static_cast<int>(focus_->entries.size()) - 1);
         }
         break;
-      case KEY_ENTER: Character(dialog, '\r'); break;
+      case KEY_ENTER:
+        Character(dialog, '\r');
+        break;
       case KEY_F(10):
       case KEY_F(16):  // the menu key, as xterm and tmux send it
         OpenListMenu(dialog);
@@ -756,7 +828,8 @@ class TerminalFrontEnd : public FrontEnd {
       case KEY_RESIZE:
         clear();  // everything is drawn anew at the new size
         break;
-      default: break;
+      default:
+        break;
     }
     return true;
   }
@@ -772,10 +845,14 @@ class TerminalFrontEnd : public FrontEnd {
     } else if (EditKey(OK, key)) {
       return;
     } else if (key == ' ' && focus_ != nullptr) {
-      if (focus_->kind == Kind::CheckBox) SendMessageA(focus_->handle, BM_CLICK, 0, 0);
-      else if (focus_->kind == Kind::Button) Press(dialog, focus_->id);
-      else if (focus_->kind == Kind::ListView) ToggleListItem(focus_);
-      else if (focus_->kind == Kind::Combo) OpenCombo(dialog, focus_);
+      if (focus_->kind == Kind::CheckBox)
+        SendMessageA(focus_->handle, BM_CLICK, 0, 0);
+      else if (focus_->kind == Kind::Button)
+        Press(dialog, focus_->id);
+      else if (focus_->kind == Kind::ListView)
+        ToggleListItem(focus_);
+      else if (focus_->kind == Kind::Combo)
+        OpenCombo(dialog, focus_);
     }
   }
 
@@ -819,7 +896,8 @@ class TerminalFrontEnd : public FrontEnd {
       names.push_back(ansi);
     }
     closedir(folder);
-    std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) { return CompareTextNoCase(a, b) < 0; });
+    std::sort(names.begin(), names.end(),
+              [](const std::string& a, const std::string& b) { return CompareTextNoCase(a, b) < 0; });
     return names;
   }
 
@@ -893,9 +971,12 @@ class TerminalFrontEnd : public FrontEnd {
       refresh();
       int count = static_cast<int>(buttons.size());
       if (key == ERR) return DefaultButtonOf(style);
-      if (key == '\t' || key == KEY_RIGHT) current = (current + 1) % count;
-      else if (key == KEY_BTAB || key == KEY_LEFT) current = (current + count - 1) % count;
-      else if (key == '\n' || key == '\r' || key == KEY_ENTER || key == ' ') return buttons[current].first;
+      if (key == '\t' || key == KEY_RIGHT)
+        current = (current + 1) % count;
+      else if (key == KEY_BTAB || key == KEY_LEFT)
+        current = (current + count - 1) % count;
+      else if (key == '\n' || key == '\r' || key == KEY_ENTER || key == ' ')
+        return buttons[current].first;
       else if (key == kEscape) {
         for (const auto& button : buttons) {
           if (button.first == IDCANCEL) return IDCANCEL;
@@ -907,8 +988,8 @@ class TerminalFrontEnd : public FrontEnd {
 
   bool started_ = false;
   Window* focus_ = nullptr;
-  EditLine editing_;      // the focused edit field's text, caret and selection
-  int editScroll_ = 0;    // its first shown character
+  EditLine editing_;    // the focused edit field's text, caret and selection
+  int editScroll_ = 0;  // its first shown character
   int browserScroll_ = 0;
   int caretRow_ = -1, caretCol_ = 0;  // where the terminal's cursor goes, -1 for nowhere
   int areaWidth_ = 1, areaHeight_ = 1, pixelWidth_ = 1, pixelHeight_ = 1, top_ = 0, left_ = 0;

@@ -39,7 +39,7 @@ void AppendUtf8(std::string& out, char32_t c) {
 // surrogate sequence, which no UTF-8 encoder writes.
 bool NextUtf8(const std::string& text, size_t& at, char32_t& c) {
   const auto lead = static_cast<unsigned char>(text[at]);
-  const int extra = lead < 0x80            ? 0
+  const int extra = lead < 0x80             ? 0
                     : (lead & 0xE0) == 0xC0 ? 1
                     : (lead & 0xF0) == 0xE0 ? 2
                     : (lead & 0xF8) == 0xF0 ? 3
@@ -104,8 +104,7 @@ bool WindowsNameOf(const std::string& hostName, std::string& windowsName) {
 
 }  // namespace winlayer
 
-WINLAYER_API int WINAPI MultiByteToWideChar(UINT codePage, DWORD, LPCSTR text, int length, LPWSTR wide,
-                                            int capacity) {
+WINLAYER_API int WINAPI MultiByteToWideChar(UINT codePage, DWORD, LPCSTR text, int length, LPWSTR wide, int capacity) {
   if (!IsAnsiCodePage(codePage) || text == nullptr || length == 0 || length < -1 || capacity < 0 ||
       (wide == nullptr && capacity != 0))
     return Fail(ERROR_INVALID_PARAMETER);
@@ -116,8 +115,8 @@ WINLAYER_API int WINAPI MultiByteToWideChar(UINT codePage, DWORD, LPCSTR text, i
   return int(count);
 }
 
-WINLAYER_API int WINAPI WideCharToMultiByte(UINT codePage, DWORD, LPCWSTR wide, int length, LPSTR text,
-                                            int capacity, LPCSTR defaultChar, LPBOOL usedDefaultChar) {
+WINLAYER_API int WINAPI WideCharToMultiByte(UINT codePage, DWORD, LPCWSTR wide, int length, LPSTR text, int capacity,
+                                            LPCSTR defaultChar, LPBOOL usedDefaultChar) {
   if (!IsAnsiCodePage(codePage) || wide == nullptr || length == 0 || length < -1 || capacity < 0 ||
       (text == nullptr && capacity != 0))
     return Fail(ERROR_INVALID_PARAMETER);

@@ -15,9 +15,12 @@ namespace {
 int WritingFlags(const char* mode) {
   const int access = std::strchr(mode, '+') != nullptr ? O_RDWR : O_WRONLY;
   switch (mode[0]) {
-    case 'w': return access | O_CREAT | O_TRUNC;
-    case 'a': return access | O_CREAT | O_APPEND;
-    default: return O_RDWR;  // "r+"
+    case 'w':
+      return access | O_CREAT | O_TRUNC;
+    case 'a':
+      return access | O_CREAT | O_APPEND;
+    default:
+      return O_RDWR;  // "r+"
   }
 }
 

@@ -91,12 +91,18 @@ int OpenFlags(DWORD access, DWORD disposition) {
   const bool reads = (access & GENERIC_READ) != 0, writes = (access & GENERIC_WRITE) != 0;
   flags |= reads && writes ? O_RDWR : writes ? O_WRONLY : O_RDONLY;
   switch (disposition) {
-    case CREATE_NEW: return flags | O_CREAT | O_EXCL;
-    case CREATE_ALWAYS: return flags | O_CREAT | O_TRUNC;
-    case OPEN_EXISTING: return flags;
-    case OPEN_ALWAYS: return flags | O_CREAT;
-    case TRUNCATE_EXISTING: return flags | O_TRUNC;
-    default: return -1;
+    case CREATE_NEW:
+      return flags | O_CREAT | O_EXCL;
+    case CREATE_ALWAYS:
+      return flags | O_CREAT | O_TRUNC;
+    case OPEN_EXISTING:
+      return flags;
+    case OPEN_ALWAYS:
+      return flags | O_CREAT;
+    case TRUNCATE_EXISTING:
+      return flags | O_TRUNC;
+    default:
+      return -1;
   }
 }
 
@@ -147,14 +153,17 @@ WINLAYER_API BOOL WINAPI GetFileTime(HANDLE file, LPFILETIME creation, LPFILETIM
   struct statx info;
   if (statx(object->fd, "", AT_EMPTY_PATH, STATX_BASIC_STATS | STATX_BTIME, &info) != 0)
     return Fail(winlayer::ErrorFromErrno(errno));
-  const auto convert = [](const statx_timestamp& t) { return FromTimespec(timespec{time_t(t.tv_sec), long(t.tv_nsec)}); };
+  const auto convert = [](const statx_timestamp& t) {
+    return FromTimespec(timespec{time_t(t.tv_sec), long(t.tv_nsec)});
+  };
   if (creation != nullptr) *creation = convert((info.stx_mask & STATX_BTIME) != 0 ? info.stx_btime : info.stx_mtime);
   if (lastAccess != nullptr) *lastAccess = convert(info.stx_atime);
   if (lastWrite != nullptr) *lastWrite = convert(info.stx_mtime);
   return TRUE;
 }
 
-WINLAYER_API BOOL WINAPI SetFileTime(HANDLE file, const FILETIME*, const FILETIME* lastAccess, const FILETIME* lastWrite) {
+WINLAYER_API BOOL WINAPI SetFileTime(HANDLE file, const FILETIME*, const FILETIME* lastAccess,
+                                     const FILETIME* lastWrite) {
   FileObject* object = AsFile(file);
   if (object == nullptr) return Fail(ERROR_INVALID_HANDLE);
   timespec times[2] = {{0, UTIME_OMIT}, {0, UTIME_OMIT}};
@@ -216,8 +225,10 @@ WINLAYER_API DWORD WINAPI GetFileAttributesA(LPCSTR fileName) {
     return INVALID_FILE_ATTRIBUTES;
   }
   DWORD attributes = StoredAttributes(file.path);
-  if (S_ISDIR(file.status.st_mode)) attributes |= FILE_ATTRIBUTE_DIRECTORY;
-  else if ((file.status.st_mode & S_IWUSR) == 0) attributes |= FILE_ATTRIBUTE_READONLY;
+  if (S_ISDIR(file.status.st_mode))
+    attributes |= FILE_ATTRIBUTE_DIRECTORY;
+  else if ((file.status.st_mode & S_IWUSR) == 0)
+    attributes |= FILE_ATTRIBUTE_READONLY;
   return attributes != 0 ? attributes : FILE_ATTRIBUTE_NORMAL;
 }
 

@@ -231,7 +231,7 @@ class FolderNameCache {
       return;
     }
     const auto known = byWatch_.find(event.wd);
-    if (known == byWatch_.end()) return;  // a folder given up, its last events still queued
+    if (known == byWatch_.end()) return;   // a folder given up, its last events still queued
     if ((event.mask & IN_IGNORED) != 0) {  // the folder is gone, or its file system
       folders_.erase(known->second);
       byWatch_.erase(known);

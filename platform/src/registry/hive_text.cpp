@@ -16,11 +16,16 @@ namespace {
 unsigned char UpperCase(unsigned char c) {
   if ((c >= 'a' && c <= 'z') || (c >= 0xE0 && c <= 0xFE && c != 0xF7)) return c - 0x20;
   switch (c) {
-    case 0x9A: return 0x8A;
-    case 0x9C: return 0x8C;
-    case 0x9E: return 0x8E;
-    case 0xFF: return 0x9F;
-    default: return c;
+    case 0x9A:
+      return 0x8A;
+    case 0x9C:
+      return 0x8C;
+    case 0x9E:
+      return 0x8E;
+    case 0xFF:
+      return 0x9F;
+    default:
+      return c;
   }
 }
 
@@ -311,7 +316,10 @@ std::string FormattedHive(const HiveContents& hive, const char* rootName) {
   for (const HiveKey& key : hive.keys) {
     text.append("[").append(rootName).append(key.path.empty() ? "" : "\\").append(key.path).append("]\n");
     for (const HiveValue& value : key.values)
-      text.append(value.name.empty() ? std::string("@") : Quoted(value.name)).append("=").append(FormattedData(value)).append("\n");
+      text.append(value.name.empty() ? std::string("@") : Quoted(value.name))
+          .append("=")
+          .append(FormattedData(value))
+          .append("\n");
     text += '\n';
   }
   return text;

@@ -19,13 +19,13 @@ struct HiveValue {
 };
 
 struct HiveKey {
-  std::string path;  // below the hive's root, components joined by "\"; empty for the root itself
+  std::string path;               // below the hive's root, components joined by "\"; empty for the root itself
   std::vector<HiveValue> values;  // in the order they were first set
   std::unordered_map<std::string, size_t> valueIndex;  // folded name -> position in values
 };
 
 struct HiveContents {
-  std::vector<HiveKey> keys;  // parents before their children
+  std::vector<HiveKey> keys;                         // parents before their children
   std::unordered_map<std::string, size_t> keyIndex;  // folded path -> position in keys
 };
 

@@ -62,8 +62,8 @@ struct OpenKey {
 std::mutex registryMutex;  // guards hives and openKeys
 std::set<OpenKey*> openKeys;
 
-constexpr REGSAM kWriteAccess =
-    KEY_SET_VALUE | KEY_CREATE_SUB_KEY | KEY_CREATE_LINK | DELETE | WRITE_DAC | WRITE_OWNER | GENERIC_WRITE | GENERIC_ALL;
+constexpr REGSAM kWriteAccess = KEY_SET_VALUE | KEY_CREATE_SUB_KEY | KEY_CREATE_LINK | DELETE | WRITE_DAC |
+                                WRITE_OWNER | GENERIC_WRITE | GENERIC_ALL;
 constexpr REGSAM kAllAccess = ~REGSAM(0);
 
 // ---- Files ----
@@ -118,8 +118,10 @@ LSTATUS Store(Hive& hive) {
   int error = fd < 0 ? errno : 0;
   for (size_t done = 0; error == 0 && done < text.size();) {
     const ssize_t put = write(fd, text.data() + done, text.size() - done);
-    if (put < 0) error = errno;
-    else done += size_t(put);
+    if (put < 0)
+      error = errno;
+    else
+      done += size_t(put);
   }
   if (error == 0 && fsync(fd) != 0) error = errno;
   if (fd >= 0 && close(fd) != 0 && error == 0) error = errno;
@@ -270,8 +272,8 @@ WINLAYER_API LSTATUS WINAPI RegCloseKey(HKEY key) {
   return ERROR_SUCCESS;
 }
 
-WINLAYER_API LSTATUS WINAPI RegQueryValueExA(HKEY key, LPCSTR valueName, LPDWORD reserved, LPDWORD type,
-                                             LPBYTE data, LPDWORD dataSize) {
+WINLAYER_API LSTATUS WINAPI RegQueryValueExA(HKEY key, LPCSTR valueName, LPDWORD reserved, LPDWORD type, LPBYTE data,
+                                             LPDWORD dataSize) {
   if (reserved != nullptr || (data != nullptr && dataSize == nullptr)) return ERROR_INVALID_PARAMETER;
   EnsurePrefix();
   std::lock_guard<std::mutex> guard(registryMutex);

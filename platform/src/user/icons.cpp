@@ -54,7 +54,8 @@ bool DecodeImage(const std::string& image, IconImage& out) {
   bool hasAlpha = false;
   if (bits == 32) {
     for (int y = 0; y < height && !hasAlpha; ++y) {
-      for (int x = 0; x < width && !hasAlpha; ++x) hasAlpha = image[colourAt + size_t(y) * colourRow + size_t(x) * 4 + 3] != 0;
+      for (int x = 0; x < width && !hasAlpha; ++x)
+        hasAlpha = image[colourAt + size_t(y) * colourRow + size_t(x) * 4 + 3] != 0;
     }
   }
   out.width = width;

@@ -86,35 +86,85 @@ struct Symbol {
 };
 
 constexpr Symbol kSymbols[] = {
-    {"WS_OVERLAPPED", WS_OVERLAPPED}, {"WS_POPUP", static_cast<long>(WS_POPUP)}, {"WS_CHILD", WS_CHILD},
-    {"WS_VISIBLE", WS_VISIBLE}, {"WS_DISABLED", WS_DISABLED}, {"WS_CLIPSIBLINGS", WS_CLIPSIBLINGS},
-    {"WS_CLIPCHILDREN", WS_CLIPCHILDREN}, {"WS_CAPTION", WS_CAPTION}, {"WS_BORDER", WS_BORDER},
-    {"WS_DLGFRAME", WS_DLGFRAME}, {"WS_VSCROLL", WS_VSCROLL}, {"WS_HSCROLL", WS_HSCROLL},
-    {"WS_SYSMENU", WS_SYSMENU}, {"WS_THICKFRAME", WS_THICKFRAME}, {"WS_GROUP", WS_GROUP},
-    {"WS_TABSTOP", WS_TABSTOP}, {"WS_MINIMIZEBOX", WS_MINIMIZEBOX}, {"WS_MAXIMIZEBOX", WS_MAXIMIZEBOX},
-    {"WS_EX_DLGMODALFRAME", WS_EX_DLGMODALFRAME}, {"WS_EX_CLIENTEDGE", WS_EX_CLIENTEDGE},
+    {"WS_OVERLAPPED", WS_OVERLAPPED},
+    {"WS_POPUP", static_cast<long>(WS_POPUP)},
+    {"WS_CHILD", WS_CHILD},
+    {"WS_VISIBLE", WS_VISIBLE},
+    {"WS_DISABLED", WS_DISABLED},
+    {"WS_CLIPSIBLINGS", WS_CLIPSIBLINGS},
+    {"WS_CLIPCHILDREN", WS_CLIPCHILDREN},
+    {"WS_CAPTION", WS_CAPTION},
+    {"WS_BORDER", WS_BORDER},
+    {"WS_DLGFRAME", WS_DLGFRAME},
+    {"WS_VSCROLL", WS_VSCROLL},
+    {"WS_HSCROLL", WS_HSCROLL},
+    {"WS_SYSMENU", WS_SYSMENU},
+    {"WS_THICKFRAME", WS_THICKFRAME},
+    {"WS_GROUP", WS_GROUP},
+    {"WS_TABSTOP", WS_TABSTOP},
+    {"WS_MINIMIZEBOX", WS_MINIMIZEBOX},
+    {"WS_MAXIMIZEBOX", WS_MAXIMIZEBOX},
+    {"WS_EX_DLGMODALFRAME", WS_EX_DLGMODALFRAME},
+    {"WS_EX_CLIENTEDGE", WS_EX_CLIENTEDGE},
     {"WS_EX_STATICEDGE", WS_EX_STATICEDGE},
-    {"DS_ABSALIGN", DS_ABSALIGN}, {"DS_SYSMODAL", DS_SYSMODAL}, {"DS_LOCALEDIT", DS_LOCALEDIT},
-    {"DS_SETFONT", DS_SETFONT}, {"DS_MODALFRAME", DS_MODALFRAME}, {"DS_NOIDLEMSG", DS_NOIDLEMSG},
-    {"DS_SETFOREGROUND", DS_SETFOREGROUND}, {"DS_3DLOOK", DS_3DLOOK}, {"DS_FIXEDSYS", DS_FIXEDSYS},
-    {"DS_CENTER", DS_CENTER}, {"DS_SHELLFONT", DS_SHELLFONT},
-    {"BS_PUSHBUTTON", BS_PUSHBUTTON}, {"BS_DEFPUSHBUTTON", BS_DEFPUSHBUTTON}, {"BS_CHECKBOX", BS_CHECKBOX},
-    {"BS_AUTOCHECKBOX", BS_AUTOCHECKBOX}, {"BS_RADIOBUTTON", BS_RADIOBUTTON}, {"BS_3STATE", BS_3STATE},
-    {"BS_AUTO3STATE", BS_AUTO3STATE}, {"BS_GROUPBOX", BS_GROUPBOX}, {"BS_AUTORADIOBUTTON", BS_AUTORADIOBUTTON},
+    {"DS_ABSALIGN", DS_ABSALIGN},
+    {"DS_SYSMODAL", DS_SYSMODAL},
+    {"DS_LOCALEDIT", DS_LOCALEDIT},
+    {"DS_SETFONT", DS_SETFONT},
+    {"DS_MODALFRAME", DS_MODALFRAME},
+    {"DS_NOIDLEMSG", DS_NOIDLEMSG},
+    {"DS_SETFOREGROUND", DS_SETFOREGROUND},
+    {"DS_3DLOOK", DS_3DLOOK},
+    {"DS_FIXEDSYS", DS_FIXEDSYS},
+    {"DS_CENTER", DS_CENTER},
+    {"DS_SHELLFONT", DS_SHELLFONT},
+    {"BS_PUSHBUTTON", BS_PUSHBUTTON},
+    {"BS_DEFPUSHBUTTON", BS_DEFPUSHBUTTON},
+    {"BS_CHECKBOX", BS_CHECKBOX},
+    {"BS_AUTOCHECKBOX", BS_AUTOCHECKBOX},
+    {"BS_RADIOBUTTON", BS_RADIOBUTTON},
+    {"BS_3STATE", BS_3STATE},
+    {"BS_AUTO3STATE", BS_AUTO3STATE},
+    {"BS_GROUPBOX", BS_GROUPBOX},
+    {"BS_AUTORADIOBUTTON", BS_AUTORADIOBUTTON},
     {"BS_LEFTTEXT", BS_LEFTTEXT},
-    {"SS_LEFT", SS_LEFT}, {"SS_CENTER", SS_CENTER}, {"SS_RIGHT", SS_RIGHT}, {"SS_ICON", SS_ICON},
-    {"SS_BLACKRECT", SS_BLACKRECT}, {"SS_ETCHEDHORZ", SS_ETCHEDHORZ}, {"SS_ETCHEDVERT", SS_ETCHEDVERT},
-    {"SS_ETCHEDFRAME", SS_ETCHEDFRAME}, {"SS_NOPREFIX", SS_NOPREFIX}, {"SS_CENTERIMAGE", SS_CENTERIMAGE},
-    {"ES_LEFT", ES_LEFT}, {"ES_CENTER", ES_CENTER}, {"ES_RIGHT", ES_RIGHT}, {"ES_MULTILINE", ES_MULTILINE},
-    {"ES_PASSWORD", ES_PASSWORD}, {"ES_AUTOVSCROLL", ES_AUTOVSCROLL}, {"ES_AUTOHSCROLL", ES_AUTOHSCROLL},
+    {"SS_LEFT", SS_LEFT},
+    {"SS_CENTER", SS_CENTER},
+    {"SS_RIGHT", SS_RIGHT},
+    {"SS_ICON", SS_ICON},
+    {"SS_BLACKRECT", SS_BLACKRECT},
+    {"SS_ETCHEDHORZ", SS_ETCHEDHORZ},
+    {"SS_ETCHEDVERT", SS_ETCHEDVERT},
+    {"SS_ETCHEDFRAME", SS_ETCHEDFRAME},
+    {"SS_NOPREFIX", SS_NOPREFIX},
+    {"SS_CENTERIMAGE", SS_CENTERIMAGE},
+    {"ES_LEFT", ES_LEFT},
+    {"ES_CENTER", ES_CENTER},
+    {"ES_RIGHT", ES_RIGHT},
+    {"ES_MULTILINE", ES_MULTILINE},
+    {"ES_PASSWORD", ES_PASSWORD},
+    {"ES_AUTOVSCROLL", ES_AUTOVSCROLL},
+    {"ES_AUTOHSCROLL", ES_AUTOHSCROLL},
     {"ES_READONLY", ES_READONLY},
-    {"CBS_SIMPLE", CBS_SIMPLE}, {"CBS_DROPDOWN", CBS_DROPDOWN}, {"CBS_DROPDOWNLIST", CBS_DROPDOWNLIST},
-    {"CBS_SORT", CBS_SORT}, {"CBS_HASSTRINGS", CBS_HASSTRINGS},
-    {"LVS_ICON", LVS_ICON}, {"LVS_REPORT", LVS_REPORT}, {"LVS_SMALLICON", LVS_SMALLICON}, {"LVS_LIST", LVS_LIST},
-    {"LVS_SINGLESEL", LVS_SINGLESEL}, {"LVS_SHOWSELALWAYS", LVS_SHOWSELALWAYS},
-    {"LVS_SORTASCENDING", LVS_SORTASCENDING}, {"LVS_SORTDESCENDING", LVS_SORTDESCENDING},
-    {"LVS_NOCOLUMNHEADER", LVS_NOCOLUMNHEADER}, {"LVS_NOSORTHEADER", LVS_NOSORTHEADER},
-    {"IDOK", IDOK}, {"IDCANCEL", IDCANCEL}, {"IDC_STATIC", -1}, {"RT_MANIFEST", 24},
+    {"CBS_SIMPLE", CBS_SIMPLE},
+    {"CBS_DROPDOWN", CBS_DROPDOWN},
+    {"CBS_DROPDOWNLIST", CBS_DROPDOWNLIST},
+    {"CBS_SORT", CBS_SORT},
+    {"CBS_HASSTRINGS", CBS_HASSTRINGS},
+    {"LVS_ICON", LVS_ICON},
+    {"LVS_REPORT", LVS_REPORT},
+    {"LVS_SMALLICON", LVS_SMALLICON},
+    {"LVS_LIST", LVS_LIST},
+    {"LVS_SINGLESEL", LVS_SINGLESEL},
+    {"LVS_SHOWSELALWAYS", LVS_SHOWSELALWAYS},
+    {"LVS_SORTASCENDING", LVS_SORTASCENDING},
+    {"LVS_SORTDESCENDING", LVS_SORTDESCENDING},
+    {"LVS_NOCOLUMNHEADER", LVS_NOCOLUMNHEADER},
+    {"LVS_NOSORTHEADER", LVS_NOSORTHEADER},
+    {"IDOK", IDOK},
+    {"IDCANCEL", IDCANCEL},
+    {"IDC_STATIC", -1},
+    {"RT_MANIFEST", 24},
 };
 
 bool WindowsSymbol(const std::string& name, long& value) {
@@ -287,7 +337,8 @@ bool Tokenize(const std::string& text, Preprocessor& preprocessor, std::vector<T
         }
         token.text += text[i];
       }
-    } else if (std::isdigit(static_cast<unsigned char>(c)) || (c == '-' && i + 1 < text.size() && std::isdigit(static_cast<unsigned char>(text[i + 1])))) {
+    } else if (std::isdigit(static_cast<unsigned char>(c)) ||
+               (c == '-' && i + 1 < text.size() && std::isdigit(static_cast<unsigned char>(text[i + 1])))) {
       char* end = nullptr;
       token.kind = TokenKind::Number;
       errno = 0;
@@ -307,7 +358,10 @@ bool Tokenize(const std::string& text, Preprocessor& preprocessor, std::vector<T
         token.value = defined->second;
       }
     } else if (c == ',' || c == '|' || c == '+' || c == '{' || c == '}') {
-      token.kind = c == ',' ? TokenKind::Comma : c == '|' ? TokenKind::Bar : c == '+' ? TokenKind::Plus : TokenKind::Name;
+      token.kind = c == ','   ? TokenKind::Comma
+                   : c == '|' ? TokenKind::Bar
+                   : c == '+' ? TokenKind::Plus
+                              : TokenKind::Name;
       token.text = std::string(1, c);
       ++i;
     } else {
@@ -509,7 +563,8 @@ class Parser {
         control.id = static_cast<int>(value);
         if (!Comma()) return false;
         Token className = Next();
-        if (className.kind != TokenKind::String && className.kind != TokenKind::Name) return Fail(className, "control class expected");
+        if (className.kind != TokenKind::String && className.kind != TokenKind::Name)
+          return Fail(className, "control class expected");
         control.className = className.text;
         if (!Comma() || !Number(value) || !Comma()) return false;
         control.style = static_cast<DWORD>(value) | WS_CHILD | WS_VISIBLE;

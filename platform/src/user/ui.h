@@ -22,8 +22,8 @@ static_assert(88 * kBaseUnitX / 4 - 2 == 130, "an 88-unit bordered list has a 13
 constexpr int kScreenWidth = 1024;
 constexpr int kScreenHeight = 768;
 constexpr int kVerticalScrollWidth = 17;
-constexpr int kBorder = 1;         // WS_BORDER, each side
-constexpr int kFrame = 3;          // modal frame, each side
+constexpr int kBorder = 1;  // WS_BORDER, each side
+constexpr int kFrame = 3;   // modal frame, each side
 constexpr int kCaptionHeight = 19;
 
 enum class Kind { Desktop, Dialog, Static, Button, CheckBox, Edit, Combo, ListView };
@@ -59,17 +59,17 @@ struct Window {
   RECT rect{};
   bool visible = true;
   HFONT font = nullptr;
-  HICON icon = nullptr;  // icon controls: the icon they show
+  HICON icon = nullptr;                        // icon controls: the icon they show
   int unitX = kBaseUnitX, unitY = kBaseUnitY;  // dialogs: the base units of their font
-  std::vector<Window*> children;  // template order, which is also the tab order
+  std::vector<Window*> children;               // template order, which is also the tab order
 
-  DWORD thread = 0;  // the thread that created the window and runs its messages
+  DWORD thread = 0;              // the thread that created the window and runs its messages
   WNDPROC windowProc = nullptr;  // plain windows made by CreateWindowExA only
   DLGPROC dialogProc = nullptr;  // dialogs only
   bool ended = false;
   INT_PTR result = 0;
 
-  UINT check = BST_UNCHECKED;  // check boxes
+  UINT check = BST_UNCHECKED;       // check boxes
   std::vector<ComboEntry> entries;  // combo boxes
   int selection = -1;
   std::vector<ListItem> items;  // list views
@@ -199,8 +199,7 @@ class FrontEnd {
   // Delivers the next input to the dialog; false when no input will come any more.
   virtual bool NextInput(Window* dialog) = 0;
   virtual void DialogEnded(Window* dialog) = 0;
-  virtual int MessageBox(Window* owner, const std::string& text, const std::string& caption,
-                         UINT style) = 0;
+  virtual int MessageBox(Window* owner, const std::string& text, const std::string& caption, UINT style) = 0;
   // The text of a control changed.
   virtual void TextChanged(Window* control) = 0;
   // Returns the picked command, 0 when none.

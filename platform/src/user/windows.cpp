@@ -332,10 +332,14 @@ WINLAYER_API LONG WINAPI GetWindowLongA(HWND handle, int index) {
   Window* window = FindWindowRecord(handle);
   if (window == nullptr) return 0;
   switch (index) {
-    case GWL_STYLE: return static_cast<LONG>(window->style);
-    case GWL_EXSTYLE: return static_cast<LONG>(window->exStyle);
-    case GWL_ID: return window->id;
-    default: return 0;
+    case GWL_STYLE:
+      return static_cast<LONG>(window->style);
+    case GWL_EXSTYLE:
+      return static_cast<LONG>(window->exStyle);
+    case GWL_ID:
+      return window->id;
+    default:
+      return 0;
   }
 }
 
@@ -363,18 +367,27 @@ WINLAYER_API DWORD WINAPI GetWindowThreadProcessId(HWND handle, LPDWORD processI
 
 WINLAYER_API int WINAPI GetSystemMetrics(int index) {
   switch (index) {
-    case SM_CXSCREEN: return CurrentFrontEnd().ScreenSize().x;
-    case SM_CYSCREEN: return CurrentFrontEnd().ScreenSize().y;
-    case SM_CXVSCROLL: return kVerticalScrollWidth;
-    case SM_CYHSCROLL: return kVerticalScrollWidth;
-    case SM_CYCAPTION: return kCaptionHeight;
+    case SM_CXSCREEN:
+      return CurrentFrontEnd().ScreenSize().x;
+    case SM_CYSCREEN:
+      return CurrentFrontEnd().ScreenSize().y;
+    case SM_CXVSCROLL:
+      return kVerticalScrollWidth;
+    case SM_CYHSCROLL:
+      return kVerticalScrollWidth;
+    case SM_CYCAPTION:
+      return kCaptionHeight;
     case SM_CXBORDER:
-    case SM_CYBORDER: return kBorder;
+    case SM_CYBORDER:
+      return kBorder;
     case SM_CXICON:
-    case SM_CYICON: return 32;
+    case SM_CYICON:
+      return 32;
     case SM_CXSMICON:
-    case SM_CYSMICON: return 16;
-    default: return 0;
+    case SM_CYSMICON:
+      return 16;
+    default:
+      return 0;
   }
 }
 

@@ -12,7 +12,7 @@
 #define IDC_DESTINATION 1032L
 #define IDC_NONE (-1)
 #define IDC_START_MENU 1041  // a comment
-#define IDC_DESKTOP 1042 /* a comment */
+#define IDC_DESKTOP 1042     /* a comment */
 #define IDC_QUICK_LAUNCH 1043
 #define IDC_STATUS 1047
 #define IDC_OK 99

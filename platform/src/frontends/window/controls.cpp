@@ -64,9 +64,12 @@ class StaticWidget : public Fl_Widget {
       fl_color(Enabled(control) ? kText : kGrayText);
       // SS_LEFT, SS_CENTER and SS_RIGHT wrap at words; SS_CENTERIMAGE centres one line.
       int align = FL_ALIGN_INSIDE | FL_ALIGN_CLIP;
-      if (type == SS_CENTER) align |= FL_ALIGN_WRAP;
-      else if (type == SS_RIGHT) align |= FL_ALIGN_RIGHT | FL_ALIGN_WRAP;
-      else align |= FL_ALIGN_LEFT | (type == SS_LEFT ? FL_ALIGN_WRAP : 0);
+      if (type == SS_CENTER)
+        align |= FL_ALIGN_WRAP;
+      else if (type == SS_RIGHT)
+        align |= FL_ALIGN_RIGHT | FL_ALIGN_WRAP;
+      else
+        align |= FL_ALIGN_LEFT | (type == SS_LEFT ? FL_ALIGN_WRAP : 0);
       if ((control->style & SS_CENTERIMAGE) == 0) align |= FL_ALIGN_TOP;
       if ((control->style & SS_NOPREFIX) != 0) {
         fl_draw(Shown(control->text).c_str(), x(), y(), w(), h(), static_cast<Fl_Align>(align), nullptr, 0);
@@ -180,7 +183,8 @@ class EditWidget : public Fl_Input {
     }
     if (event == FL_KEYBOARD) {
       const int key = Fl::event_key();
-      if (key == FL_Tab || key == FL_Enter || key == FL_KP_Enter || key == FL_Escape || key == FL_Up || key == FL_Down) return 0;
+      if (key == FL_Tab || key == FL_Enter || key == FL_KP_Enter || key == FL_Escape || key == FL_Up || key == FL_Down)
+        return 0;
       if (key == FL_Menu || (key == FL_F + 10 && Fl::event_state(FL_SHIFT))) {
         EditMenu(x() + 4, y() + h() - 4);
         return 1;
@@ -206,11 +210,22 @@ class EditWidget : public Fl_Input {
     const Fl_Menu_Item* picked = items->pulldown(atX, atY, 0, 0, nullptr, anchor);
     if (picked == nullptr) return;
     switch (picked - items) {
-      case 0: copy(1); cut(); break;
-      case 1: copy(1); break;
-      case 2: Fl::paste(*this, 1); break;
-      case 3: cut(); break;
-      case 4: position(size(), 0); break;
+      case 0:
+        copy(1);
+        cut();
+        break;
+      case 1:
+        copy(1);
+        break;
+      case 2:
+        Fl::paste(*this, 1);
+        break;
+      case 3:
+        cut();
+        break;
+      case 4:
+        position(size(), 0);
+        break;
     }
   }
 
@@ -311,19 +326,35 @@ class ComboWidget : public Fl_Menu_ {
     }
     const int at = control->selection;
     switch (key) {
-      case FL_Up: case FL_Left: Select(std::max(at - 1, 0)); return 1;
-      case FL_Down: case FL_Right: Select(std::min(at + 1, count - 1)); return 1;
-      case FL_Home: case FL_Page_Up: Select(0); return 1;
-      case FL_End: case FL_Page_Down: Select(count - 1); return 1;
-      default: break;
+      case FL_Up:
+      case FL_Left:
+        Select(std::max(at - 1, 0));
+        return 1;
+      case FL_Down:
+      case FL_Right:
+        Select(std::min(at + 1, count - 1));
+        return 1;
+      case FL_Home:
+      case FL_Page_Up:
+        Select(0);
+        return 1;
+      case FL_End:
+      case FL_Page_Down:
+        Select(count - 1);
+        return 1;
+      default:
+        break;
     }
     // A letter selects the next entry that starts with it.
     const char* typed = Fl::event_text();
-    if (alt || Fl::event_state(FL_CTRL) || typed == nullptr || typed[0] == '\0' || !std::isgraph(static_cast<unsigned char>(typed[0]))) return 0;
+    if (alt || Fl::event_state(FL_CTRL) || typed == nullptr || typed[0] == '\0' ||
+        !std::isgraph(static_cast<unsigned char>(typed[0])))
+      return 0;
     for (int step = 1; step <= count; ++step) {
       const int index = (std::max(at, 0) + step) % count;
       const std::string& text = control->entries[index].text;
-      if (!text.empty() && std::tolower(static_cast<unsigned char>(text[0])) == std::tolower(static_cast<unsigned char>(typed[0]))) {
+      if (!text.empty() &&
+          std::tolower(static_cast<unsigned char>(text[0])) == std::tolower(static_cast<unsigned char>(typed[0]))) {
         Select(index);
         return 1;
       }
@@ -350,8 +381,8 @@ class ComboWidget : public Fl_Menu_ {
     const int at = control->selection;
     open_ = true;
     redraw();
-    const Fl_Menu_Item* picked =
-        items.data()->pulldown(x(), y(), w(), h(), at >= 0 && at < static_cast<int>(texts.size()) ? &items[at] : nullptr, this);
+    const Fl_Menu_Item* picked = items.data()->pulldown(
+        x(), y(), w(), h(), at >= 0 && at < static_cast<int>(texts.size()) ? &items[at] : nullptr, this);
     open_ = false;
     redraw();
     if (picked != nullptr) Select(static_cast<int>(picked - items.data()));
@@ -388,7 +419,8 @@ class ListWidget : public Fl_Group {
     if (list->focusItem >= first_ + rows_) first_ = list->focusItem - rows_ + 1;
     first_ = std::clamp(first_, 0, std::max(0, count - rows_));
     if (count > rows_) {
-      scrollbar_->resize(x() + w() - border - kVerticalScrollWidth, y() + border, kVerticalScrollWidth, h() - 2 * border);
+      scrollbar_->resize(x() + w() - border - kVerticalScrollWidth, y() + border, kVerticalScrollWidth,
+                         h() - 2 * border);
       scrollbar_->value(first_, rows_, 0, count);
       scrollbar_->show();
     } else {
@@ -527,21 +559,38 @@ class ListWidget : public Fl_Group {
     if (count == 0) return 0;
     int& at = list->focusItem;
     switch (Fl::event_key()) {
-      case FL_Up: at = std::max(at - 1, 0); break;
-      case FL_Down: at = std::min(at + 1, count - 1); break;
-      case FL_Home: at = 0; break;
-      case FL_End: at = count - 1; break;
-      case FL_Page_Up: at = std::max(at - rows_ + 1, 0); break;
-      case FL_Page_Down: at = std::min(at + rows_ - 1, count - 1); break;
-      case ' ': Toggle(at); break;
+      case FL_Up:
+        at = std::max(at - 1, 0);
+        break;
+      case FL_Down:
+        at = std::min(at + 1, count - 1);
+        break;
+      case FL_Home:
+        at = 0;
+        break;
+      case FL_End:
+        at = count - 1;
+        break;
+      case FL_Page_Up:
+        at = std::max(at - rows_ + 1, 0);
+        break;
+      case FL_Page_Down:
+        at = std::min(at + rows_ - 1, count - 1);
+        break;
+      case ' ':
+        Toggle(at);
+        break;
       default: {
         // A letter moves to the next item that starts with it.
         const char* typed = Fl::event_text();
-        if (Fl::event_state(FL_ALT | FL_CTRL) || typed == nullptr || !std::isgraph(static_cast<unsigned char>(typed[0]))) return 0;
+        if (Fl::event_state(FL_ALT | FL_CTRL) || typed == nullptr ||
+            !std::isgraph(static_cast<unsigned char>(typed[0])))
+          return 0;
         for (int step = 1; step <= count; ++step) {
           const int index = (at + step) % count;
           const std::string& text = list->items[index].text;
-          if (!text.empty() && std::tolower(static_cast<unsigned char>(text[0])) == std::tolower(static_cast<unsigned char>(typed[0]))) {
+          if (!text.empty() &&
+              std::tolower(static_cast<unsigned char>(text[0])) == std::tolower(static_cast<unsigned char>(typed[0]))) {
             at = index;
             break;
           }
@@ -595,10 +644,14 @@ Fl_Widget* MakeControlWidget(Window* control, int x, int y, int w, int h) {
 
 void SyncControlWidget(Fl_Widget* widget) {
   Window* control = RecordOf(widget);
-  if (control->visible) widget->show();
-  else widget->hide();
-  if (Enabled(control)) widget->activate();
-  else widget->deactivate();
+  if (control->visible)
+    widget->show();
+  else
+    widget->hide();
+  if (Enabled(control))
+    widget->activate();
+  else
+    widget->deactivate();
   // Statics and the list never take the focus by Tab; the others only as tab stops (MoveFocus).
   if (control->kind == Kind::Static) widget->clear_visible_focus();
   if (auto* edit = dynamic_cast<EditWidget*>(widget)) {
@@ -621,8 +674,7 @@ bool OpensOwnMenu(Fl_Widget* widget) { return dynamic_cast<EditWidget*>(widget) 
 
 void SendContextMenu(Window* dialog, Window* target, POINT at) {
   SetPointer(at);
-  SendMessageA(dialog->handle, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(target->handle),
-               MAKELONG(at.x, at.y));
+  SendMessageA(dialog->handle, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(target->handle), MAKELONG(at.x, at.y));
 }
 
 std::vector<Fl_RGB_Image*> IconImagesOf(HICON icon) {
@@ -633,7 +685,7 @@ std::vector<Fl_RGB_Image*> IconImagesOf(HICON icon) {
     for (size_t i = 0; i < source.pixels.size(); ++i) {
       const uint32_t pixel = source.pixels[i];
       bytes[4 * i] = uchar(pixel >> 16), bytes[4 * i + 1] = uchar(pixel >> 8), bytes[4 * i + 2] = uchar(pixel),
-      bytes[4 * i + 3] = uchar(pixel >> 24);
+                bytes[4 * i + 3] = uchar(pixel >> 24);
     }
     auto* image = new Fl_RGB_Image(bytes, source.width, source.height, 4);
     image->alloc_array = 1;  // the image deletes its bytes

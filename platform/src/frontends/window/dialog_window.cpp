@@ -202,7 +202,8 @@ int DialogWindow::handle(int event) {
         MoveInGroup(key == FL_Up || key == FL_Left ? -1 : 1);
       } else {
         const char* typed = Fl::event_text();
-        const bool inEdit = Fl::focus() != nullptr && RecordOf(Fl::focus()) != nullptr && RecordOf(Fl::focus())->kind == Kind::Edit;
+        const bool inEdit =
+            Fl::focus() != nullptr && RecordOf(Fl::focus()) != nullptr && RecordOf(Fl::focus())->kind == Kind::Edit;
         if (typed == nullptr || typed[0] == '\0' || (inEdit && !Fl::event_state(FL_ALT))) return 0;
         return FocusAfterMnemonic(static_cast<char>(std::tolower(static_cast<unsigned char>(typed[0])))) ? 1 : 0;
       }

@@ -42,7 +42,8 @@ std::vector<std::string> Subfolders(const std::string& windowsPath) {
     names.push_back(ansi);
   }
   closedir(folder);
-  std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) { return strcasecmp(a.c_str(), b.c_str()) < 0; });
+  std::sort(names.begin(), names.end(),
+            [](const std::string& a, const std::string& b) { return strcasecmp(a.c_str(), b.c_str()) < 0; });
   return names;
 }
 
@@ -77,12 +78,16 @@ class FolderTree : public Fl_Tree {
   using Fl_Tree::Fl_Tree;
   // Enter and Esc belong to the browser's buttons; a double click opens or closes a folder.
   int handle(int event) override {
-    if (event == FL_KEYBOARD && (Fl::event_key() == FL_Enter || Fl::event_key() == FL_KP_Enter || Fl::event_key() == FL_Escape)) return 0;
+    if (event == FL_KEYBOARD &&
+        (Fl::event_key() == FL_Enter || Fl::event_key() == FL_KP_Enter || Fl::event_key() == FL_Escape))
+      return 0;
     const int used = Fl_Tree::handle(event);
     if (event == FL_PUSH && Fl::event_button() == FL_LEFT_MOUSE && Fl::event_clicks() != 0) {
       if (Fl_Tree_Item* item = find_clicked(); item != nullptr && item->has_children()) {
-        if (item->is_open()) close(item);
-        else open(item);
+        if (item->is_open())
+          close(item);
+        else
+          open(item);
       }
     }
     return used;
@@ -211,8 +216,10 @@ class Browser : public Fl_Double_Window {
   // Reads a folder's subfolders the first time its branch opens.
   void Fill(Fl_Tree_Item* item) {
     if (item == tree_->root()) return;
-    if (item->children() == 1 && item->child(0)->user_data() == nullptr) tree_->remove(item->child(0));
-    else if (item->children() > 0) return;
+    if (item->children() == 1 && item->child(0)->user_data() == nullptr)
+      tree_->remove(item->child(0));
+    else if (item->children() > 0)
+      return;
     const std::string path = PathOf(item);
     const std::string parent = path.back() == '\\' ? path : path + "\\";
     for (const std::string& name : Subfolders(parent)) AddItem(item, name, parent + name);

@@ -50,7 +50,9 @@ class WindowFrontEnd : public FrontEnd {
     // The focus starts on the first tab stop, where the dialog manager puts it.
     for (int i = 0; i < window->children(); ++i) {
       Window* control = RecordOf(window->child(i));
-      if (control != nullptr && (control->style & WS_TABSTOP) != 0 && control->visible && window->child(i)->take_focus()) break;
+      if (control != nullptr && (control->style & WS_TABSTOP) != 0 && control->visible &&
+          window->child(i)->take_focus())
+        break;
     }
     window->redraw();
     windows_[dialog] = std::move(window);

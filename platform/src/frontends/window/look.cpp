@@ -40,10 +40,17 @@ struct FaceFamily {
   const char* family;
 };
 constexpr FaceFamily kFamilies[] = {
-    {"MS Sans Serif", "Liberation Sans"}, {"MS Shell Dlg", "Liberation Sans"}, {"MS Shell Dlg 2", "Liberation Sans"},
-    {"Microsoft Sans Serif", "Liberation Sans"}, {"Tahoma", "Liberation Sans"}, {"Arial", "Liberation Sans"},
-    {"Helv", "Liberation Sans"}, {"MS Serif", "Liberation Serif"}, {"Times New Roman", "Liberation Serif"},
-    {"Courier New", "Liberation Mono"}, {"Courier", "Liberation Mono"},
+    {"MS Sans Serif", "Liberation Sans"},
+    {"MS Shell Dlg", "Liberation Sans"},
+    {"MS Shell Dlg 2", "Liberation Sans"},
+    {"Microsoft Sans Serif", "Liberation Sans"},
+    {"Tahoma", "Liberation Sans"},
+    {"Arial", "Liberation Sans"},
+    {"Helv", "Liberation Sans"},
+    {"MS Serif", "Liberation Serif"},
+    {"Times New Roman", "Liberation Serif"},
+    {"Courier New", "Liberation Mono"},
+    {"Courier", "Liberation Mono"},
 };
 
 bool SameFace(const std::string& a, const char* b) {
@@ -133,11 +140,13 @@ Font FontOf(const std::string& face, int pixels, bool bold, bool italic) {
 
 Font FontOf(const Window* window) {
   LOGFONTA description;
-  if (window == nullptr || !FontDescription(window->font, description)) return FontOf("MS Sans Serif", PixelsFromPoints(8));
+  if (window == nullptr || !FontDescription(window->font, description))
+    return FontOf("MS Sans Serif", PixelsFromPoints(8));
   // A negative height is the characters' height, a positive one the cell's, which adds the
   // internal leading of about an eighth.
   int pixels = description.lfHeight < 0 ? -description.lfHeight : description.lfHeight * 7 / 8;
-  return FontOf(description.lfFaceName, pixels, description.lfWeight > (FW_NORMAL + FW_BOLD) / 2, description.lfItalic != 0);
+  return FontOf(description.lfFaceName, pixels, description.lfWeight > (FW_NORMAL + FW_BOLD) / 2,
+                description.lfItalic != 0);
 }
 
 std::string Shown(const std::string& ansi) { return Utf8FromAnsi(ansi); }

@@ -179,7 +179,9 @@ int RunMessageBox(DialogWindow* owner, const std::string& text, const std::strin
   const UINT type = style & MB_TYPEMASK;
   const std::vector<ButtonKind>& buttons = kButtonRows[type < std::size(kButtonRows) ? type : 0];
   const UINT icon = style & MB_ICONMASK;
-  const UINT shownIcon = icon == MB_ICONHAND || icon == MB_ICONQUESTION || icon == MB_ICONEXCLAMATION || icon == MB_ICONASTERISK ? icon : 0;
+  const UINT shownIcon =
+      icon == MB_ICONHAND || icon == MB_ICONQUESTION || icon == MB_ICONEXCLAMATION || icon == MB_ICONASTERISK ? icon
+                                                                                                              : 0;
   int escapeAnswer = buttons.size() == 1 ? buttons[0].id : 0;
   for (const ButtonKind& button : buttons) {
     if (button.id == IDCANCEL) escapeAnswer = IDCANCEL;

@@ -18,12 +18,11 @@ namespace winlayer::window {
 
 // ---- The look: the colours and edges of Windows' standard scheme (look.cpp)
 
-extern const Fl_Color kFace, kHighlightEdge, kShadow, kDarkShadow, kField, kText, kSelection, kSelectionText,
-    kGrayText;
+extern const Fl_Color kFace, kHighlightEdge, kShadow, kDarkShadow, kField, kText, kSelection, kSelectionText, kGrayText;
 
-void RaisedEdge(int x, int y, int w, int h);  // a button's two-pixel edge
-void SunkenEdge(int x, int y, int w, int h);  // a field's two-pixel edge
-void FocusRect(int x, int y, int w, int h);   // the dotted focus rectangle
+void RaisedEdge(int x, int y, int w, int h);                   // a button's two-pixel edge
+void SunkenEdge(int x, int y, int w, int h);                   // a field's two-pixel edge
+void FocusRect(int x, int y, int w, int h);                    // the dotted focus rectangle
 void CheckBoxImage(int x, int y, bool checked, bool enabled);  // 13 × 13 pixels
 void PushButtonFace(int x, int y, int w, int h, const std::string& label, bool pressed, bool isDefault, bool focused,
                     bool enabled);
