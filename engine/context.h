@@ -37,7 +37,7 @@ enum ArchiveFormat : int { FormatUnknown = 0, OldFormat = 1, NewFormat = 2 };
 
 constexpr uint32_t IncludeSubBlocks = 0x8000;  // FindBlock stops at sub-blocks too
 
-// Growable zero-filled buffer for entries extracted into memory. Grows in fixed steps and is
+// Growable zero-filled buffer for entries extracted into memory. Grows geometrically and is
 // reused from one memory entry to the next.
 class MemorySink {
  public:
