@@ -23,10 +23,11 @@ Output ChooseOutput(const char* name) {
   return Output::File;
 }
 
-// A stream the decoder's guard stopped fails even if its short output happened to match.
+// An entry passes only with all its bytes: a stream the decoder's guard stopped, or data that
+// ends early, fails even if its short output happened to match.
 bool CheckPassed(const ExtractContext& context) {
   const EntryState& entry = context.Entry;
-  if (entry.StreamStopped) return false;
+  if (entry.StreamStopped || entry.Delivered != context.Block.UnpackedSize) return false;
   if (context.Archive.Format == OldFormat) return entry.EntryCheck == context.Block.EntryCrc;
   return entry.EntryCheck == ~context.Block.EntryCrc;
 }
@@ -89,6 +90,7 @@ EntryOutcome ProcessEntry(ExtractContext& context, MemorySink& sink, char (&name
   const bool verifyDiscarded = context.Options != nullptr && context.Options->VerifyDiscarded;
   entry.EntryCheck = context.Archive.Format == OldFormat ? 0 : NewFormatCheckStart;
   entry.StreamStopped = false;
+  entry.Delivered = 0;
   entry.PackedLeft = int32_t(block.PackedSize);
   entry.RemainingOutput = int32_t(block.UnpackedSize);
   entry.SkipEntry = output == Output::None && !verifyDiscarded;
@@ -164,7 +166,10 @@ int RunExtraction(ExtractContext& context) {
   int result = ResultOk;
   bool firstEntry = true;
   while (result == ResultOk) {
-    if (FindBlock(context, FileHeaderType | IncludeSubBlocks) == 0) break;
+    if (FindBlock(context, FileHeaderType | IncludeSubBlocks) == 0) {
+      if (context.Archive.CutShort) result = ResultDamaged;
+      break;
+    }
     if (context.Archive.LastBlockType == SubBlockType) {
       SeekToNextBlock(context);
       continue;

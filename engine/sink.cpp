@@ -61,6 +61,7 @@ int SinkWrite(ExtractContext& context, FILE* output, const uint8_t* bytes, uint3
 int WriteOutput(ExtractContext& context, const uint8_t* bytes, uint32_t count) {
   EntryState& entry = context.Entry;
   const int accepted = SinkWrite(context, entry.OutputFile, bytes, count);
+  entry.Delivered += uint32_t(accepted);
   if (!entry.SkipEntry) {
     const int kind = context.Archive.Format == OldFormat ? 1 : 2;
     entry.EntryCheck = UpdateCheck(entry.EntryCheck, bytes, uint32_t(accepted), kind);

@@ -118,6 +118,17 @@ int ReportResult(int result, const char* archive, const std::string& entry) {
   }
 }
 
+// A cut exactly between two blocks looks like the archive's end; a cut inside one is damage,
+// in the last entry's data or in a block behind it.
+int ReportListResult(int result, const char* archive, const std::string& lastEntry) {
+  if (result != ResultDamaged) return ReportResult(result, archive, lastEntry);
+  if (lastEntry.empty())
+    Report("%s: cut short: the file ends inside a block", archive);
+  else
+    Report("%s: cut short: the file ends inside a block, at or after %s", archive, lastEntry.c_str());
+  return ExitDamaged;
+}
+
 int CheckReadable(const char* archive) {
   FILE* file = std::fopen(archive, "rb");
   if (file == nullptr) {

@@ -153,7 +153,7 @@ int ExtractCommand(int argc, char** argv) {
   }
   Plan plan{archive, {}, {}, 0, 0, ""};
   if (const int result = ListArchive(absolute, PlanEntry, &plan); result != ResultOk)
-    return ReportResult(result, archive, plan.last);
+    return ReportListResult(result, archive, plan.last);
 
   // Entry paths are taken relative to DIR, so that the engine's 260-byte names need not hold it.
   std::error_code error;

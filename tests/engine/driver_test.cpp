@@ -248,6 +248,44 @@ TEST(ExtractArchive, Results) {
   EXPECT_EQ(ExtractArchive((h.dir / "missing").c_str(), Harness::Callback, &h), ResultNoArchive);
 }
 
+// The end of the file inside a block is damage, wherever it falls; only an end exactly between
+// two blocks looks like the archive's own end.
+TEST(ExtractArchive, AnArchiveCutShortIsDamaged) {
+  const std::string a = StoredBlock("A", "alpha");
+  const std::string b = StoredBlock("BRAVO.TXT", "bravo data");
+  const std::string signature = fixture::Block(0x79, 0, "sig", 3, true) + "xyz";
+  // Its data holds 10 bytes, whose check it carries: it delivers fewer bytes than it claims.
+  FileHeader endsEarly = fixture::Stored("BIG", std::string(10, 'e'));
+  endsEarly.unpackedSize = 1000000;
+  const struct {
+    const char* what;
+    std::string bytes;
+    bool toFiles;
+    int result;
+  } cases[] = {
+      {"whole", Head() + a + b, true, ResultOk},
+      {"cut between two blocks", Head() + a, true, ResultOk},
+      {"cut inside a fixed header", Head() + a + b.substr(0, 20), true, ResultDamaged},
+      {"cut inside a header's common part", Head() + a + b.substr(0, 5), false, ResultDamaged},
+      {"cut inside a name", Head() + a + b.substr(0, 32 + 5), false, ResultDamaged},
+      {"cut inside a written entry's data", Head() + a + b.substr(0, b.size() - 4), true, ResultDamaged},
+      {"cut inside a discarded entry's data", Head() + a + b.substr(0, b.size() - 4), false, ResultDamaged},
+      {"cut inside a block stepped over", Head() + a + signature.substr(0, signature.size() - 1), false, ResultDamaged},
+      {"cut inside the main header's rest", fixture::Marker() + fixture::MainHeader(0, 20) + "123", false, ResultDamaged},
+      {"fewer bytes than the unpacked size", Head() + a + fixture::FileBlock(endsEarly, std::string(10, 'e')) + b, true, ResultDamaged},
+  };
+  for (const auto& c : cases) {
+    Harness h;
+    if (c.toFiles) h.ToFiles();
+    EXPECT_EQ(h.Run(c.bytes), c.result) << c.what;
+    if (c.toFiles) {
+      EXPECT_EQ(Exists(h.dir / "A"), c.bytes.find(a) != std::string::npos) << c.what;
+    }
+    for (const char* name : {"BRAVO.TXT", "BIG"})
+      EXPECT_EQ(Exists(h.dir / name), c.result == ResultOk && c.bytes.find(name) != std::string::npos) << c.what << " " << name;
+  }
+}
+
 TEST(ExtractArchive, OldFormatEntriesCarryTheSixteenBitChecksum) {
   std::string image(1000, 'x');
   image.replace(28, 4, "RSFX");

@@ -153,4 +153,37 @@ TEST(PayloadExtract, LeavesNothingBehindForAFailedEntry) {
   EXPECT_NE(readOnly.err.find("GOOD.TXT: cannot create the output file"), std::string::npos) << readOnly.err;
 }
 
+// A download cut short is damage wherever the cut falls inside a block; a cut exactly between two
+// blocks cannot be told from the archive's end.
+TEST(PayloadTest, AnArchiveCutShortIsDamaged) {
+  fixture::TempDir dir;
+  std::string whole = Head();
+  for (int i = 1; i <= 9; i++) whole += StoredBlock("ENTRY" + std::to_string(i) + ".TXT", "entry " + std::to_string(i));
+  const size_t nine = whole.size();
+  whole += StoredBlock("ENTRY10.TXT", "the tenth entry");
+  const struct {
+    const char* what;
+    size_t size;
+    int status;
+    const char* message;
+  } cases[] = {
+      {"whole", whole.size(), 0, ""},
+      {"cut between the ninth and the tenth block", nine, 0, ""},
+      {"cut inside the tenth header", nine + 20, 3, "cut short: the file ends inside a block, at or after ENTRY9.TXT"},
+      {"cut inside the tenth name", nine + 32 + 3, 3, "cut short: the file ends inside a block, at or after ENTRY9.TXT"},
+      {"cut inside the tenth entry's data", whole.size() - 1, 3, "cut short: the file ends inside a block, at or after ENTRY10.TXT"},
+  };
+  for (const auto& c : cases) {
+    fixture::WriteFile(dir / "a.rar", whole.substr(0, c.size));
+    const Outcome tested = Payload(dir, {"test", dir / "a.rar"});
+    EXPECT_EQ(tested.status, c.status) << c.what << "\n" << tested.err;
+    EXPECT_NE(tested.err.find(c.message), std::string::npos) << c.what << "\n" << tested.err;
+    EXPECT_EQ(tested.out.find("OK") != std::string::npos, c.status == 0) << c.what << "\n" << tested.out;
+    const Outcome listed = Payload(dir, {"list", dir / "a.rar"});
+    EXPECT_EQ(listed.status, c.status) << c.what;
+    const Outcome extracted = Payload(dir, {"extract", dir / "a.rar", dir / "out"});
+    EXPECT_EQ(extracted.status, c.status) << c.what;
+  }
+}
+
 }  // namespace
