@@ -16,5 +16,6 @@
 // writing fails with EACCES, as on Windows.
 WINLAYER_API FILE* _fsopen(const char* path, const char* mode, int sharing);
 
-// Deletes the file at a Windows path; 0 on success, -1 with errno set otherwise.
+// Deletes the file at a Windows path; 0 on success, -1 with errno set otherwise (EACCES for a
+// read-only file or one that another opener holds against writing).
 WINLAYER_API int _unlink(const char* path);

@@ -46,7 +46,7 @@ WINLAYER_API FILE* _fsopen(const char* path, const char* mode, int sharing) {
 
 WINLAYER_API int _unlink(const char* path) {
   const std::string host = winlayer::HostPath(path);
-  if (winlayer::IsReadOnly(host)) {
+  if (winlayer::IsReadOnly(host) || winlayer::WriteDenied(host)) {
     errno = EACCES;
     return -1;
   }

@@ -232,7 +232,24 @@ WINLAYER_API BOOL WINAPI DeleteFileA(LPCSTR fileName) {
   struct stat info;
   if (lstat(host.c_str(), &info) != 0) return Fail(winlayer::ErrorFromErrno(errno));
   if (S_ISDIR(info.st_mode) || winlayer::IsReadOnly(host)) return Fail(ERROR_ACCESS_DENIED);
+  if (winlayer::WriteDenied(host)) return Fail(ERROR_SHARING_VIOLATION);
   if (unlink(host.c_str()) != 0) return Fail(winlayer::ErrorFromErrno(errno));
+  return TRUE;
+}
+
+WINLAYER_API BOOL WINAPI MoveFileExA(LPCSTR existingName, LPCSTR newName, DWORD flags) {
+  if (existingName == nullptr || newName == nullptr) return Fail(ERROR_INVALID_PARAMETER);
+  const std::string from = winlayer::HostPath(existingName), to = winlayer::HostPath(newName);
+  struct stat info;
+  if (lstat(from.c_str(), &info) != 0) return Fail(errno == ENOENT ? DWORD(ERROR_FILE_NOT_FOUND) : winlayer::ErrorFromErrno(errno));
+  if (winlayer::WriteDenied(from)) return Fail(ERROR_SHARING_VIOLATION);
+  if (lstat(to.c_str(), &info) == 0) {
+    if ((flags & MOVEFILE_REPLACE_EXISTING) == 0) return Fail(ERROR_ALREADY_EXISTS);
+    if (S_ISDIR(info.st_mode) || winlayer::IsReadOnly(to)) return Fail(ERROR_ACCESS_DENIED);
+    if (winlayer::WriteDenied(to)) return Fail(ERROR_SHARING_VIOLATION);
+  }
+  if (rename(from.c_str(), to.c_str()) != 0)
+    return Fail(errno == ENOENT ? DWORD(ERROR_PATH_NOT_FOUND) : winlayer::ErrorFromErrno(errno));
   return TRUE;
 }
 
