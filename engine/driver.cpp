@@ -2,6 +2,7 @@
 // nowhere as the caller's callback decides, verified, and given its time and attributes.
 #include <windows.h>
 
+#include <cerrno>
 #include <cstring>
 
 #include "engine/context.h"
@@ -32,19 +33,53 @@ bool CheckPassed(const ExtractContext& context) {
   return entry.EntryCheck == ~context.Block.EntryCrc;
 }
 
-// The written file takes the archived time, read as local time, as its last-write time; the
-// attributes are set even when the time could not be.
-void SetTimeAndAttributes(const ExtractContext& context, const char* path) {
+// The written file takes the archived time, read as local time, as its last-write time.
+void SetEntryTime(const ExtractContext& context, const char* path) {
   HANDLE file = CreateFileA(path, GENERIC_WRITE, FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file != INVALID_HANDLE_VALUE) {
-    FILETIME created, accessed, written, local;
-    if (GetFileTime(file, &created, &accessed, &written) &&
-        DosDateTimeToFileTime(HIWORD(context.Block.EntryTime), LOWORD(context.Block.EntryTime), &local) &&
-        LocalFileTimeToFileTime(&local, &written))
-      SetFileTime(file, &created, &accessed, &written);
-    CloseHandle(file);
+  if (file == INVALID_HANDLE_VALUE) return;
+  FILETIME created, accessed, written, local;
+  if (GetFileTime(file, &created, &accessed, &written) &&
+      DosDateTimeToFileTime(HIWORD(context.Block.EntryTime), LOWORD(context.Block.EntryTime), &local) &&
+      LocalFileTimeToFileTime(&local, &written))
+    SetFileTime(file, &created, &accessed, &written);
+  CloseHandle(file);
+}
+
+// A file entry is written under a pending name in its path's folder, "~" and four hexadecimal
+// digits and ".tmp", created anew so that no file of that name is ever overwritten. Only a
+// verified entry is renamed to its path, so a failed entry leaves what was there before, and an
+// interrupted run at most a file whose name says that it is temporary. The pending name is short
+// so that it fits wherever the entry's own name fits.
+constexpr char PendingPattern[] = "~0000.tmp";
+constexpr uint32_t PendingDigits = 4;
+constexpr uint32_t PendingTries = 1u << (4 * PendingDigits);
+using PendingName = char[NameCapacity + sizeof PendingPattern - 1];
+
+FILE* CreatePending(const char* path, PendingName& pending) {
+  constexpr char Hex[] = "0123456789ABCDEF";
+  size_t folder = std::strlen(path);
+  while (folder > 0 && !IsPathSeparator(path[folder - 1])) folder--;
+  std::memcpy(pending, path, folder);
+  std::memcpy(pending + folder, PendingPattern, sizeof PendingPattern);
+  char* const digits = pending + folder + 1;
+  for (uint32_t number = 0; number < PendingTries; number++) {
+    for (uint32_t i = 0; i < PendingDigits; i++) digits[i] = Hex[(number >> (4 * (PendingDigits - 1 - i))) & 0xF];
+    FILE* file = OpenShared(pending, "w+bx", _SH_DENYNO);
+    if (file != nullptr || errno != EEXIST) return file;
+  }
+  return nullptr;
+}
+
+// Puts the verified pending file in the place of the entry's path, replacing a file there.
+int CommitPending(const ExtractContext& context, const char* pending, const char* path) {
+  SetEntryTime(context, pending);
+  if (!MoveFileExA(pending, path, MOVEFILE_REPLACE_EXISTING)) {
+    const DWORD error = GetLastError();
+    _unlink(pending);
+    return error == ERROR_SHARING_VIOLATION ? ResultOutputInUse : ResultCreateFailed;
   }
   SetFileAttributesA(path, context.Block.Attributes);
+  return ResultOk;
 }
 
 void SeekToEntryData(ExtractContext& context) {
@@ -80,11 +115,12 @@ EntryOutcome ProcessEntry(ExtractContext& context, MemorySink& sink, char (&name
   }
 
   const Output output = ChooseOutput(name);
+  PendingName pending;
   if (output == Output::Memory) {
     entry.MemoryOutput = &sink;
     sink.Reset();
   } else if (output == Output::File) {
-    entry.OutputFile = OpenShared(name, "w+b", _SH_DENYNO);
+    entry.OutputFile = CreatePending(name, pending);
     if (entry.OutputFile == nullptr) return {ResultCreateFailed, true};
   }
   const bool verifyDiscarded = context.Options != nullptr && context.Options->VerifyDiscarded;
@@ -109,7 +145,7 @@ EntryOutcome ProcessEntry(ExtractContext& context, MemorySink& sink, char (&name
     entry.OutputFile = nullptr;
   }
   if (failed) {
-    if (output == Output::File) _unlink(name);
+    if (output == Output::File) _unlink(pending);
     return {ResultDamaged, true};
   }
 
@@ -123,7 +159,7 @@ EntryOutcome ProcessEntry(ExtractContext& context, MemorySink& sink, char (&name
     entry.MemoryOutput = nullptr;
     if (context.Callback(name, sink.Data, block.UnpackedSize, context.UserParam) != 0) return {result, true};
   } else if (output == Output::File) {
-    SetTimeAndAttributes(context, name);
+    if (const int committed = CommitPending(context, pending, name); committed != ResultOk) return {committed, true};
   }
   return {result, result != ResultOk};
 }

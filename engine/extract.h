@@ -22,6 +22,7 @@ enum ExtractResult : int {
   ResultNoEntryMemory = 8,  // no memory to hold an entry extracted into memory
   ResultNoWindow = 9,       // no memory for the decoder window
   ResultCreateFailed = -5,  // an output file cannot be created
+  ResultOutputInUse = -6,   // an output file cannot take the place of one that another opener holds
   ResultNoCopyBuffer = -1,  // no memory for the stored-copy buffer
 };
 

@@ -106,6 +106,9 @@ int ReportResult(int result, const char* archive, const std::string& entry) {
     case ResultCreateFailed:
       Report("%s: %s: cannot create the output file", archive, entry.c_str());
       return ExitCreateFailed;
+    case ResultOutputInUse:
+      Report("%s: %s: cannot replace the output file, another program holds it", archive, entry.c_str());
+      return ExitCreateFailed;
     case ResultNoContext:
     case ResultNoWindow:
     case ResultNoCopyBuffer:

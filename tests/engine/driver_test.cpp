@@ -34,6 +34,7 @@ struct Harness {
   std::vector<Call> calls;
   std::function<int(char* name, int index)> decide = [](char* name, int) { name[0] = '\0'; return 0; };
   std::vector<uint32_t> pieces;  // output pieces, when options ask for progress
+  std::function<void()> duringOutput = [] {};  // runs at each piece of output
   int firstCalls = 0;
 
   std::string Archive(const std::string& bytes) {
@@ -52,7 +53,11 @@ struct Harness {
     return self->decide(name, self->firstCalls++);
   }
 
-  static void Progress(uint32_t bytes, void* user) { static_cast<Harness*>(user)->pieces.push_back(bytes); }
+  static void Progress(uint32_t bytes, void* user) {
+    auto* self = static_cast<Harness*>(user);
+    self->pieces.push_back(bytes);
+    self->duringOutput();
+  }
 
   int Run(const std::string& bytes, ExtractOptions options = {}) {
     const std::string path = Archive(bytes);
@@ -284,6 +289,44 @@ TEST(ExtractArchive, AnArchiveCutShortIsDamaged) {
     for (const char* name : {"BRAVO.TXT", "BIG"})
       EXPECT_EQ(Exists(h.dir / name), c.result == ResultOk && c.bytes.find(name) != std::string::npos) << c.what << " " << name;
   }
+}
+
+// A file entry is written under a temporary name and takes its path only once it verified: until
+// then, and when it fails, the path holds what it held before.
+TEST(ExtractArchive, AFileTakesItsPathOnlyWhenVerified) {
+  for (const bool damaged : {false, true}) {
+    Harness h;
+    h.ToFiles();
+    fixture::WriteFile(h.dir / "KEEP.TXT", "precious");
+    fixture::WriteFile(h.dir / "~0000.tmp", "a file of its own");  // never taken for the temporary one
+    bool pathUntouched = false, pendingSeen = false;
+    h.duringOutput = [&] {
+      pathUntouched = fixture::ReadFile(h.dir / "KEEP.TXT") == "precious";
+      pendingSeen = Exists(h.dir / "~0001.tmp");
+    };
+    ExtractOptions progress;
+    progress.Progress = Harness::Progress;
+    const FileHeader keep = damaged ? Damaged("KEEP.TXT", "new") : fixture::Stored("KEEP.TXT", "new");
+    EXPECT_EQ(h.Run(Head() + fixture::FileBlock(keep, "new"), progress), damaged ? ResultDamaged : ResultOk);
+    EXPECT_TRUE(pathUntouched) << damaged;
+    EXPECT_TRUE(pendingSeen) << damaged;
+    EXPECT_EQ(fixture::ReadFile(h.dir / "KEEP.TXT"), damaged ? "precious" : "new");
+    EXPECT_EQ(fixture::ReadFile(h.dir / "~0000.tmp"), "a file of its own");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(h.dir.Path()), {}), 4) << "prefix, archive, KEEP.TXT, the other file";
+  }
+}
+
+// A file that another opener holds against writing is not replaced, as Windows does not replace it.
+TEST(ExtractArchive, AFileHeldAgainstWritingIsNotReplaced) {
+  Harness h;
+  h.ToFiles();
+  fixture::WriteFile(h.dir / "A", "held");
+  FILE* holder = _fsopen((h.dir / "A").c_str(), "rb", _SH_DENYWR);
+  ASSERT_NE(holder, nullptr);
+  EXPECT_EQ(h.Run(Head() + StoredBlock("A", "new")), ResultOutputInUse);
+  std::fclose(holder);
+  EXPECT_EQ(fixture::ReadFile(h.dir / "A"), "held");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(h.dir.Path()), {}), 3) << "the prefix, the archive and A";
 }
 
 TEST(ExtractArchive, OldFormatEntriesCarryTheSixteenBitChecksum) {

@@ -153,6 +153,21 @@ TEST(PayloadExtract, LeavesNothingBehindForAFailedEntry) {
   EXPECT_NE(readOnly.err.find("GOOD.TXT: cannot create the output file"), std::string::npos) << readOnly.err;
 }
 
+// The file a failed entry would replace stays as it was.
+TEST(PayloadExtract, AFailedEntryLeavesTheFileItWouldReplace) {
+  fixture::TempDir dir;
+  std::filesystem::create_directories(dir / "out");
+  fixture::WriteFile(dir / "out/keep.txt", "precious");
+  FileHeader damaged = fixture::Stored("keep.txt", "replacement");
+  damaged.crc ^= 1;
+  fixture::WriteFile(dir / "a.rar", Head() + fixture::FileBlock(damaged, "replacement"));
+  const Outcome result = Payload(dir, {"extract", dir / "a.rar", dir / "out"});
+  EXPECT_EQ(result.status, 3);
+  EXPECT_NE(result.err.find("keep.txt: failed its check"), std::string::npos) << result.err;
+  EXPECT_EQ(fixture::ReadFile(dir / "out/keep.txt"), "precious");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir / "out"), {}), 1);
+}
+
 // A download cut short is damage wherever the cut falls inside a block; a cut exactly between two
 // blocks cannot be told from the archive's end.
 TEST(PayloadTest, AnArchiveCutShortIsDamaged) {
