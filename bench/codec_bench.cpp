@@ -78,9 +78,8 @@ Bytes TextCorpus() {
 // Programs of bash, tar, dpkg, findutils, grep, sed, coreutils and gzip.
 Bytes BinaryCorpus() {
   Bytes binary;
-  Append(binary, {"/usr/bin/bash", "/usr/bin/tar", "/usr/bin/dpkg", "/usr/bin/find", "/usr/bin/grep",
-                  "/usr/bin/sed", "/usr/bin/ls", "/usr/bin/cp", "/usr/bin/sort", "/usr/bin/date",
-                  "/usr/bin/stat", "/usr/bin/gzip"});
+  Append(binary, {"/usr/bin/bash", "/usr/bin/tar", "/usr/bin/dpkg", "/usr/bin/find", "/usr/bin/grep", "/usr/bin/sed",
+                  "/usr/bin/ls", "/usr/bin/cp", "/usr/bin/sort", "/usr/bin/date", "/usr/bin/stat", "/usr/bin/gzip"});
   return binary;
 }
 
@@ -158,8 +157,7 @@ long RunAndMeasure(const char* archive) {
   }
   int status = 0;
   struct rusage usage {};
-  if (wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
-    return -1;
+  if (wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
   return usage.ru_maxrss;
 }
 #endif
@@ -226,13 +224,14 @@ void PrintCorpus(const char* name, const Bytes& data, const fs::path& folder, co
   for (int level : {6, 9}) {
     Bytes packed;
     const double packSeconds = BestSeconds([&] { packed = ZlibCompress(data, level); });
-    const double unpackSeconds = BestSeconds([&] {
-      uLongf size = output.size();
-      if (uncompress(output.data(), &size, packed.data(), packed.size()) != Z_OK) std::abort();
-    }, DecodeBudget);
+    const double unpackSeconds = BestSeconds(
+        [&] {
+          uLongf size = output.size();
+          if (uncompress(output.data(), &size, packed.data(), packed.size()) != Z_OK) std::abort();
+        },
+        DecodeBudget);
     if (output != data) std::abort();
-    rows.push_back({"zlib " + std::to_string(level), packed.size(),
-                    MegabytesPerSecond(data.size(), packSeconds),
+    rows.push_back({"zlib " + std::to_string(level), packed.size(), MegabytesPerSecond(data.size(), packSeconds),
                     MegabytesPerSecond(data.size(), unpackSeconds), -1});
     if (level == 9) inflateSpeed = rows.back().unpackSpeed;
   }
@@ -244,10 +243,13 @@ void PrintCorpus(const char* name, const Bytes& data, const fs::path& folder, co
   const double deflateSeconds = BestSeconds([&] {
     deflatedSize = libdeflate_zlib_compress(compressor, data.data(), data.size(), deflated.data(), deflated.size());
   });
-  const double libdeflateSeconds = BestSeconds([&] {
-    if (libdeflate_zlib_decompress(decompressor, deflated.data(), deflatedSize, output.data(), output.size(), nullptr) != LIBDEFLATE_SUCCESS)
-      std::abort();
-  }, DecodeBudget);
+  const double libdeflateSeconds = BestSeconds(
+      [&] {
+        if (libdeflate_zlib_decompress(decompressor, deflated.data(), deflatedSize, output.data(), output.size(),
+                                       nullptr) != LIBDEFLATE_SUCCESS)
+          std::abort();
+      },
+      DecodeBudget);
   if (output != data) std::abort();
   rows.push_back({"libdeflate 12", deflatedSize, MegabytesPerSecond(data.size(), deflateSeconds),
                   MegabytesPerSecond(data.size(), libdeflateSeconds), -1});
@@ -258,9 +260,11 @@ void PrintCorpus(const char* name, const Bytes& data, const fs::path& folder, co
     const fs::path archive = folder / (std::string(name) + std::to_string(level) + ".rar");
     size_t packed = 0;
     const double packSeconds = BestSeconds([&] { packed = PackArchive(data, level, archive); });
-    const double unpackSeconds = BestSeconds([&] {
-      if (!TestArchive(archive)) std::abort();
-    }, DecodeBudget);
+    const double unpackSeconds = BestSeconds(
+        [&] {
+          if (!TestArchive(archive)) std::abort();
+        },
+        DecodeBudget);
     rows.push_back({"ours " + std::to_string(level), packed, MegabytesPerSecond(data.size(), packSeconds),
                     MegabytesPerSecond(data.size(), unpackSeconds), PeakTestMemory(probe, archive)});
   }
@@ -268,10 +272,9 @@ void PrintCorpus(const char* name, const Bytes& data, const fs::path& folder, co
   for (const Row& row : rows) {
     char peak[24] = "-";
     if (row.peakKiB >= 0) std::snprintf(peak, sizeof peak, "%ld", row.peakKiB);
-    std::printf("%-7s %9zu  %-13s %9zu %6.1f%% %8.3f %8.1f %9.1f %8.2f %8s\n", name, data.size(),
-                row.codec.c_str(), row.packed, 100.0 * double(row.packed) / double(data.size()),
-                double(row.packed) / double(zlib9.size()), row.packSpeed, row.unpackSpeed,
-                row.unpackSpeed / inflateSpeed, peak);
+    std::printf("%-7s %9zu  %-13s %9zu %6.1f%% %8.3f %8.1f %9.1f %8.2f %8s\n", name, data.size(), row.codec.c_str(),
+                row.packed, 100.0 * double(row.packed) / double(data.size()), double(row.packed) / double(zlib9.size()),
+                row.packSpeed, row.unpackSpeed, row.unpackSpeed / inflateSpeed, peak);
   }
   std::printf("\n");
 }
@@ -282,10 +285,10 @@ int main() {
   const MemoryProbe probe = StartMemoryProbe();
   char pattern[] = "/tmp/codec-bench-XXXXXX";
   const fs::path folder = mkdtemp(pattern);
-  std::printf("%-7s %9s  %-13s %9s %7s %8s %8s %9s %8s %8s\n", "corpus", "bytes", "codec", "packed",
-              "ratio", "/zlib9", "pack", "unpack", "/inflate", "peak");
-  std::printf("%-7s %9s  %-13s %9s %7s %8s %8s %9s %8s %8s\n", "", "", "", "bytes", "", "size",
-              "MB/s", "MB/s", "speed", "KiB");
+  std::printf("%-7s %9s  %-13s %9s %7s %8s %8s %9s %8s %8s\n", "corpus", "bytes", "codec", "packed", "ratio", "/zlib9",
+              "pack", "unpack", "/inflate", "peak");
+  std::printf("%-7s %9s  %-13s %9s %7s %8s %8s %9s %8s %8s\n", "", "", "", "bytes", "", "size", "MB/s", "MB/s", "speed",
+              "KiB");
   PrintCorpus("text", TextCorpus(), folder, probe);
   PrintCorpus("binary", BinaryCorpus(), folder, probe);
   PrintCorpus("random", RandomBytes(3 << 20), folder, probe);

@@ -121,9 +121,9 @@ struct EntryState {
 // the entry before it left.
 struct DecoderState {
   uint8_t InputBuffer[InputBufferSize + InputSlack];  // the slack never holds stream bytes
-  uint32_t InputPos;  // byte that holds the next unread bit
-  uint32_t InputBit;  // bits of that byte already consumed, from its top
-  uint32_t InputEnd;  // bytes at the buffer's start that hold the entry's packed data
+  uint32_t InputPos;                                  // byte that holds the next unread bit
+  uint32_t InputBit;                                  // bits of that byte already consumed, from its top
+  uint32_t InputEnd;                                  // bytes at the buffer's start that hold the entry's packed data
 
   uint8_t* Window;
   uint32_t WindowPos;

@@ -35,7 +35,8 @@ bool CheckPassed(const ExtractContext& context) {
 
 // The written file takes the archived time, read as local time, as its last-write time.
 void SetEntryTime(const ExtractContext& context, const char* path) {
-  HANDLE file = CreateFileA(path, GENERIC_WRITE, FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE file =
+      CreateFileA(path, GENERIC_WRITE, FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return;
   FILETIME created, accessed, written, local;
   if (GetFileTime(file, &created, &accessed, &written) &&
@@ -86,7 +87,9 @@ void SeekToEntryData(ExtractContext& context) {
   SeekStream(context.Archive.ArchiveFile, long(context.Archive.NextBlock) - long(context.Block.PackedSize), SEEK_SET);
 }
 
-void SeekToNextBlock(ExtractContext& context) { SeekStream(context.Archive.ArchiveFile, context.Archive.NextBlock, SEEK_SET); }
+void SeekToNextBlock(ExtractContext& context) {
+  SeekStream(context.Archive.ArchiveFile, context.Archive.NextBlock, SEEK_SET);
+}
 
 struct EntryOutcome {
   int result;
@@ -245,7 +248,8 @@ int CopyStored(ExtractContext& context) {
 
 }  // namespace engine
 
-int ExtractArchiveWith(const char* archivePath, EntryCallback callback, void* userParam, const ExtractOptions& options) {
+int ExtractArchiveWith(const char* archivePath, EntryCallback callback, void* userParam,
+                       const ExtractOptions& options) {
   using namespace engine;
   auto* context = static_cast<ExtractContext*>(AllocZeroed(sizeof(ExtractContext)));
   if (context == nullptr) return ResultNoContext;

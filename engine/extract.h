@@ -46,8 +46,8 @@ struct EntryInfo {
   uint32_t Attributes;
   uint32_t PackedSize;
   uint32_t UnpackedSize;
-  uint32_t Crc;        // CRC-32, or the 16-bit checksum when OldChecksum is set
-  uint32_t Time;       // MS-DOS time in the low 16 bits, date in the high 16 bits
+  uint32_t Crc;   // CRC-32, or the 16-bit checksum when OldChecksum is set
+  uint32_t Time;  // MS-DOS time in the low 16 bits, date in the high 16 bits
   uint16_t Flags;
   uint8_t HostSystem;
   uint8_t UnpackVersion;

@@ -41,7 +41,8 @@ uint32_t DerivedAttributes(const BlockHeader& block) {
 bool ScanCandidate(ExtractContext& context, const uint8_t* buffer, uint32_t count, uint32_t at, int base, bool tagged) {
   ArchiveState& archive = context.Archive;
   const uint32_t q = at + 1;
-  if (tagged && q + sizeof OldMarkerTail <= count && std::memcmp(buffer + q, OldMarkerTail, sizeof OldMarkerTail) == 0) {
+  if (tagged && q + sizeof OldMarkerTail <= count &&
+      std::memcmp(buffer + q, OldMarkerTail, sizeof OldMarkerTail) == 0) {
     archive.Format = OldFormat;
     archive.ArchiveOffset = base + int(at);
     SeekStream(archive.ArchiveFile, archive.ArchiveOffset, SEEK_SET);
@@ -69,7 +70,9 @@ void CloseStream(FILE* stream) {
   if (stream != nullptr) std::fclose(stream);
 }
 
-uint32_t ReadBytes(FILE* stream, void* buffer, uint32_t count) { return uint32_t(std::fread(buffer, 1, count, stream)); }
+uint32_t ReadBytes(FILE* stream, void* buffer, uint32_t count) {
+  return uint32_t(std::fread(buffer, 1, count, stream));
+}
 
 void SeekStream(FILE* stream, long offset, int origin) { std::fseek(stream, offset, origin); }
 
@@ -97,7 +100,8 @@ int LocateArchive(ExtractContext& context) {
   // Old-format self-extracting images carry their tag at file offsets 28 to 31.
   static_assert(OldFormatTagOffset >= MarkerSize, "the tag lies in the scanned part of the file");
   const uint32_t tagAt = uint32_t(int(OldFormatTagOffset) - base);
-  const bool tagged = tagAt + sizeof OldFormatTag <= count && std::memcmp(buffer + tagAt, OldFormatTag, sizeof OldFormatTag) == 0;
+  const bool tagged =
+      tagAt + sizeof OldFormatTag <= count && std::memcmp(buffer + tagAt, OldFormatTag, sizeof OldFormatTag) == 0;
 
   for (uint32_t at = 0; at < count;) {
     const void* found = std::memchr(buffer + at, container::Marker[0], count - at);
@@ -169,8 +173,7 @@ uint32_t FindBlock(ExtractContext& context, uint32_t request) {
         archive.NextBlock = int(next);
       }
     }
-    if (n == 0 || block.BlockType == wanted ||
-        (block.BlockType == SubBlockType && (request & IncludeSubBlocks) != 0))
+    if (n == 0 || block.BlockType == wanted || (block.BlockType == SubBlockType && (request & IncludeSubBlocks) != 0))
       break;
     SeekStream(archive.ArchiveFile, archive.NextBlock, SEEK_SET);
   }

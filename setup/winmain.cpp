@@ -2,22 +2,17 @@
 // up, and exit with 0 whatever happened.
 #include <windows.h>
 
-#include "engine/context.h"
+#include "engine/extract.h"
 #include "setup/dialog.h"
+#include "setup/resource.h"
 #include "setup/setup.h"
-
-namespace {
-
-constexpr int kDialogTemplate = 1000;
-
-}  // namespace
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
   setupState = static_cast<SetupState*>(engine::AllocZeroed(sizeof(SetupState)));
   if (setupState == nullptr) return 0;
   OleInitialize(nullptr);
   InitSetup(instance);
-  DialogBoxParamA(instance, MAKEINTRESOURCEA(kDialogTemplate), nullptr, SetupDialogProc, 0);
+  DialogBoxParamA(instance, MAKEINTRESOURCEA(IDD_SETUP), nullptr, SetupDialogProc, 0);
   OleUninitialize();
   engine::FreeAndClear(setupState);
   return 0;

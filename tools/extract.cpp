@@ -2,17 +2,19 @@
 // name that is absolute, has a drive or a ".." component is refused, and so is a path on which a
 // symbolic link already inside DIR lies, since the link would lead elsewhere; the walk goes on.
 // Every entry is either extracted or refused by name: a name that no file can have here (empty,
-// starting with a control character, which the engine takes for "to memory", or with a component
-// longer than the host allows) is refused like an unsafe one.
+// starting with a control character, which the engine takes for "to memory", or longer than the
+// host allows) is refused like an unsafe one.
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "engine/extract.h"
@@ -25,6 +27,7 @@ namespace {
 
 using container::AttributeDirectory;
 using container::AttributeVolumeLabel;
+constexpr size_t MaxHostName = NAME_MAX;  // bytes of one UTF-8 name on the host
 
 // Archive names use backslashes; a name may reach outside the folder by a leading separator, a
 // drive letter, or a ".." component.
@@ -41,10 +44,11 @@ bool IsUnsafe(const std::string& name) {
   return false;
 }
 
-// An entry as the extraction sees it.
+// One entry that gets a callback, in archive order (every entry but folders).
 struct Planned {
   std::string shown;  // the archive name in UTF-8, for messages
   std::string path;   // relative host path; empty when nothing is written
+  std::string name;   // the archive name, which the layer maps to the same host path
 };
 
 struct Plan {
@@ -63,16 +67,22 @@ std::string HostName(const std::string& shown) {
   return path;
 }
 
+// True when a name of the host path is longer than the host allows.
+bool HasLongName(const std::string& path) {
+  for (size_t start = 0;;) {
+    const size_t end = std::min(path.find('/', start), path.size());
+    if (end - start > MaxHostName) return true;
+    if (end == path.size()) return false;
+    start = end + 1;
+  }
+}
+
 // Why a name cannot be extracted as it stands; none when it can.
 const char* UnusableName(const std::string& name, const std::string& hostName) {
   if (IsUnsafe(name)) return "unsafe name";
   if (name.empty()) return "empty name";
   if (static_cast<unsigned char>(name[0]) < 0x20) return "name starting with a control character";
-  if (hostName.size() > container::MaxNameLength) return "name too long";
-  size_t start = 0;
-  for (size_t end; (end = hostName.find('/', start)) != std::string::npos; start = end + 1)
-    if (end - start > NAME_MAX) return "name component too long";
-  if (hostName.size() - start > NAME_MAX) return "name component too long";
+  if (hostName.size() > container::MaxNameLength || HasLongName(hostName)) return "name too long";
   return nullptr;
 }
 
@@ -80,7 +90,7 @@ int PlanEntry(const EntryInfo& entry, void* user) {
   auto& plan = *static_cast<Plan*>(user);
   const std::string name = entry.Name;
   plan.last = Cp1252ToUtf8(name);
-  Planned planned{plan.last, ""};
+  Planned planned{plan.last, "", ""};
   const bool label = (entry.Attributes & AttributeVolumeLabel) != 0;
   const bool writes = (entry.Attributes & (AttributeDirectory | AttributeVolumeLabel)) == 0;
   if (writes) plan.bytes += entry.UnpackedSize;
@@ -88,13 +98,25 @@ int PlanEntry(const EntryInfo& entry, void* user) {
     Report("%s: %s: %s, refused", plan.archive, plan.last.c_str(), reason);
     plan.refused++;
   } else if ((entry.Attributes & AttributeDirectory) != 0) {
-    plan.folders.push_back({plan.last, HostName(plan.last)});
+    plan.folders.push_back({plan.last, HostName(plan.last), name});
   } else if (writes) {
     planned.path = HostName(plan.last);
+    planned.name = name;
   }
   if ((entry.Attributes & AttributeDirectory) == 0) plan.entries.push_back(planned);
   return 0;
 }
+
+struct Run {
+  Plan* plan;
+  size_t next = 0;
+  std::string current;
+  std::vector<std::string> made;            // folders created for the current entry
+  std::unordered_set<std::string> present;  // folders made or found before, each asked for once
+  bool folderFailed = false;
+  int refused = 0;
+  ProgressBar* bar;
+};
 
 enum class PathState { Ready, ThroughLink, Failed };
 
@@ -103,12 +125,13 @@ enum class PathState { Ready, ThroughLink, Failed };
 // when it names a folder. No symbolic link is followed: one found on the way, or as the name
 // itself, leaves the path ThroughLink. Links are found with lstat just before use; a link that
 // another process puts in place meanwhile is not guarded against.
-PathState PreparePath(const std::string& path, bool lastIsFolder, std::vector<std::string>& made) {
+PathState PreparePath(const std::string& path, bool lastIsFolder, std::vector<std::string>& made,
+                      std::unordered_set<std::string>& present) {
   for (size_t end = path.find('/');; end = path.find('/', end + 1)) {
     const bool last = end == std::string::npos;
-    const std::string part = path.substr(0, last ? path.size() : end);
-    struct stat info;
-    if (!part.empty() && part.back() != '/') {
+    std::string part = path.substr(0, last ? path.size() : end);
+    if (!part.empty() && part.back() != '/' && present.count(part) == 0) {
+      struct stat info;
       if (lstat(part.c_str(), &info) == 0) {
         if (S_ISLNK(info.st_mode)) return PathState::ThroughLink;
       } else if (errno != ENOENT) {
@@ -117,20 +140,11 @@ PathState PreparePath(const std::string& path, bool lastIsFolder, std::vector<st
         if (mkdir(part.c_str(), 0777) != 0) return PathState::Failed;
         made.push_back(part);
       }
+      if (!last || lastIsFolder) present.insert(std::move(part));
     }
     if (last) return PathState::Ready;
   }
 }
-
-struct Run {
-  Plan* plan;
-  size_t next = 0;
-  std::string current;
-  std::vector<std::string> made;  // folders created for the current entry
-  bool folderFailed = false;
-  int refused = 0;
-  ProgressBar* bar;
-};
 
 int OnEntry(char* name, const uint8_t* data, uint32_t, void* user) {
   auto& run = *static_cast<Run*>(user);
@@ -141,8 +155,9 @@ int OnEntry(char* name, const uint8_t* data, uint32_t, void* user) {
   run.current = entry.shown;
   run.made.clear();
   if (entry.path.empty()) return 0;
-  switch (PreparePath(entry.path, false, run.made)) {
-    case PathState::Ready: break;
+  switch (PreparePath(entry.path, false, run.made, run.present)) {
+    case PathState::Ready:
+      break;
     case PathState::ThroughLink:
       Report("%s: %s: path through a symbolic link, refused", run.plan->archive, entry.shown.c_str());
       run.refused++;
@@ -152,17 +167,18 @@ int OnEntry(char* name, const uint8_t* data, uint32_t, void* user) {
       run.folderFailed = true;
       return 1;
   }
-  std::memcpy(name, entry.path.c_str(), entry.path.size() + 1);
+  std::memcpy(name, entry.name.c_str(), entry.name.size() + 1);  // the engine's own name, so it fits
   return 0;
 }
 
 void Advance(uint32_t bytes, void* user) { static_cast<Run*>(user)->bar->Advance(bytes); }
 
-int CreateFolders(Plan& plan) {
+int CreateFolders(Plan& plan, Run& run) {
   for (const Planned& folder : plan.folders) {
     std::vector<std::string> made;
-    switch (PreparePath(folder.path, true, made)) {
-      case PathState::Ready: break;
+    switch (PreparePath(folder.path, true, made, run.present)) {
+      case PathState::Ready:
+        break;
       case PathState::ThroughLink:
         Report("%s: %s: path through a symbolic link, refused", plan.archive, folder.shown.c_str());
         plan.refused++;
@@ -200,10 +216,10 @@ int ExtractCommand(int argc, char** argv) {
     Report("%s: cannot use the folder: %s", argv[1], error ? error.message().c_str() : std::strerror(errno));
     return ExitIoError;
   }
-  if (const int status = CreateFolders(plan); status != ExitOk) return status;
-
   ProgressBar bar(plan.bytes);
-  Run run{&plan, 0, "", {}, false, 0, &bar};
+  Run run{&plan, 0, "", {}, {}, false, 0, &bar};
+  if (const int status = CreateFolders(plan, run); status != ExitOk) return status;
+
   ExtractOptions options;
   options.VerifyDiscarded = true;  // refused entries are checked too, though never written
   options.Progress = Advance;

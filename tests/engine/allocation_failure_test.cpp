@@ -15,7 +15,7 @@ namespace {
 size_t failingSize = 0;  // requests of this size fail; 0 lets every request through
 size_t allocations = 0;  // requests granted
 size_t allocatedBytes = 0;
-}
+}  // namespace
 
 void* AllocZeroed(size_t size) {
   if (size == 0 || size == failingSize) return nullptr;

@@ -27,10 +27,13 @@ Located Locate(const std::string& bytes) {
   return {kind, archive.context().Archive.Format, archive.context().Archive.ArchiveOffset, archive.Position()};
 }
 
-std::string Prefix(size_t size) { return size < 2 ? std::string(size, 'M') : fixture::Pattern(size, 9).replace(0, 2, "MZ"); }
+std::string Prefix(size_t size) {
+  return size < 2 ? std::string(size, 'M') : fixture::Pattern(size, 9).replace(0, 2, "MZ");
+}
 
 std::string MinimalArchive(uint16_t mainFlags = 0) {
-  return fixture::Marker() + fixture::MainHeader(mainFlags) + fixture::FileBlock(fixture::Stored("A.TXT", "abc"), "abc");
+  return fixture::Marker() + fixture::MainHeader(mainFlags) +
+         fixture::FileBlock(fixture::Stored("A.TXT", "abc"), "abc");
 }
 
 TEST(LocateArchive, FindsTheArchiveAtTheStartOrBehindAPrefix) {
@@ -150,7 +153,8 @@ TEST(FindBlock, StopRules) {
       {"end of file inside a name", head + a + named.substr(0, 32 + 4), "A;", true},
       {"end of file inside an entry's data", head + a + b.substr(0, b.size() - 1), "A;B;", true},
       {"end of file inside a block stepped over", head + a + signature.substr(0, 9), "A;", true},
-      {"end of file inside the data of a block stepped over", head + a + signature.substr(0, signature.size() - 1), "A;", true},
+      {"end of file inside the data of a block stepped over", head + a + signature.substr(0, signature.size() - 1),
+       "A;", true},
       {"end of file inside the main header's rest", fixture::Marker() + fixture::MainHeader(0, 20) + "123", "", true},
       {"header size below 7", head + a + fixture::FileBlock(tiny, "") + b, "A;", false},
       {"next block beyond the range", head + a + fixture::FileBlock(wrapping, "") + b, "A;", false},
@@ -208,8 +212,8 @@ TEST(NormalizeEntry, WritesBackslashesAndDerivesAttributesOfForeignHosts) {
     uint8_t host;
     uint16_t flags;
     uint32_t stored;
-    uint8_t host1;       // after NormalizeEntry
-    uint32_t attributes; // after NormalizeEntry and NormalizeAttributes
+    uint8_t host1;        // after NormalizeEntry
+    uint32_t attributes;  // after NormalizeEntry and NormalizeAttributes
   } cases[] = {
       {0, 0x8000, 0x21, 0, 0x21},
       {2, 0x8000, 0x27, 2, 0x27},

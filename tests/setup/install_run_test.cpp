@@ -30,10 +30,10 @@ const std::string kCannotCreate = "MessageBox \"\": The directory or file cannot
 const std::string kTooLong = "MessageBox \"\": The filename or extension is too long.";
 
 // Every file the sample installs with the XP edition and all languages checked.
-const std::set<std::string> kSampleFiles = {
-    "BESTELL.HTM",   "FILE_ID.DIZ",   "LICENSE.TXT",   "ORDER.HTM",     "README.TXT",    "SAMPLE.EXE",
-    "SAMPLE_DE.HLP", "SAMPLE_DE.LNG", "SAMPLE_FR.HLP", "SAMPLE_FR.LNG", "SAMPLE_IT.HLP", "SAMPLE_IT.LNG",
-    "SAMPLE_US.LNG", "uninst.exe"};
+const std::set<std::string> kSampleFiles = {"BESTELL.HTM",   "FILE_ID.DIZ",   "LICENSE.TXT",   "ORDER.HTM",
+                                            "README.TXT",    "SAMPLE.EXE",    "SAMPLE_DE.HLP", "SAMPLE_DE.LNG",
+                                            "SAMPLE_FR.HLP", "SAMPLE_FR.LNG", "SAMPLE_IT.HLP", "SAMPLE_IT.LNG",
+                                            "SAMPLE_US.LNG", "uninst.exe"};
 
 std::string Pipe(const std::string& command) {
   FILE* pipe = popen((command + " 2>/dev/null").c_str(), "r");
@@ -104,8 +104,8 @@ class InstallRun : public ::testing::Test {
 
   void AttachArchive(const fs::path& archive) {
     fs::remove(setup_);
-    const std::string attach =
-        std::string(PAYLOAD_TOOL) + " attach " + SETUP_PROGRAM + " '" + archive.string() + "' '" + setup_.string() + "'";
+    const std::string attach = std::string(PAYLOAD_TOOL) + " attach " + SETUP_PROGRAM + " '" + archive.string() +
+                               "' '" + setup_.string() + "'";
     ASSERT_EQ(std::system((attach + " 2>/dev/null").c_str()), 0) << attach;
   }
 
@@ -156,7 +156,8 @@ class InstallRun : public ::testing::Test {
 
 bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
-const char kUninstallKey[] = "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Sample Tool]";
+const char kUninstallKey[] =
+    "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Sample Tool]";
 
 TEST_F(InstallRun, FreshDestinationInstallsTheChosenFilesFlatAndMakesTheShortcuts) {
   Build();
@@ -175,11 +176,13 @@ TEST_F(InstallRun, FreshDestinationInstallsTheChosenFilesFlatAndMakesTheShortcut
   EXPECT_EQ(FilesIn(Destination()), expected);
   EXPECT_EQ(ReadWholeFile(Destination() / "SAMPLE.EXE"), ReadWholeFile(tree_ / "xp/SAMPLE.EXE"));
 
-  EXPECT_TRUE(Has(UserRegistry(), "[HKEY_CURRENT_USER\\Software\\Quorvane]\n\"SMP\"=\"C:\\\\Program Files\\\\Sample Tool\"\n"))
+  EXPECT_TRUE(
+      Has(UserRegistry(), "[HKEY_CURRENT_USER\\Software\\Quorvane]\n\"SMP\"=\"C:\\\\Program Files\\\\Sample Tool\"\n"))
       << UserRegistry();
-  EXPECT_TRUE(Has(MachineRegistry(), std::string(kUninstallKey) +
-                                         "\n\"DisplayName\"=\"Sample Tool\"\n"
-                                         "\"UninstallString\"=\"\\\"C:\\\\Program Files\\\\Sample Tool\\\\UnInst.exe\\\"\"\n"))
+  EXPECT_TRUE(
+      Has(MachineRegistry(), std::string(kUninstallKey) +
+                                 "\n\"DisplayName\"=\"Sample Tool\"\n"
+                                 "\"UninstallString\"=\"\\\"C:\\\\Program Files\\\\Sample Tool\\\\UnInst.exe\\\"\"\n"))
       << MachineRegistry();
 
   const std::string folder = "C:\\Program Files\\Sample Tool";
@@ -215,8 +218,10 @@ TEST_F(InstallRun, EditionAndLanguagesDecideFilesAndShortcuts) {
     bool bestellung;
   } cases[] = {
       {"select 1002 Classic-Edition (Windows 9x/ME)\n", "9x/SAMPLE.EXE", {}, true},
-      {"uncheck 1010 German\nuncheck 1010 Italian \n", "xp/SAMPLE.EXE",
-       {"SAMPLE_DE.HLP", "SAMPLE_DE.LNG", "SAMPLE_IT.HLP", "SAMPLE_IT.LNG"}, false},
+      {"uncheck 1010 German\nuncheck 1010 Italian \n",
+       "xp/SAMPLE.EXE",
+       {"SAMPLE_DE.HLP", "SAMPLE_DE.LNG", "SAMPLE_IT.HLP", "SAMPLE_IT.LNG"},
+       false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.actions);
@@ -233,6 +238,23 @@ TEST_F(InstallRun, EditionAndLanguagesDecideFilesAndShortcuts) {
   }
 }
 
+// A root file beside an edition's file of the same name: pack puts the root's files before the
+// edition folders, and the installer writes flat, so each edition gets its own file.
+TEST_F(InstallRun, AnEditionsFileReplacesTheRootFileOfTheSameName) {
+  WriteFile(tree_ / "SAMPLE.EXE", "the root's program");
+  Build();
+  const struct {
+    const char* edition;
+    const char* program;
+  } cases[] = {{"Classic-Edition (Windows 9x/ME)", "9x/SAMPLE.EXE"}, {"XP-Edition", "xp/SAMPLE.EXE"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.edition);
+    fs::remove_all(prefix_);
+    ASSERT_TRUE(Has(Run(std::string("select 1002 ") + c.edition + "\npress 99\n").err, kSuccess));
+    EXPECT_EQ(ReadWholeFile(Destination() / "SAMPLE.EXE"), ReadWholeFile(tree_ / c.program));
+  }
+}
+
 TEST_F(InstallRun, SecondRunProposesTheStoredFolderAndPreselectsTheInstalledLanguages) {
   Build();
   ASSERT_TRUE(Has(Run("text 1032 C:\\Apps\\Tool\nuncheck 1010 French \npress 99\n").err, kSuccess));
@@ -244,7 +266,8 @@ TEST_F(InstallRun, SecondRunProposesTheStoredFolderAndPreselectsTheInstalledLang
   EXPECT_TRUE(Has(again.out, "1041 checkbox \"Put")) << again.out;
   EXPECT_TRUE(Has(again.out, "1042 checkbox \"Create")) << again.out;
   EXPECT_TRUE(Has(again.out, "1043 checkbox \"Create")) << again.out;
-  EXPECT_TRUE(Has(MachineRegistry(), "\"UninstallString\"=\"C:\\\\Apps\\\\Tool\\\\UnInst.exe\"\n")) << MachineRegistry();
+  EXPECT_TRUE(Has(MachineRegistry(), "\"UninstallString\"=\"C:\\\\Apps\\\\Tool\\\\UnInst.exe\"\n"))
+      << MachineRegistry();
 }
 
 TEST_F(InstallRun, MissingQuickLaunchFolderHidesItsBox) {
@@ -263,7 +286,8 @@ TEST_F(InstallRun, WithoutAllUsersProgramsTheGroupGoesToTheUsersOwn) {
   PrepareMachine();
   fs::remove_all(CommonPrograms());
   ASSERT_TRUE(Has(Run("press 99\n").err, kSuccess));
-  EXPECT_EQ(ReadLink(UserPrograms() / "Sample Tool/Sample Tool.lnk").target, "C:\\Program Files\\Sample Tool\\SAMPLE.EXE");
+  EXPECT_EQ(ReadLink(UserPrograms() / "Sample Tool/Sample Tool.lnk").target,
+            "C:\\Program Files\\Sample Tool\\SAMPLE.EXE");
   EXPECT_FALSE(fs::exists(CommonPrograms()));
 }
 
@@ -272,9 +296,9 @@ TEST_F(InstallRun, ReadOnlyMachineRegistryGoesOnSilently) {
   const ProgramRun run = Run("press 99\n", {{"WINLAYER_READONLY", "hklm"}});
   EXPECT_TRUE(Has(run.err, kSuccess + "\n")) << run.err;
   size_t boxes = 0;
-  for (size_t at = run.err.find("MessageBox"); at != std::string::npos; at = run.err.find("MessageBox", at + 1)) ++boxes;
-  EXPECT_EQ(boxes, 1u)
-      << "no other message box: " << run.err;
+  for (size_t at = run.err.find("MessageBox"); at != std::string::npos; at = run.err.find("MessageBox", at + 1))
+    ++boxes;
+  EXPECT_EQ(boxes, 1u) << "no other message box: " << run.err;
   EXPECT_FALSE(Has(MachineRegistry(), "Uninstall")) << MachineRegistry();
   EXPECT_TRUE(Has(UserRegistry(), "\"SMP\"=")) << UserRegistry();
   EXPECT_EQ(FilesIn(Destination()), kSampleFiles);
@@ -424,8 +448,8 @@ TEST_F(InstallRun, UnusableGroupCreatesNothingOutsideTheDestination) {
   const struct {
     const char* inf;
   } cases[] = {
-      {"ID=SMP\r\n"},                       // no group at all (and no FILE_ID.DIZ)
-      {"ID=SMP\r\nGroup=\r\n"},             // an empty one
+      {"ID=SMP\r\n"},            // no group at all (and no FILE_ID.DIZ)
+      {"ID=SMP\r\nGroup=\r\n"},  // an empty one
       {"ID=SMP\r\nGroup=..\\..\\Windows\r\n"},
       {"ID=SMP\r\nGroup=..\r\n"},
       {"ID=SMP\r\nGroup=Tools/Sample\r\n"},
@@ -449,6 +473,47 @@ TEST_F(InstallRun, UnusableGroupCreatesNothingOutsideTheDestination) {
     EXPECT_EQ(FilesIn(Drive("Windows")), std::set<std::string>{});
     EXPECT_TRUE(Has(UserRegistry(), "\"SMP\"=\"C:\\\\Apps\\\\Tool\"")) << UserRegistry();
   }
+}
+
+// A product whose names lie outside ASCII: its folder, its files and its shortcuts are UTF-8 on the
+// host, as the host's tools show names; the registry keeps code page 1252, as its format does; and
+// the next run reads every name back as it was written.
+TEST_F(InstallRun, NamesOutsideAsciiAreUtf8OnTheHost) {
+  WriteFile(tree_ / "INSTALL.INF",
+            "[Install]\r\nID=SMP\r\nGroup=\xDC"
+            "ber Tool\r\nClass=SampleToolWnd\r\n");
+  WriteFile(tree_ / "GR\xC3\x9CN.TXT", "green");
+  Build();
+  const ProgramRun run = Run("press 99\n");
+  ASSERT_TRUE(Has(run.err,
+                  "\xC3\x9C"
+                  "ber Tool has been successfully installed."))
+      << run.err;
+
+  const std::string folder =
+      "\xC3\x9C"
+      "ber Tool";
+  std::set<std::string> expected = kSampleFiles;
+  expected.insert("GR\xC3\x9CN.TXT");
+  EXPECT_EQ(FilesIn(Drive("Program Files/" + folder)), expected);
+  EXPECT_EQ(ReadWholeFile(Drive("Program Files/" + folder + "/GR\xC3\x9CN.TXT")), "green");
+  const std::string target = "C:\\Program Files\\" + folder + "\\SAMPLE.EXE";
+  for (const fs::path& link : {Desktop() / (folder + ".lnk"), QuickLaunch() / (folder + ".lnk"),
+                               CommonPrograms() / folder / (folder + ".lnk")})
+    EXPECT_EQ(ReadLink(link).target, target) << link;
+  EXPECT_TRUE(Has(UserRegistry(),
+                  "\"SMP\"=\"C:\\\\Program Files\\\\\xDC"
+                  "ber Tool\"\n"))
+      << UserRegistry();
+  EXPECT_TRUE(Has(MachineRegistry(),
+                  "\\Uninstall\\\xDC"
+                  "ber Tool]\n"))
+      << MachineRegistry();
+
+  // The stored folder is proposed, and the language files found in it keep their languages checked.
+  const ProgramRun again = Run("dump\n");
+  EXPECT_TRUE(Has(again.out, "1032 edit \"C:\\\\Program Files\\\\" + folder + "\"\n")) << again.out;
+  EXPECT_TRUE(Has(again.out, "\"French \"=21062:2")) << again.out;
 }
 
 }  // namespace

@@ -49,7 +49,8 @@ TEST(SetupProgram, LabelsTheDialogInTheSystemLanguage) {
                                {"WINLAYER_LANGID", "2055"},
                                {"WINLAYER_SCRIPT", (scratch.path() / "actions.txt").string()}},
                               scratch.path());
-  EXPECT_NE(run.out.find("title \"Installation\"\n99 button \"&OK\"\n2 button \"Abbruch\"\n"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("title \"Installation\"\n99 button \"&OK\"\n2 button \"Abbruch\"\n"), std::string::npos)
+      << run.out;
   EXPECT_NE(run.out.find("1031 static \"Zielpfad:\"\n"), std::string::npos) << run.out;
   EXPECT_EQ(run.exitCode, 0) << "closed as the close box would once the actions are used up";
 }

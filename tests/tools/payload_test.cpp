@@ -16,7 +16,9 @@ namespace {
 using fixture::FileHeader;
 
 std::string Head() { return fixture::Marker() + fixture::MainHeader(); }
-std::string StoredBlock(const std::string& name, const std::string& data) { return fixture::FileBlock(fixture::Stored(name, data), data); }
+std::string StoredBlock(const std::string& name, const std::string& data) {
+  return fixture::FileBlock(fixture::Stored(name, data), data);
+}
 
 TEST(PayloadList, ShowsOneLinePerEntry) {
   fixture::TempDir dir;
@@ -26,7 +28,8 @@ TEST(PayloadList, ShowsOneLinePerEntry) {
   packed.method = 0x33;
   packed.packedSize = 2;
   packed.attributes = 0x21;
-  fixture::WriteFile(dir / "a.rar", Head() + fixture::FileBlock(folder, "") + fixture::FileBlock(packed, "xy") + StoredBlock("E", ""));
+  fixture::WriteFile(dir / "a.rar",
+                     Head() + fixture::FileBlock(folder, "") + fixture::FileBlock(packed, "xy") + StoredBlock("E", ""));
   const Outcome result = Payload(dir, {"list", dir / "a.rar"});
   EXPECT_EQ(result.status, 0) << result.err;
   EXPECT_EQ(result.out,
@@ -42,14 +45,16 @@ TEST(PayloadTest, PassesAGoodArchiveAndWritesNothing) {
   const Outcome result = Payload(dir, {"test", dir / "setup.exe"});
   EXPECT_EQ(result.status, 0) << result.err;
   EXPECT_EQ(result.err, "");
-  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), 4) << "prefix, setup.exe, stdout, stderr";
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), 4)
+      << "prefix, setup.exe, stdout, stderr";
 }
 
 TEST(PayloadTest, NamesTheDamagedEntry) {
   fixture::TempDir dir;
   FileHeader damaged = fixture::Stored("lib\\ZELNET.DLL", "library");
   damaged.crc ^= 0x100;
-  fixture::WriteFile(dir / "a.rar", Head() + StoredBlock("A", "a") + fixture::FileBlock(damaged, "library") + StoredBlock("C", "c"));
+  fixture::WriteFile(dir / "a.rar",
+                     Head() + StoredBlock("A", "a") + fixture::FileBlock(damaged, "library") + StoredBlock("C", "c"));
   const Outcome result = Payload(dir, {"test", dir / "a.rar"});
   EXPECT_EQ(result.status, 3);
   EXPECT_NE(result.err.find("a.rar: lib\\ZELNET.DLL: failed its check"), std::string::npos) << result.err;
@@ -105,7 +110,8 @@ TEST(PayloadExtract, ExtractsWithFoldersTimesAndAttributes) {
   FileHeader readOnly = fixture::Stored("bin\\sub\\TOOL.EXE", "MZ tool");
   readOnly.attributes = 0x21;
   fixture::WriteFile(dir / "a.rar", Head() + fixture::FileBlock(folder, "") + StoredBlock("README.TXT", "read me") +
-                                        fixture::FileBlock(readOnly, "MZ tool") + StoredBlock("\xE9t\xE9.txt", "summer"));
+                                        fixture::FileBlock(readOnly, "MZ tool") +
+                                        StoredBlock("\xE9t\xE9.txt", "summer"));
   const Outcome result = Payload(dir, {"extract", dir / "a.rar", dir / "out"});
   EXPECT_EQ(result.status, 0) << result.err;
   EXPECT_TRUE(std::filesystem::is_directory(dir / "out/empty"));
@@ -120,13 +126,17 @@ TEST(PayloadExtract, ExtractsWithFoldersTimesAndAttributes) {
 TEST(PayloadExtract, RefusesNamesThatLeaveTheFolderAndGoesOn) {
   fixture::TempDir dir;
   std::filesystem::create_directories(dir / "out");
-  fixture::WriteFile(dir / "a.rar", Head() + StoredBlock("..\\escape.txt", "x") + StoredBlock("/abs.txt", "x") +
-                                        StoredBlock("C:\\drive.txt", "x") + StoredBlock("ok\\..\\..\\up.txt", "x") +
-                                        StoredBlock("good.txt", "good") + StoredBlock("dots..txt", "fine"));
+  fixture::WriteFile(dir / "a.rar",
+                     Head() + StoredBlock("..\\escape.txt", "x") + StoredBlock("/abs.txt", "x") +
+                         StoredBlock("C:\\drive.txt", "x") + StoredBlock("ok\\..\\..\\up.txt", "x") +
+                         StoredBlock("good.txt", "good") + StoredBlock("dots..txt", "fine") +
+                         StoredBlock(std::string(200, '\xE9'), "400 bytes of UTF-8: too long a host name"));
   const Outcome result = Payload(dir, {"extract", dir / "a.rar", dir / "out"});
   EXPECT_EQ(result.status, 7);
   for (const char* name : {"..\\escape.txt", "\\abs.txt", "C:\\drive.txt", "ok\\..\\..\\up.txt"})
-    EXPECT_NE(result.err.find(std::string(name) + ": unsafe name, refused"), std::string::npos) << name << "\n" << result.err;
+    EXPECT_NE(result.err.find(std::string(name) + ": unsafe name, refused"), std::string::npos) << name << "\n"
+                                                                                                << result.err;
+  EXPECT_NE(result.err.find(": name too long, refused"), std::string::npos) << result.err;
   EXPECT_FALSE(std::filesystem::exists(dir / "escape.txt"));
   EXPECT_FALSE(std::filesystem::exists(dir / "up.txt"));
   EXPECT_FALSE(std::filesystem::exists("/abs.txt"));
@@ -174,7 +184,9 @@ TEST(PayloadExtract, NeverFollowsALinkInsideTheFolder) {
   const Outcome result = Payload(dir, {"extract", dir / "a.rar", dir / "out"});
   EXPECT_EQ(result.status, 7) << result.err;
   for (const char* name : {"sub\\deeper", "sub\\f", "leaf"})
-    EXPECT_NE(result.err.find(std::string(name) + ": path through a symbolic link, refused"), std::string::npos) << name << "\n" << result.err;
+    EXPECT_NE(result.err.find(std::string(name) + ": path through a symbolic link, refused"), std::string::npos)
+        << name << "\n"
+        << result.err;
   EXPECT_TRUE(std::filesystem::is_empty(dir / "elsewhere"));
   EXPECT_EQ(fixture::ReadFile(dir / "target.txt"), "linked");
   struct stat after;
@@ -197,8 +209,8 @@ TEST(PayloadExtract, RefusesNamesNoFileCanHaveAndGoesOn) {
       {"", "empty name"},
       {"\x01NSTALL.INF", "name starting with a control character"},
       {"\x1F", "name starting with a control character"},
-      {std::string(256, 'a'), "name component too long"},
-      {"d\\" + std::string(256, 'b'), "name component too long"},
+      {std::string(256, 'a'), "name too long"},
+      {"d\\" + std::string(256, 'b'), "name too long"},
       {std::string(255, 'c'), nullptr},
       {"ok\x01.txt", nullptr},
       {"ok.txt", nullptr},
@@ -211,7 +223,9 @@ TEST(PayloadExtract, RefusesNamesNoFileCanHaveAndGoesOn) {
   size_t extracted = 0;
   for (const auto& c : cases) {
     if (c.reason != nullptr) {
-      EXPECT_NE(result.err.find("a.rar: " + c.name + ": " + c.reason + ", refused"), std::string::npos) << c.name << "\n" << result.err;
+      EXPECT_NE(result.err.find("a.rar: " + c.name + ": " + c.reason + ", refused"), std::string::npos)
+          << c.name << "\n"
+          << result.err;
     } else {
       EXPECT_EQ(fixture::ReadFile(dir / ("out/" + c.name)), "content of " + c.name);
       extracted++;
@@ -252,8 +266,10 @@ TEST(PayloadTest, AnArchiveCutShortIsDamaged) {
       {"whole", whole.size(), 0, ""},
       {"cut between the ninth and the tenth block", nine, 0, ""},
       {"cut inside the tenth header", nine + 20, 3, "cut short: the file ends inside a block, at or after ENTRY9.TXT"},
-      {"cut inside the tenth name", nine + 32 + 3, 3, "cut short: the file ends inside a block, at or after ENTRY9.TXT"},
-      {"cut inside the tenth entry's data", whole.size() - 1, 3, "cut short: the file ends inside a block, at or after ENTRY10.TXT"},
+      {"cut inside the tenth name", nine + 32 + 3, 3,
+       "cut short: the file ends inside a block, at or after ENTRY9.TXT"},
+      {"cut inside the tenth entry's data", whole.size() - 1, 3,
+       "cut short: the file ends inside a block, at or after ENTRY10.TXT"},
   };
   for (const auto& c : cases) {
     fixture::WriteFile(dir / "a.rar", whole.substr(0, c.size));

@@ -30,9 +30,8 @@ typedef struct _SECURITY_ATTRIBUTES {
   BOOL bInheritHandle;
 } SECURITY_ATTRIBUTES, *LPSECURITY_ATTRIBUTES;
 
-WINLAYER_API HANDLE WINAPI CreateFileA(LPCSTR fileName, DWORD access, DWORD shareMode,
-                                       LPSECURITY_ATTRIBUTES security, DWORD disposition,
-                                       DWORD flagsAndAttributes, HANDLE templateFile);
+WINLAYER_API HANDLE WINAPI CreateFileA(LPCSTR fileName, DWORD access, DWORD shareMode, LPSECURITY_ATTRIBUTES security,
+                                       DWORD disposition, DWORD flagsAndAttributes, HANDLE templateFile);
 WINLAYER_API BOOL WINAPI CloseHandle(HANDLE object);
 
 // Times are 100-nanosecond intervals since 1601-01-01. The host keeps no settable creation time:
