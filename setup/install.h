@@ -38,6 +38,9 @@ enum class InstallOutcome {
 // Quick Launch box hidden when the user has no Quick Launch folder.
 void InitDestination(HWND dialog);
 
+// The proposal itself, into buffer (capacity bytes); empty when there is none.
+void DefaultDestination(char* buffer, size_t capacity);
+
 // Installs what the dialog chose.
 InstallOutcome RunInstallation(HWND dialog);
 
