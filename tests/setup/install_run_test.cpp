@@ -127,7 +127,7 @@ class InstallRun : public ::testing::Test {
   }
 
   // Lays the machine out as its first use does, by a run that is cancelled at once.
-  void PrepareMachine() { ASSERT_EQ(Run("press 2\n").exitCode, 0); }
+  void PrepareMachine() { ASSERT_EQ(Run("press 2\n").exitCode, 1); }
 
   fs::path Drive(const std::string& path) const { return prefix_ / "drive_c" / path; }
   fs::path User(const std::string& path) const {
@@ -337,6 +337,25 @@ TEST_F(InstallRun, DamagedPayloadKeepsTheFilesBeforeTheDamage) {
   EXPECT_FALSE(Has(UserRegistry(), "Quorvane"));
   EXPECT_FALSE(Has(MachineRegistry(), "Uninstall"));
   EXPECT_TRUE(AllLinks().empty());
+}
+
+// The exit status tells an unattended run what happened: 0 installed, 1 closed without
+// installing, 2 a broken payload, 3 a failed installation.
+TEST_F(InstallRun, ExitStatusTellsWhatHappened) {
+  Build();
+  PrepareMachine();
+  WriteFile(Drive("Blocked"), "a file where the destination folder should be");
+  const struct {
+    const char* actions;
+    int status;
+  } cases[] = {
+      {"press 2\n", 1},
+      {"dump\n", 1},
+      {"text 1032 C:\\Blocked\\Tool\npress 99\n", 3},
+      {"text 1032 C:\\Blocked\\Tool\npress 99\ntext 1032 C:\\Apps\\Tool\npress 99\n", 0},
+      {"press 99\n", 0},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Run(c.actions).exitCode, c.status) << c.actions;
 }
 
 TEST_F(InstallRun, WithoutMainProgramNoShortcutIsMade) {
