@@ -423,6 +423,23 @@ void WriteArchive(const fs::path& path, const std::vector<std::pair<std::string,
   std::fclose(out);
 }
 
+// An entry that is never installed never stops the pass, however long its target would be: with
+// a destination of 248 characters INSTALL.INF's target does not fit, B.EXE's does.
+TEST_F(InstallRun, AnInfEntryNeverStopsThePass) {
+  const fs::path archive = scratch_.path() / "payload.rar";
+  WriteArchive(archive, {{"B.EXE", "main program"}, {"INSTALL.INF", "ID=SMP\r\nGroup=Sample Tool\r\n"}});
+  AttachArchive(archive);
+  const std::string part(122, 'd');
+  const std::string destination = "C:\\" + part + "\\" + part;
+  ASSERT_EQ(destination.size(), 248u);
+  const ProgramRun run = Run("text 1032 " + destination + "\npress 99\n");
+  EXPECT_TRUE(Has(run.err, "Sample Tool has been successfully installed.")) << run.err;
+  EXPECT_FALSE(Has(run.err, kTooLong)) << run.err;
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(FilesIn(Drive(part + "/" + part)), (std::set<std::string>{"B.EXE"}));
+  EXPECT_TRUE(Has(UserRegistry(), "\"SMP\"=")) << UserRegistry();
+}
+
 TEST_F(InstallRun, EntriesWhoseFileNamesAreNotPlainNamesAreNotInstalled) {
   const std::vector<std::pair<std::string, std::string>> entries = {
       {"FILE_ID.DIZ", "Sample Tool Version 2.1\r\n"},
