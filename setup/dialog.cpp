@@ -89,6 +89,10 @@ void TellOutcome(HWND dialog, InstallOutcome outcome) {
       NoteFailedRun(SetupEnd::InstallFailed);
       ShowSystemError(dialog, ERROR_CANNOT_MAKE, "");
       break;
+    case InstallOutcome::OutputInUse:
+      NoteFailedRun(SetupEnd::InstallFailed);
+      ShowSystemError(dialog, ERROR_SHARING_VIOLATION, "");
+      break;
     case InstallOutcome::PayloadFailed:
       NoteFailedRun(SetupEnd::BrokenPayload);
       ShowTextMessage(dialog, IDS_BROKEN_FILE, setupState->setupPath, MB_ICONERROR);

@@ -254,7 +254,9 @@ InstallOutcome RunInstallation(HWND dialog) {
   if (result != ResultOk || job.targetTooLong) {
     SetCursor(previousCursor);
     if (job.targetTooLong) return InstallOutcome::TargetTooLong;
-    return result == ResultCreateFailed ? InstallOutcome::CannotCreate : InstallOutcome::PayloadFailed;
+    if (result == ResultCreateFailed) return InstallOutcome::CannotCreate;
+    if (result == ResultOutputInUse) return InstallOutcome::OutputInUse;
+    return InstallOutcome::PayloadFailed;
   }
 
   SetDlgItemTextA(dialog, IDC_STATUS, "");

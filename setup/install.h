@@ -29,6 +29,7 @@ enum class InstallOutcome {
   NotStarted,     // no usable destination (or no edition box): nothing was done
   TargetTooLong,  // an entry's target path did not fit: the pass stopped there
   CannotCreate,   // an output file cannot be created
+  OutputInUse,    // an output file cannot replace one that a program holds open (the installer itself)
   PayloadFailed,  // the payload cannot be read, is damaged, or did not fit in memory
 };
 

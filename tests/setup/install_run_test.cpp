@@ -28,6 +28,8 @@ const std::string kSuccess = "MessageBox \"Setup Sample Tool 2.1\": Sample Tool 
 const std::string kBrokenFile = "MessageBox \"setup.exe\": Broken file, please download again.";
 const std::string kCannotCreate = "MessageBox \"\": The directory or file cannot be created.";
 const std::string kTooLong = "MessageBox \"\": The filename or extension is too long.";
+const std::string kInUse =
+    "MessageBox \"\": The process cannot access the file because it is being used by another process.";
 
 // Every file the sample installs with the XP edition and all languages checked.
 const std::set<std::string> kSampleFiles = {"BESTELL.HTM",   "FILE_ID.DIZ",   "LICENSE.TXT",   "ORDER.HTM",
@@ -438,6 +440,26 @@ TEST_F(InstallRun, AnInfEntryNeverStopsThePass) {
   EXPECT_EQ(run.exitCode, 0);
   EXPECT_EQ(FilesIn(Drive(part + "/" + part)), (std::set<std::string>{"B.EXE"}));
   EXPECT_TRUE(Has(UserRegistry(), "\"SMP\"=")) << UserRegistry();
+}
+
+// Installing into the installer's own folder a payload that carries an installer of the same
+// name: the running installer, which holds its file against writing while it reads the payload,
+// is neither deleted nor replaced, and the run fails with the system's text for that.
+TEST_F(InstallRun, NeverReplacesItsOwnRunningExecutable) {
+  const fs::path archive = scratch_.path() / "payload.rar";
+  WriteArchive(archive, {{"INSTALL.INF", "ID=SMP\r\nGroup=Sample Tool\r\n"}, {"SETUP.EXE", "not a setup"}});
+  AttachArchive(archive);
+  const std::string before = ReadWholeFile(setup_);
+  std::string folder = "Z:" + scratch_.path().string();
+  std::replace(folder.begin(), folder.end(), '/', '\\');
+  const ProgramRun run = Run("text 1032 " + folder + "\npress 99\n");
+  EXPECT_TRUE(Has(run.err, kInUse + "\n")) << run.err;
+  EXPECT_FALSE(Has(run.err, "successfully installed")) << run.err;
+  EXPECT_EQ(run.exitCode, 3);
+  EXPECT_EQ(ReadWholeFile(setup_), before);
+  for (const auto& entry : fs::directory_iterator(scratch_.path()))
+    EXPECT_NE(entry.path().extension(), ".tmp") << "a temporary file is left: " << entry.path();
+  EXPECT_FALSE(Has(UserRegistry(), "Quorvane"));
 }
 
 TEST_F(InstallRun, EntriesWhoseFileNamesAreNotPlainNamesAreNotInstalled) {
