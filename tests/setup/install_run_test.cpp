@@ -341,6 +341,38 @@ TEST_F(InstallRun, DamagedPayloadKeepsTheFilesBeforeTheDamage) {
   EXPECT_TRUE(AllLinks().empty());
 }
 
+// A download cut short is a broken payload wherever the cut falls inside a block: the start-up
+// says so, an installation run fails with the same message and records nothing, and the exit
+// status tells it.
+TEST_F(InstallRun, PayloadCutShortIsBroken) {
+  Build(/*store=*/true);
+  const std::string image = ReadWholeFile(setup_);
+  const size_t archive = image.size() - fs::file_size(scratch_.path() / "payload.rar");
+  const std::string readme = ReadWholeFile(tree_ / "README.TXT");
+  const struct {
+    const char* what;
+    size_t cut;
+  } cases[] = {
+      {"inside the first header", image.find("FILE_ID.DIZ", archive) - 10},
+      {"inside a later entry's name", image.find("SAMPLE_DE.HLP", archive) + 4},
+      {"inside a stored entry's data", image.find(readme, archive) + readme.size() / 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(prefix_);
+    std::ofstream(setup_, std::ios::binary | std::ios::trunc) << image.substr(0, c.cut);
+    const ProgramRun run = Run("text 1032 C:\\Apps\\Tool\npress 99\n");
+    const size_t atStart = run.err.find(kBrokenFile + "\n");
+    ASSERT_NE(atStart, std::string::npos) << run.err;
+    EXPECT_NE(run.err.find(kBrokenFile + "\n", atStart + 1), std::string::npos) << "and by the run\n" << run.err;
+    EXPECT_FALSE(Has(run.err, "successfully installed")) << run.err;
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_FALSE(Has(UserRegistry(), "Quorvane"));
+    EXPECT_FALSE(Has(MachineRegistry(), "Uninstall"));
+    EXPECT_TRUE(AllLinks().empty());
+  }
+}
+
 // The exit status tells an unattended run what happened: 0 installed, 1 closed without
 // installing, 2 a broken payload, 3 a failed installation.
 TEST_F(InstallRun, ExitStatusTellsWhatHappened) {
