@@ -123,6 +123,8 @@ void ReadProgramFilesDir(char* buffer) {
   ReadRegistryText(HKEY_LOCAL_MACHINE, CurrentVersionKey, "ProgramFilesDir", buffer, MAX_PATH);
 }
 
+}  // namespace
+
 // An unusable group proposes nothing but a destination the user chose before: the program-files
 // folder itself, or a path steered by the group, is no place to install to.
 void DefaultDestination(char* buffer, size_t capacity) {
@@ -158,6 +160,8 @@ void DefaultDestination(char* buffer, size_t capacity) {
     AppendBounded(buffer, setupState->group, capacity);
   }
 }
+
+namespace {
 
 void LanguageFilePath(const char* folder, const char* code, char* out, size_t capacity) {
   out[0] = '\0';
