@@ -121,6 +121,46 @@ void ReadProgramFilesDir(char* buffer) {
   ReadRegistryText(HKEY_LOCAL_MACHINE, CurrentVersionKey, "ProgramFilesDir", buffer, MAX_PATH);
 }
 
+}  // namespace
+
+// An unusable group proposes nothing but a destination the user chose before: the program-files
+// folder itself, or a path steered by the group, is no place to install to.
+void DefaultDestination(char* buffer, size_t capacity) {
+  buffer[0] = '\0';
+  if (setupState->productId[0] != '\0') {
+    ReadRegistryText(HKEY_CURRENT_USER, MakerKey, setupState->productId, buffer,
+                     capacity < MAX_PATH ? capacity : MAX_PATH);
+    if (buffer[0] != '\0') return;
+  }
+  if (!GroupIsUsable()) return;
+
+  ReadProgramFilesDir(buffer);
+  if (buffer[0] == '\0') {
+    const DWORD length = GetEnvironmentVariableA("ProgramFiles", buffer, DWORD(capacity));
+    if (length == 0 || length >= capacity) buffer[0] = '\0';
+  }
+  if (buffer[0] == '\0') {
+    char windows[MAX_PATH] = "";
+    const UINT length = GetWindowsDirectoryA(windows, sizeof windows);
+    if (length == 0 || length >= sizeof windows) windows[0] = '\0';
+    CopyBounded(buffer, windows, capacity);
+    CutToParent(buffer);
+    EnsureTrailingSeparator(buffer, capacity);
+    const size_t n = std::strlen(buffer);
+    AppendBounded(buffer, "Programme", capacity);
+    if (PathMissing(buffer)) {
+      buffer[n] = '\0';
+      AppendBounded(buffer, "Program Files", capacity);
+    }
+  }
+  if (buffer[0] != '\0') {
+    EnsureTrailingSeparator(buffer, capacity);
+    AppendBounded(buffer, setupState->group, capacity);
+  }
+}
+
+namespace {
+
 void LanguageFilePath(const char* folder, const char* code, char* out, size_t capacity) {
   out[0] = '\0';
   AppendBounded(out, folder, capacity);
@@ -173,42 +213,6 @@ void RegisterUninstall(const char* path) {
 }
 
 }  // namespace
-
-// An unusable group proposes nothing but a destination the user chose before: the program-files
-// folder itself, or a path steered by the group, is no place to install to.
-void DefaultDestination(char* buffer, size_t capacity) {
-  buffer[0] = '\0';
-  if (setupState->productId[0] != '\0') {
-    ReadRegistryText(HKEY_CURRENT_USER, MakerKey, setupState->productId, buffer,
-                     capacity < MAX_PATH ? capacity : MAX_PATH);
-    if (buffer[0] != '\0') return;
-  }
-  if (!GroupIsUsable()) return;
-
-  ReadProgramFilesDir(buffer);
-  if (buffer[0] == '\0') {
-    const DWORD length = GetEnvironmentVariableA("ProgramFiles", buffer, DWORD(capacity));
-    if (length == 0 || length >= capacity) buffer[0] = '\0';
-  }
-  if (buffer[0] == '\0') {
-    char windows[MAX_PATH] = "";
-    const UINT length = GetWindowsDirectoryA(windows, sizeof windows);
-    if (length == 0 || length >= sizeof windows) windows[0] = '\0';
-    CopyBounded(buffer, windows, capacity);
-    CutToParent(buffer);
-    EnsureTrailingSeparator(buffer, capacity);
-    const size_t n = std::strlen(buffer);
-    AppendBounded(buffer, "Programme", capacity);
-    if (PathMissing(buffer)) {
-      buffer[n] = '\0';
-      AppendBounded(buffer, "Program Files", capacity);
-    }
-  }
-  if (buffer[0] != '\0') {
-    EnsureTrailingSeparator(buffer, capacity);
-    AppendBounded(buffer, setupState->group, capacity);
-  }
-}
 
 bool UninstallerPath(const char* folder, char* path, size_t capacity) {
   CopyBounded(path, folder, capacity);

@@ -33,14 +33,16 @@ enum class InstallOutcome {
   PayloadFailed,  // the payload cannot be read, is damaged, or did not fit in memory
 };
 
+// The proposed destination into a buffer of capacity bytes: the folder the user chose before (the
+// product's value under the maker's key), else the group's folder in the program-files folder;
+// empty when there is none.
+void DefaultDestination(char* buffer, size_t capacity);
+
 // Proposes the destination: the folder the user chose before, else the group's folder in the
 // program-files folder. In a folder that exists already, the languages whose files are not there
 // are unchecked (English and German stay); for a new one the shortcut boxes are checked, the
 // Quick Launch box hidden when the user has no Quick Launch folder.
 void InitDestination(HWND dialog);
-
-// The proposal itself, into buffer (capacity bytes); empty when there is none.
-void DefaultDestination(char* buffer, size_t capacity);
 
 // Installs what the dialog chose.
 InstallOutcome RunInstallation(HWND dialog);

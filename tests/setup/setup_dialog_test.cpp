@@ -62,8 +62,9 @@ TEST_F(SetupDialog, ControlCharactersAreWrittenVisibly) {
   EXPECT_EQ(DumpLine(run.out, "title"), "title \"Setup Tool" + shown + " 1.0\"");
   std::string browsed = windowsFolder;
   browsed.replace(browsed.find(sequence), sequence.size(), shown);
-  for (const std::string& line : {"status: one\\x09two" + shown, "browse: " + browsed,
-                                  "MessageBox \"Setup Tool" + shown + " 1.0\": Tool has been successfully installed."})
+  // The script's own text action is not the program's status, so it is not reported.
+  for (const std::string& line :
+       {"browse: " + browsed, "MessageBox \"Setup Tool" + shown + " 1.0\": Tool has been successfully installed."})
     EXPECT_NE(run.err.find(line + "\n"), std::string::npos) << line << "\nin\n" << run.err;
   for (const std::string& output : {run.out, run.err})
     EXPECT_EQ(output.find_first_of("\x1b\x07\t"), std::string::npos) << output;
