@@ -37,7 +37,7 @@ enum ArchiveFormat : int { FormatUnknown = 0, OldFormat = 1, NewFormat = 2 };
 
 constexpr uint32_t IncludeSubBlocks = 0x8000;  // FindBlock stops at sub-blocks too
 
-// Growable zero-filled buffer for entries extracted into memory. Grows in fixed steps and is
+// Growable zero-filled buffer for entries extracted into memory. Grows geometrically and is
 // reused from one memory entry to the next.
 class MemorySink {
  public:
@@ -84,6 +84,7 @@ struct ArchiveState {
   int BlockStart;         // file offset of the block being read
   int NextBlock;          // file offset of the block after it
   uint8_t LastBlockType;  // type of the block at which FindBlock stopped
+  bool CutShort;          // the file ends inside a block: the archive is damaged, not at its end
 };
 
 // The header of the block being read, as read: a file header's fields. Of any other block only
@@ -110,6 +111,7 @@ struct EntryState {
   MemorySink* MemoryOutput;
   bool SkipEntry;      // decoded without output and without check
   bool StreamStopped;  // the guard ended its damaged stream: the entry fails its check
+  uint32_t Delivered;  // bytes the output accepted; an entry passes only with all of them
   int32_t PackedLeft;
   int32_t RemainingOutput;
   uint32_t EntryCheck;

@@ -17,11 +17,12 @@ enum ExtractResult : int {
   ResultOk = 0,             // end of the archive reached, or the callback ended the walk
   ResultNoContext = 1,      // no memory for the extraction context
   ResultNoArchive = 2,      // cannot open, no archive found, or it continues a previous volume
-  ResultDamaged = 3,        // a delivered entry failed its check
+  ResultDamaged = 3,        // a delivered entry failed its check, or the file ends inside a block
   ResultEntryTooLarge = 4,  // an entry's packed or unpacked size is 2^31 bytes or more
   ResultNoEntryMemory = 8,  // no memory to hold an entry extracted into memory
   ResultNoWindow = 9,       // no memory for the decoder window
   ResultCreateFailed = -5,  // an output file cannot be created
+  ResultOutputInUse = -6,   // an output file cannot take the place of one that another opener holds
   ResultNoCopyBuffer = -1,  // no memory for the stored-copy buffer
 };
 
@@ -58,7 +59,8 @@ struct EntryInfo {
 using ListCallback = int (*)(const EntryInfo& entry, void* userParam);
 
 // Walks the entries' headers in archive order without decoding anything. Results: ResultOk,
-// ResultNoContext, ResultNoArchive, ResultEntryTooLarge (after that entry was reported).
+// ResultNoContext, ResultNoArchive, ResultEntryTooLarge (after that entry was reported),
+// ResultDamaged when the file ends inside a block (after the entries before it were reported).
 int ListArchive(const char* archivePath, ListCallback callback, void* userParam);
 
 // Finds the archive in a file as every walk does: at the file's start, or by the scan of the

@@ -31,7 +31,7 @@ int ListEntries(ExtractContext& context, ListCallback callback, void* userParam)
     }
     SeekStream(context.Archive.ArchiveFile, context.Archive.NextBlock, SEEK_SET);
   }
-  return ResultOk;
+  return context.Archive.CutShort ? ResultDamaged : ResultOk;
 }
 
 // Runs look at the archive of path with a fresh context, which it releases after.

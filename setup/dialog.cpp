@@ -49,7 +49,15 @@ void InitSetupDialog(HWND dialog) {
   StartInstanceCloser(setupState->windowClass);
   InitDestination(dialog);
 
-  if (scanResult != ResultOk) ShowTextMessage(dialog, IDS_BROKEN_FILE, setupState->setupPath, MB_ICONERROR);
+  if (scanResult != ResultOk) {
+    ShowTextMessage(dialog, IDS_BROKEN_FILE, setupState->setupPath, MB_ICONERROR);
+    setupState->end = SetupEnd::BrokenPayload;
+  }
+}
+
+// A failed run's end, unless the payload has already shown itself broken.
+void NoteFailedRun(SetupEnd end) {
+  if (setupState->end != SetupEnd::BrokenPayload) setupState->end = end;
 }
 
 // The success message: the group's name followed by the installed text, captioned by the
@@ -68,17 +76,25 @@ void ShowSuccess(HWND dialog) {
 void TellOutcome(HWND dialog, InstallOutcome outcome) {
   switch (outcome) {
     case InstallOutcome::Installed:
+      setupState->end = SetupEnd::Installed;
       ShowSuccess(dialog);
       break;
     case InstallOutcome::NotStarted:
       break;
     case InstallOutcome::TargetTooLong:
+      NoteFailedRun(SetupEnd::InstallFailed);
       ShowSystemError(dialog, ERROR_FILENAME_EXCED_RANGE, "");
       break;
     case InstallOutcome::CannotCreate:
+      NoteFailedRun(SetupEnd::InstallFailed);
       ShowSystemError(dialog, ERROR_CANNOT_MAKE, "");
       break;
+    case InstallOutcome::OutputInUse:
+      NoteFailedRun(SetupEnd::InstallFailed);
+      ShowSystemError(dialog, ERROR_SHARING_VIOLATION, "");
+      break;
     case InstallOutcome::PayloadFailed:
+      NoteFailedRun(SetupEnd::BrokenPayload);
       ShowTextMessage(dialog, IDS_BROKEN_FILE, setupState->setupPath, MB_ICONERROR);
       break;
   }

@@ -76,25 +76,23 @@ bool LanguageChosen(InstallJob& job, const char* name) {
   return true;
 }
 
-// Records the documents and the main program; false for an entry that is never installed.
-bool NoteTarget(InstallJob& job, const char* fileName, const char* target) {
+// Records the documents and the main program.
+void NoteTarget(InstallJob& job, const char* fileName, const char* target) {
   switch (DocumentOf(fileName)) {
     case Document::License:
       CopyBounded(job.licenseFile, target, sizeof job.licenseFile);
-      return true;
+      return;
     case Document::Order:
       CopyBounded(job.orderFile, target, sizeof job.orderFile);
-      return true;
+      return;
     case Document::Bestellung:
       CopyBounded(job.bestellFile, target, sizeof job.bestellFile);
-      return true;
+      return;
     case Document::None:
       break;
   }
-  if (NeverInstalled(fileName)) return false;
   if (TakesMainProgram(fileName, job.mainProgram[0] != '\0'))
     CopyBounded(job.mainProgram, target, sizeof job.mainProgram);
-  return true;
 }
 
 void CreateChosenShortcuts(HWND dialog, const InstallJob& job) {
@@ -118,6 +116,8 @@ void ReadDestination(HWND dialog, char* destination) {
 void ReadProgramFilesDir(char* buffer) {
   ReadRegistryText(HKEY_LOCAL_MACHINE, CurrentVersionKey, "ProgramFilesDir", buffer, MAX_PATH);
 }
+
+}  // namespace
 
 // An unusable group proposes nothing but a destination the user chose before: the program-files
 // folder itself, or a path steered by the group, is no place to install to.
@@ -154,6 +154,8 @@ void DefaultDestination(char* buffer, size_t capacity) {
     AppendBounded(buffer, setupState->group, capacity);
   }
 }
+
+namespace {
 
 void LanguageFilePath(const char* folder, const char* code, char* out, size_t capacity) {
   out[0] = '\0';
@@ -238,7 +240,9 @@ InstallOutcome RunInstallation(HWND dialog) {
   if (result != ResultOk || job.targetTooLong) {
     SetCursor(previousCursor);
     if (job.targetTooLong) return InstallOutcome::TargetTooLong;
-    return result == ResultCreateFailed ? InstallOutcome::CannotCreate : InstallOutcome::PayloadFailed;
+    if (result == ResultCreateFailed) return InstallOutcome::CannotCreate;
+    if (result == ResultOutputInUse) return InstallOutcome::OutputInUse;
+    return InstallOutcome::PayloadFailed;
   }
 
   SetDlgItemTextA(dialog, IDC_STATUS, "");
@@ -263,8 +267,10 @@ int InstallPass(char* name, const uint8_t*, uint32_t, void* userParam) {
     return 0;
   }
 
+  // An entry that is never installed is skipped before its target is formed, so that its target
+  // cannot stop the pass.
   const char* fileName = name + FileNameOffset(name);
-  if (!IsPlainName(fileName) || !LanguageChosen(job, inner)) {
+  if (!IsPlainName(fileName) || NeverInstalled(fileName) || !LanguageChosen(job, inner)) {
     name[0] = '\0';
     return 0;
   }
@@ -277,10 +283,7 @@ int InstallPass(char* name, const uint8_t*, uint32_t, void* userParam) {
     name[0] = '\0';
     return 1;
   }
-  if (!NoteTarget(job, fileName, target)) {
-    name[0] = '\0';
-    return 0;
-  }
+  NoteTarget(job, fileName, target);
 
   if (!PathMissing(target)) DeleteFileA(target);
   CopyBounded(name, target, MAX_PATH);

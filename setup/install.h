@@ -29,8 +29,14 @@ enum class InstallOutcome {
   NotStarted,     // no usable destination (or no edition box): nothing was done
   TargetTooLong,  // an entry's target path did not fit: the pass stopped there
   CannotCreate,   // an output file cannot be created
+  OutputInUse,    // an output file cannot replace one that a program holds open (the installer itself)
   PayloadFailed,  // the payload cannot be read, is damaged, or did not fit in memory
 };
+
+// The proposed destination into a buffer of capacity bytes: the folder the user chose before (the
+// product's value under the maker's key), else the group's folder in the program-files folder;
+// empty when there is none.
+void DefaultDestination(char* buffer, size_t capacity);
 
 // Proposes the destination: the folder the user chose before, else the group's folder in the
 // program-files folder. In a folder that exists already, the languages whose files are not there

@@ -6,6 +6,15 @@
 #include "product/product.h"
 #include "setup/texts.h"
 
+// How the run has gone so far, which the exit status tells. A broken payload outweighs a failed
+// installation; an installation ends the dialog.
+enum class SetupEnd : int {
+  NotInstalled = 0,  // closed or cancelled before anything was installed
+  Installed,
+  InstallFailed,  // an installation run failed
+  BrokenPayload,  // the payload could not be read whole: the broken-file text was shown
+};
+
 struct SetupState {
   HICON icon;                             // icon resource IDI_SETUP
   char languageCode[4];                   // interface language: "US", "DE" or "IT"
@@ -15,6 +24,7 @@ struct SetupState {
   char windowClass[WindowClassCapacity];  // window class of a running product instance
   char baseName[BaseNameCapacity];        // the name shared by the product's files
   char setupPath[MAX_PATH];               // the running setup executable, which carries the archive
+  SetupEnd end;                           // how the run has gone so far
 };
 
 // Created zero-filled by the entry point before anything else, released after the dialog.

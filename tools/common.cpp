@@ -112,6 +112,9 @@ int ReportResult(int result, const char* archive, const std::string& entry) {
     case ResultCreateFailed:
       Report("%s: %s: cannot create the output file", archive, entry.c_str());
       return ExitCreateFailed;
+    case ResultOutputInUse:
+      Report("%s: %s: cannot replace the output file, another program holds it", archive, entry.c_str());
+      return ExitCreateFailed;
     case ResultNoContext:
     case ResultNoWindow:
     case ResultNoCopyBuffer:
@@ -122,6 +125,17 @@ int ReportResult(int result, const char* archive, const std::string& entry) {
       Report("%s: unexpected result %d", archive, result);
       return ExitIoError;
   }
+}
+
+// A cut exactly between two blocks looks like the archive's end; a cut inside one is damage,
+// in the last entry's data or in a block behind it.
+int ReportListResult(int result, const char* archive, const std::string& lastEntry) {
+  if (result != ResultDamaged) return ReportResult(result, archive, lastEntry);
+  if (lastEntry.empty())
+    Report("%s: cut short: the file ends inside a block", archive);
+  else
+    Report("%s: cut short: the file ends inside a block, at or after %s", archive, lastEntry.c_str());
+  return ExitDamaged;
 }
 
 int CheckReadable(const char* archive) {

@@ -61,7 +61,7 @@ int ListCommand(int argc, char** argv) {
   ListState state;
   const int result = ListArchive(argv[0], PrintEntry, &state);
   std::fflush(stdout);
-  return ReportResult(result, argv[0], state.last);
+  return ReportListResult(result, argv[0], state.last);
 }
 
 }  // namespace payload

@@ -101,6 +101,9 @@ void Report(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // The exit status for a result of the engine, with a message that names the archive and, where
 // there is one, the entry.
 int ReportResult(int result, const char* archive, const std::string& entry);
+// The same for a walk of the headers alone (ListArchive), after whose last entry read the file
+// may end inside a block.
+int ReportListResult(int result, const char* archive, const std::string& lastEntry);
 
 // ExitOk when the archive file can be opened for reading; otherwise ExitIoError, after a message.
 int CheckReadable(const char* archive);

@@ -36,7 +36,8 @@ struct Harness {
     name[0] = '\0';
     return 0;
   };
-  std::vector<uint32_t> pieces;  // output pieces, when options ask for progress
+  std::vector<uint32_t> pieces;                // output pieces, when options ask for progress
+  std::function<void()> duringOutput = [] {};  // runs at each piece of output
   int firstCalls = 0;
 
   std::string Archive(const std::string& bytes) {
@@ -55,7 +56,11 @@ struct Harness {
     return self->decide(name, self->firstCalls++);
   }
 
-  static void Progress(uint32_t bytes, void* user) { static_cast<Harness*>(user)->pieces.push_back(bytes); }
+  static void Progress(uint32_t bytes, void* user) {
+    auto* self = static_cast<Harness*>(user);
+    self->pieces.push_back(bytes);
+    self->duringOutput();
+  }
 
   int Run(const std::string& bytes, ExtractOptions options = {}) {
     const std::string path = Archive(bytes);
@@ -263,6 +268,86 @@ TEST(ExtractArchive, Results) {
   }
   Harness h;
   EXPECT_EQ(ExtractArchive((h.dir / "missing").c_str(), Harness::Callback, &h), ResultNoArchive);
+}
+
+// The end of the file inside a block is damage, wherever it falls; only an end exactly between
+// two blocks looks like the archive's own end.
+TEST(ExtractArchive, AnArchiveCutShortIsDamaged) {
+  const std::string a = StoredBlock("A", "alpha");
+  const std::string b = StoredBlock("BRAVO.TXT", "bravo data");
+  const std::string signature = fixture::Block(0x79, 0, "sig", 3, true) + "xyz";
+  // Its data holds 10 bytes, whose check it carries: it delivers fewer bytes than it claims.
+  FileHeader endsEarly = fixture::Stored("BIG", std::string(10, 'e'));
+  endsEarly.unpackedSize = 1000000;
+  const struct {
+    const char* what;
+    std::string bytes;
+    bool toFiles;
+    int result;
+  } cases[] = {
+      {"whole", Head() + a + b, true, ResultOk},
+      {"cut between two blocks", Head() + a, true, ResultOk},
+      {"cut inside a fixed header", Head() + a + b.substr(0, 20), true, ResultDamaged},
+      {"cut inside a header's common part", Head() + a + b.substr(0, 5), false, ResultDamaged},
+      {"cut inside a name", Head() + a + b.substr(0, 32 + 5), false, ResultDamaged},
+      {"cut inside a written entry's data", Head() + a + b.substr(0, b.size() - 4), true, ResultDamaged},
+      {"cut inside a discarded entry's data", Head() + a + b.substr(0, b.size() - 4), false, ResultDamaged},
+      {"cut inside a block stepped over", Head() + a + signature.substr(0, signature.size() - 1), false, ResultDamaged},
+      {"cut inside the main header's rest", fixture::Marker() + fixture::MainHeader(0, 20) + "123", false,
+       ResultDamaged},
+      {"fewer bytes than the unpacked size", Head() + a + fixture::FileBlock(endsEarly, std::string(10, 'e')) + b, true,
+       ResultDamaged},
+  };
+  for (const auto& c : cases) {
+    Harness h;
+    if (c.toFiles) h.ToFiles();
+    EXPECT_EQ(h.Run(c.bytes), c.result) << c.what;
+    if (c.toFiles) {
+      EXPECT_EQ(Exists(h.dir / "A"), c.bytes.find(a) != std::string::npos) << c.what;
+    }
+    for (const char* name : {"BRAVO.TXT", "BIG"})
+      EXPECT_EQ(Exists(h.dir / name), c.result == ResultOk && c.bytes.find(name) != std::string::npos)
+          << c.what << " " << name;
+  }
+}
+
+// A file entry is written under a temporary name and takes its path only once it verified: until
+// then, and when it fails, the path holds what it held before.
+TEST(ExtractArchive, AFileTakesItsPathOnlyWhenVerified) {
+  for (const bool damaged : {false, true}) {
+    Harness h;
+    h.ToFiles();
+    fixture::WriteFile(h.dir / "KEEP.TXT", "precious");
+    fixture::WriteFile(h.dir / "~0000.tmp", "a file of its own");  // never taken for the temporary one
+    bool pathUntouched = false, pendingSeen = false;
+    h.duringOutput = [&] {
+      pathUntouched = fixture::ReadFile(h.dir / "KEEP.TXT") == "precious";
+      pendingSeen = Exists(h.dir / "~0001.tmp");
+    };
+    ExtractOptions progress;
+    progress.Progress = Harness::Progress;
+    const FileHeader keep = damaged ? Damaged("KEEP.TXT", "new") : fixture::Stored("KEEP.TXT", "new");
+    EXPECT_EQ(h.Run(Head() + fixture::FileBlock(keep, "new"), progress), damaged ? ResultDamaged : ResultOk);
+    EXPECT_TRUE(pathUntouched) << damaged;
+    EXPECT_TRUE(pendingSeen) << damaged;
+    EXPECT_EQ(fixture::ReadFile(h.dir / "KEEP.TXT"), damaged ? "precious" : "new");
+    EXPECT_EQ(fixture::ReadFile(h.dir / "~0000.tmp"), "a file of its own");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(h.dir.Path()), {}), 4)
+        << "prefix, archive, KEEP.TXT, the other file";
+  }
+}
+
+// A file that another opener holds against writing is not replaced, as Windows does not replace it.
+TEST(ExtractArchive, AFileHeldAgainstWritingIsNotReplaced) {
+  Harness h;
+  h.ToFiles();
+  fixture::WriteFile(h.dir / "A", "held");
+  FILE* holder = _fsopen((h.dir / "A").c_str(), "rb", _SH_DENYWR);
+  ASSERT_NE(holder, nullptr);
+  EXPECT_EQ(h.Run(Head() + StoredBlock("A", "new")), ResultOutputInUse);
+  std::fclose(holder);
+  EXPECT_EQ(fixture::ReadFile(h.dir / "A"), "held");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(h.dir.Path()), {}), 3) << "the prefix, the archive and A";
 }
 
 TEST(ExtractArchive, OldFormatEntriesCarryTheSixteenBitChecksum) {

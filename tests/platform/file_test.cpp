@@ -11,6 +11,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,11 @@ class LayerFiles : public ::testing::Test {
 
   std::string root_;
 };
+
+std::string ReadWhole(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(file), {});
+}
 
 int64_t Ticks(const FILETIME& t) { return int64_t(uint64_t(t.dwHighDateTime) << 32 | t.dwLowDateTime); }
 constexpr int64_t TicksAt(int64_t unixSeconds) { return (unixSeconds + 11644473600) * 10000000; }
@@ -137,6 +143,43 @@ TEST_F(LayerFiles, ReadOnlyIsTheWritePermission) {
   EXPECT_EQ(GetLastError(), DWORD(ERROR_FILE_NOT_FOUND));
 }
 
+TEST_F(LayerFiles, MovingFiles) {
+  Write("work/ro.txt", "kept");
+  chmod(Host("work/ro.txt").c_str(), 0444);
+  std::filesystem::create_directories(Host("work/folder"));
+  const struct {
+    const char* from;
+    const char* to;
+    DWORD flags;
+    DWORD error;         // 0: the move succeeds
+    const char* landed;  // where the moved file is then, under drive C:
+  } cases[] = {
+      {"C:\\work\\a.txt", "C:\\work\\c.txt", 0, 0, "work/c.txt"},
+      {"C:\\work\\a.txt", "C:\\work\\B.TXT", 0, ERROR_ALREADY_EXISTS, ""},  // found without regard to case
+      {"C:\\work\\a.txt", "C:\\work\\B.TXT", MOVEFILE_REPLACE_EXISTING, 0, "work/b.txt"},
+      {"C:\\work\\a.txt", "C:\\work\\ro.txt", MOVEFILE_REPLACE_EXISTING, ERROR_ACCESS_DENIED, ""},
+      {"C:\\work\\a.txt", "C:\\work\\folder", MOVEFILE_REPLACE_EXISTING, ERROR_ACCESS_DENIED, ""},
+      {"C:\\work\\a.txt", "C:\\nowhere\\b.txt", MOVEFILE_REPLACE_EXISTING, ERROR_PATH_NOT_FOUND, ""},
+      {"C:\\work\\missing.txt", "C:\\work\\d.txt", 0, ERROR_FILE_NOT_FOUND, ""},
+  };
+  for (const auto& c : cases) {
+    Write("work/a.txt", "moved");
+    Write("work/b.txt", "old");
+    const bool moved = MoveFileExA(c.from, c.to, c.flags);
+    EXPECT_EQ(moved, c.error == 0) << c.from << " to " << c.to;
+    if (c.error != 0) {
+      EXPECT_EQ(GetLastError(), c.error) << c.from << " to " << c.to;
+      EXPECT_EQ(ReadWhole(Host("work/a.txt")), "moved") << c.to;
+      EXPECT_EQ(ReadWhole(Host("work/b.txt")), "old") << c.to;
+    } else {
+      EXPECT_EQ(ReadWhole(Host(c.landed)), "moved") << c.to;
+      EXPECT_FALSE(std::filesystem::exists(Host("work/a.txt"))) << c.to;
+    }
+  }
+  EXPECT_EQ(ReadWhole(Host("work/ro.txt")), "kept");
+  EXPECT_TRUE(std::filesystem::is_directory(Host("work/folder")));
+}
+
 TEST_F(LayerFiles, CreateDirectory) {
   // A name the prefix's first-use layout does not make.
   EXPECT_TRUE(CreateDirectoryA("C:\\Sample Apps", nullptr));
@@ -201,9 +244,11 @@ TEST_F(LayerFiles, FullPathNames) {
   std::filesystem::current_path(previous);
 }
 
-// Sharing is advisory: a holder that denies writing makes opens for writing fail, not reading.
+// Sharing is advisory: a holder that denies writing makes opens for writing, deleting and
+// replacing fail, not reading.
 TEST_F(LayerFiles, StreamsThatDenyWriting) {
   Write("work/s.bin", "shared");
+  Write("work/new.bin", "replacement");
   FILE* holder = _fsopen("C:\\work\\s.bin", "rb", _SH_DENYWR);
   ASSERT_NE(holder, nullptr);
   FILE* reader = _fsopen("C:\\work\\s.bin", "rb", _SH_DENYNO);
@@ -215,9 +260,17 @@ TEST_F(LayerFiles, StreamsThatDenyWriting) {
   EXPECT_EQ(CreateFileA("C:\\work\\s.bin", GENERIC_WRITE, FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr),
             INVALID_HANDLE_VALUE);
   EXPECT_EQ(GetLastError(), DWORD(ERROR_SHARING_VIOLATION));
-  EXPECT_FALSE(DeleteFileA("C:\\work\\s.bin")) << "a file in use stays";
+  EXPECT_FALSE(DeleteFileA("C:\\work\\s.bin"));
   EXPECT_EQ(GetLastError(), DWORD(ERROR_SHARING_VIOLATION));
-  EXPECT_TRUE(std::filesystem::exists(Host("work/s.bin")));
+  errno = 0;
+  EXPECT_EQ(_unlink("C:\\work\\s.bin"), -1);
+  EXPECT_EQ(errno, EACCES);
+  EXPECT_FALSE(MoveFileExA("C:\\work\\new.bin", "C:\\work\\s.bin", MOVEFILE_REPLACE_EXISTING));
+  EXPECT_EQ(GetLastError(), DWORD(ERROR_SHARING_VIOLATION));
+  EXPECT_FALSE(MoveFileExA("C:\\work\\s.bin", "C:\\work\\moved.bin", 0));
+  EXPECT_EQ(GetLastError(), DWORD(ERROR_SHARING_VIOLATION));
+  EXPECT_EQ(ReadWhole(Host("work/s.bin")), "shared");
+  EXPECT_EQ(ReadWhole(Host("work/new.bin")), "replacement");
   std::fclose(holder);
   FILE* writer = _fsopen("C:\\work\\s.bin", "w+b", _SH_DENYNO);
   ASSERT_NE(writer, nullptr);

@@ -245,4 +245,23 @@ TEST(Resources, AScriptThatCannotBeReadNamesItsLineAndOpensNoDialog) {
   }
 }
 
+// An installer carries its payload behind its image: reading the resources must not read that.
+// The same program runs once as built and once with a gigabyte appended (a sparse file, so the
+// appended part costs neither disk nor time unless it is read).
+TEST(Resources, AreReadWithoutWhatFollowsTheImage) {
+  ScratchFolder scratch;
+  const std::filesystem::path program = scratch.path() / "with_payload";
+  std::filesystem::copy_file(TEST_DIALOG, program);
+  constexpr uintmax_t Appended = uintmax_t(1) << 30;
+  std::filesystem::resize_file(program, std::filesystem::file_size(program) + Appended);
+  const std::map<std::string, std::string> environment = {
+      {"WINLAYER_ROOT", (scratch.path() / "prefix").string()}, {"WINLAYER_UI", "script"}, {"WINLAYER_SCRIPT", ""}};
+  const ProgramRun plain = RunProgram(TEST_DIALOG, environment, scratch.path());
+  const ProgramRun appended = RunProgram(program.string(), environment, scratch.path());
+  EXPECT_EQ(appended.out, plain.out);
+  EXPECT_EQ(appended.exitCode, plain.exitCode);
+  EXPECT_LT(appended.maxResidentKb - plain.maxResidentKb, long(Appended / 1024 / 16))
+      << "peak resident memory " << plain.maxResidentKb << " KB as built, " << appended.maxResidentKb << " KB appended";
+}
+
 }  // namespace

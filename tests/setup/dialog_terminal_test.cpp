@@ -47,8 +47,9 @@ TEST_F(TerminalDialog, ShowsThePayloadTogglesLanguagesOpensTheMenuAndCancels) {
   const fs::path program = MakeSetup(
       {{"FILE_ID.DIZ", "Sample Tool Version 2.1\r\n"}, {"ORBA_IT.LNG", "[Text]\r\nLanguage=Italian (Italiano)\r\n"}});
   const fs::path status = dir_ / "status";
+  // "\$?" is the status tmux's shell sees; a bare "$?" the calling shell would fill in first.
   const std::string command = "env WINLAYER_ROOT='" + root_.string() + "' WINLAYER_UI=terminal WINLAYER_LANGID=1033 '" +
-                              program.string() + "'; echo $? > '" + status.string() + "'; sleep 60";
+                              program.string() + "'; echo \\$? > '" + status.string() + "'; sleep 60";
   ASSERT_EQ(Tmux("new-session -d -x 100 -y 40 \"" + command + "\""), 0);
 
   ASSERT_TRUE(WaitForScreen("Setup Sample Tool 2.1")) << Screen();
@@ -75,7 +76,7 @@ TEST_F(TerminalDialog, ShowsThePayloadTogglesLanguagesOpensTheMenuAndCancels) {
   EXPECT_TRUE(WaitForScreen("Select all", false)) << Screen();
   Keys("Escape");
   ASSERT_TRUE(WaitForText(status, "\n", 20000)) << Screen();
-  EXPECT_EQ(setup_test::ReadFile(status), "0\n");
+  EXPECT_EQ(setup_test::ReadFile(status), "1\n");  // closed without installing
 }
 
 // The destination edits as a Windows edit field: entered with Tab its text is selected and
@@ -87,7 +88,7 @@ TEST_F(TerminalDialog, EditsChoosesAndBrowsesAsAPersonExpects) {
   const fs::path status = dir_ / "status";
   const std::string command = "env WINLAYER_ROOT='" + root_.string() +
                               "' WINLAYER_UI=terminal WINLAYER_LANGID=1033 LANG=C.UTF-8 '" + program.string() +
-                              "'; echo $? > '" + status.string() + "'; sleep 60";
+                              "'; echo \\$? > '" + status.string() + "'; sleep 60";
   ASSERT_EQ(Tmux("new-session -d -x 100 -y 40 \"" + command + "\""), 0);
   ASSERT_TRUE(WaitForScreen("Setup Sample Tool 2.1")) << Screen();
   EXPECT_NE(Screen().find("F10: menu"), std::string::npos) << Screen();
@@ -114,7 +115,7 @@ TEST_F(TerminalDialog, EditsChoosesAndBrowsesAsAPersonExpects) {
 
   Keys("Escape");
   ASSERT_TRUE(WaitForText(status, "\n", 20000)) << Screen();
-  EXPECT_EQ(setup_test::ReadFile(status), "0\n");
+  EXPECT_EQ(setup_test::ReadFile(status), "1\n");  // closed without installing
 }
 
 // A message another process sends is served while the dialog waits for a key: here a close.
@@ -122,7 +123,7 @@ TEST_F(TerminalDialog, ServesMessagesOfOtherProcessesWhileWaitingForAKey) {
   const fs::path program = MakeSetup({{"FILE_ID.DIZ", "Sample Tool Version 2.1\r\n"}});
   const fs::path status = dir_ / "status";
   const std::string command = "env WINLAYER_ROOT='" + root_.string() + "' WINLAYER_UI=terminal WINLAYER_LANGID=1033 '" +
-                              program.string() + "'; echo $? > '" + status.string() + "'; sleep 60";
+                              program.string() + "'; echo \\$? > '" + status.string() + "'; sleep 60";
   ASSERT_EQ(Tmux("new-session -d -x 100 -y 40 \"" + command + "\""), 0);
   ASSERT_TRUE(WaitForScreen("Setup Sample Tool 2.1")) << Screen();
 
@@ -134,7 +135,7 @@ TEST_F(TerminalDialog, ServesMessagesOfOtherProcessesWhileWaitingForAKey) {
   if (!served) Keys("Escape");  // lets the sender go
   EXPECT_TRUE(served) << "the message waits for a key";
   ASSERT_TRUE(WaitForText(status, "\n", 20000)) << Screen();
-  EXPECT_EQ(setup_test::ReadFile(status), "0\n");
+  EXPECT_EQ(setup_test::ReadFile(status), "1\n");  // closed without installing
 }
 
 }  // namespace

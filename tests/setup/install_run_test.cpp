@@ -28,6 +28,8 @@ const std::string kSuccess = "MessageBox \"Setup Sample Tool 2.1\": Sample Tool 
 const std::string kBrokenFile = "MessageBox \"setup.exe\": Broken file, please download again.";
 const std::string kCannotCreate = "MessageBox \"\": The directory or file cannot be created.";
 const std::string kTooLong = "MessageBox \"\": The filename or extension is too long.";
+const std::string kInUse =
+    "MessageBox \"\": The process cannot access the file because it is being used by another process.";
 
 // Every file the sample installs with the XP edition and all languages checked.
 const std::set<std::string> kSampleFiles = {"BESTELL.HTM",   "FILE_ID.DIZ",   "LICENSE.TXT",   "ORDER.HTM",
@@ -130,7 +132,7 @@ class InstallRun : public ::testing::Test {
   }
 
   // Lays the machine out as its first use does, by a run that is cancelled at once.
-  void PrepareMachine() { ASSERT_EQ(Run("press 2\n").exitCode, 0); }
+  void PrepareMachine() { ASSERT_EQ(Run("press 2\n").exitCode, 1); }
 
   fs::path Drive(const std::string& path) const { return prefix_ / "drive_c" / path; }
   fs::path User(const std::string& path) const {
@@ -342,6 +344,57 @@ TEST_F(InstallRun, DamagedPayloadKeepsTheFilesBeforeTheDamage) {
   EXPECT_TRUE(AllLinks().empty());
 }
 
+// A download cut short is a broken payload wherever the cut falls inside a block: the start-up
+// says so, an installation run fails with the same message and records nothing, and the exit
+// status tells it.
+TEST_F(InstallRun, PayloadCutShortIsBroken) {
+  Build(/*store=*/true);
+  const std::string image = ReadWholeFile(setup_);
+  const size_t archive = image.size() - fs::file_size(scratch_.path() / "payload.rar");
+  const std::string readme = ReadWholeFile(tree_ / "README.TXT");
+  const struct {
+    const char* what;
+    size_t cut;
+  } cases[] = {
+      {"inside the first header", image.find("FILE_ID.DIZ", archive) - 10},
+      {"inside a later entry's name", image.find("SAMPLE_DE.HLP", archive) + 4},
+      {"inside a stored entry's data", image.find(readme, archive) + readme.size() / 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(prefix_);
+    std::ofstream(setup_, std::ios::binary | std::ios::trunc) << image.substr(0, c.cut);
+    const ProgramRun run = Run("text 1032 C:\\Apps\\Tool\npress 99\n");
+    const size_t atStart = run.err.find(kBrokenFile + "\n");
+    ASSERT_NE(atStart, std::string::npos) << run.err;
+    EXPECT_NE(run.err.find(kBrokenFile + "\n", atStart + 1), std::string::npos) << "and by the run\n" << run.err;
+    EXPECT_FALSE(Has(run.err, "successfully installed")) << run.err;
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_FALSE(Has(UserRegistry(), "Quorvane"));
+    EXPECT_FALSE(Has(MachineRegistry(), "Uninstall"));
+    EXPECT_TRUE(AllLinks().empty());
+  }
+}
+
+// The exit status tells an unattended run what happened: 0 installed, 1 closed without
+// installing, 2 a broken payload, 3 a failed installation.
+TEST_F(InstallRun, ExitStatusTellsWhatHappened) {
+  Build();
+  PrepareMachine();
+  WriteFile(Drive("Blocked"), "a file where the destination folder should be");
+  const struct {
+    const char* actions;
+    int status;
+  } cases[] = {
+      {"press 2\n", 1},
+      {"dump\n", 1},
+      {"text 1032 C:\\Blocked\\Tool\npress 99\n", 3},
+      {"text 1032 C:\\Blocked\\Tool\npress 99\ntext 1032 C:\\Apps\\Tool\npress 99\n", 0},
+      {"press 99\n", 0},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Run(c.actions).exitCode, c.status) << c.actions;
+}
+
 TEST_F(InstallRun, WithoutMainProgramNoShortcutIsMade) {
   fs::remove(tree_ / "9x/SAMPLE.EXE");
   fs::remove(tree_ / "xp/SAMPLE.EXE");
@@ -405,6 +458,43 @@ void WriteArchive(const fs::path& path, const std::vector<std::pair<std::string,
         << name;
   }
   std::fclose(out);
+}
+
+// An entry that is never installed never stops the pass, however long its target would be: with
+// a destination of 248 characters INSTALL.INF's target does not fit, B.EXE's does.
+TEST_F(InstallRun, AnInfEntryNeverStopsThePass) {
+  const fs::path archive = scratch_.path() / "payload.rar";
+  WriteArchive(archive, {{"B.EXE", "main program"}, {"INSTALL.INF", "ID=SMP\r\nGroup=Sample Tool\r\n"}});
+  AttachArchive(archive);
+  const std::string part(122, 'd');
+  const std::string destination = "C:\\" + part + "\\" + part;
+  ASSERT_EQ(destination.size(), 248u);
+  const ProgramRun run = Run("text 1032 " + destination + "\npress 99\n");
+  EXPECT_TRUE(Has(run.err, "Sample Tool has been successfully installed.")) << run.err;
+  EXPECT_FALSE(Has(run.err, kTooLong)) << run.err;
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(FilesIn(Drive(part + "/" + part)), (std::set<std::string>{"B.EXE"}));
+  EXPECT_TRUE(Has(UserRegistry(), "\"SMP\"=")) << UserRegistry();
+}
+
+// Installing into the installer's own folder a payload that carries an installer of the same
+// name: the running installer, which holds its file against writing while it reads the payload,
+// is neither deleted nor replaced, and the run fails with the system's text for that.
+TEST_F(InstallRun, NeverReplacesItsOwnRunningExecutable) {
+  const fs::path archive = scratch_.path() / "payload.rar";
+  WriteArchive(archive, {{"INSTALL.INF", "ID=SMP\r\nGroup=Sample Tool\r\n"}, {"SETUP.EXE", "not a setup"}});
+  AttachArchive(archive);
+  const std::string before = ReadWholeFile(setup_);
+  std::string folder = "Z:" + scratch_.path().string();
+  std::replace(folder.begin(), folder.end(), '/', '\\');
+  const ProgramRun run = Run("text 1032 " + folder + "\npress 99\n");
+  EXPECT_TRUE(Has(run.err, kInUse + "\n")) << run.err;
+  EXPECT_FALSE(Has(run.err, "successfully installed")) << run.err;
+  EXPECT_EQ(run.exitCode, 3);
+  EXPECT_EQ(ReadWholeFile(setup_), before);
+  for (const auto& entry : fs::directory_iterator(scratch_.path()))
+    EXPECT_NE(entry.path().extension(), ".tmp") << "a temporary file is left: " << entry.path();
+  EXPECT_FALSE(Has(UserRegistry(), "Quorvane"));
 }
 
 TEST_F(InstallRun, EntriesWhoseFileNamesAreNotPlainNamesAreNotInstalled) {

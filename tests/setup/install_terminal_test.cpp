@@ -56,9 +56,10 @@ TEST(InstallTerminal, InstallsWithKeysOnly) {
                             .c_str()),
             0);
   const fs::path prefix = scratch.path() / "prefix", exitFile = scratch.path() / "exit";
+  // "\$?" is the status tmux's shell sees; a bare "$?" the calling shell would fill in first.
   const std::string command = "env WINLAYER_ROOT='" + prefix.string() +
                               "' WINLAYER_UI=terminal WINLAYER_LANGID=1033 LANG=C.UTF-8 '" + setup.string() +
-                              "'; echo $? > '" + exitFile.string() + "'";
+                              "'; echo \\$? > '" + exitFile.string() + "'";
   Session tmux(scratch.path());
   ASSERT_EQ(tmux.Run("new-session -d -x 100 -y 34 \"" + command + "\""), 0);
   ASSERT_TRUE(tmux.WaitForText("[x] Italian")) << tmux.Screen();

@@ -32,7 +32,7 @@ using SetupDialog = SetupRun;
 TEST_F(SetupDialog, OpensWithTheProductsNameVersionAndLanguages) {
   const fs::path program = MakeSetup({kDescription, kInstallKeys, kItalian, kProgram});
   const setup_test::RunResult run = Run(program, {"dump", "press 2"});
-  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.status, 1);  // cancelled
   EXPECT_EQ(run.err, "");
   EXPECT_EQ(DumpLine(run.out, "title"), "title \"Setup Sample Tool 2.1\"");
   EXPECT_EQ(DumpLine(run.out, "1001 "), "1001 static \"Sample Tool 2.1\"");
@@ -62,8 +62,9 @@ TEST_F(SetupDialog, ControlCharactersAreWrittenVisibly) {
   EXPECT_EQ(DumpLine(run.out, "title"), "title \"Setup Tool" + shown + " 1.0\"");
   std::string browsed = windowsFolder;
   browsed.replace(browsed.find(sequence), sequence.size(), shown);
-  for (const std::string& line : {"status: one\\x09two" + shown, "browse: " + browsed,
-                                  "MessageBox \"Setup Tool" + shown + " 1.0\": Tool has been successfully installed."})
+  // The script's own text action is not the program's status, so it is not reported.
+  for (const std::string& line :
+       {"browse: " + browsed, "MessageBox \"Setup Tool" + shown + " 1.0\": Tool has been successfully installed."})
     EXPECT_NE(run.err.find(line + "\n"), std::string::npos) << line << "\nin\n" << run.err;
   for (const std::string& output : {run.out, run.err})
     EXPECT_EQ(output.find_first_of("\x1b\x07\t"), std::string::npos) << output;
@@ -95,7 +96,7 @@ TEST_P(Payloads, FillTheDialog) {
     program = MakeSetup(c.files);
   }
   const setup_test::RunResult run = Run(program, {"dump", "press 2"});
-  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.status, c.broken ? 2 : 1);  // cancelled, after the broken-file message or not
   EXPECT_EQ(DumpLine(run.out, "title"), std::string("title ") + c.title);
   EXPECT_EQ(DumpLine(run.out, "1001 "), std::string("1001 static ") + c.heading);
   EXPECT_EQ(DumpLine(run.out, "1010 "), std::string("1010 listview ") + c.languages);
@@ -195,7 +196,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(SetupDialog, WithoutAPayloadShowsTheBrokenFileMessageAndOpensAllTheSame) {
   const setup_test::RunResult run = Run(fs::path(SETUP_EXECUTABLE), {"dump", "press 2"});
-  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.status, 2);
   EXPECT_EQ(run.err, "MessageBox \"setup\": Broken file, please download again.\n");
   EXPECT_EQ(DumpLine(run.out, "1010 "), "1010 listview " + kDefaultLanguages);
 }
@@ -234,7 +235,7 @@ TEST_F(SetupDialog, ThePopupMenuChecksClearsAndInverts) {
 
 TEST_F(SetupDialog, TheMenuOpensOnlyOnTheLanguageList) {
   const setup_test::RunResult run = Run(MakeSetup({kItalian}), {"menu 1002 136"});
-  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.status, 1);
   EXPECT_NE(run.err.find("no menu opened on control 1002"), std::string::npos) << run.err;
 }
 
@@ -250,7 +251,7 @@ TEST_F(SetupDialog, BrowsingStartsAtTheNearestExistingFolderAndWritesThePick) {
                                                                        "press 1033",
                                                                        "dump",
                                                                    });
-  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.err, "browse: C:\\Apps\nbrowse: C:\\Apps\n");
   const size_t second = run.out.find("title", 1);
   EXPECT_EQ(DumpLine(run.out, "1032 "), "1032 edit \"D:\\\\Elsewhere\"");

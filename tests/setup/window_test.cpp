@@ -77,11 +77,11 @@ class WindowSetup : public setup_test::SetupRun {
                     button);
   }
 
-  // Waits for setup to end; its exit status, with what it wrote on failure.
-  int Finish() {
+  // Waits for setup to end with the exit status expected (0 installed, 1 closed without
+  // installing); shows what it wrote when the status differs.
+  void Finish(int expected) {
     const int status = Wait(setup_, 30000);
-    if (status != 0) ADD_FAILURE() << "setup's messages:\n" << ReadFile(dir_ / "setup.err");
-    return status;
+    EXPECT_EQ(status, expected) << "setup's messages:\n" << ReadFile(dir_ / "setup.err");
   }
 
   fs::path Installed(const std::string& name) { return root_ / "drive_c/Program Files/Sample Tool" / name; }
@@ -111,7 +111,7 @@ TEST_F(WindowSetup, OpensCentredWithEveryControlOfTheTemplateDrawn) {
         << control.what << " is not drawn";
   }
   display_->Keys(window, "Escape");
-  EXPECT_EQ(Finish(), 0);
+  Finish(1);
   EXPECT_FALSE(fs::exists(Installed("SAMPLE.EXE")));
 }
 
@@ -127,7 +127,7 @@ TEST_F(WindowSetup, InstallsByKeysWithTheListsMenu) {
   const std::string message = display_->WaitForWindows(kTitle, 2);
   ASSERT_FALSE(message.empty()) << "no success message";
   display_->Keys(message, "Return");
-  EXPECT_EQ(Finish(), 0) << ReadFile(dir_ / "setup.err");
+  Finish(0);
   EXPECT_TRUE(fs::exists(Installed("SAMPLE.EXE")));
   EXPECT_TRUE(fs::exists(Installed("SAMPLE_FR.HLP")));
   EXPECT_FALSE(fs::exists(Installed("SAMPLE_DE.HLP")));
@@ -151,7 +151,7 @@ TEST_F(WindowSetup, InstallsByMouseWithTheRightClickMenu) {
   ASSERT_FALSE(message.empty()) << "no success message";
   std::vector<int> box = display_->Geometry(message);
   display_->Click(box[0] + box[2] / 2, box[1] + box[3] - 11 - 11);
-  EXPECT_EQ(Finish(), 0) << ReadFile(dir_ / "setup.err");
+  Finish(0);
   EXPECT_TRUE(fs::exists(Installed("SAMPLE_IT.HLP")));
   EXPECT_FALSE(fs::exists(Installed("SAMPLE_FR.HLP")));
   EXPECT_FALSE(fs::exists(Installed("SAMPLE_DE.HLP")));
@@ -175,7 +175,7 @@ TEST_F(WindowSetup, BrowsesForTheDestination) {
   const std::string message = display_->WaitForWindows(kTitle, 2);
   ASSERT_FALSE(message.empty());
   display_->Keys(message, "Return");
-  EXPECT_EQ(Finish(), 0);
+  Finish(0);
   EXPECT_TRUE(fs::exists(root_ / "drive_c/Program Files/SAMPLE.EXE"));
 }
 
@@ -188,7 +188,7 @@ TEST_F(WindowSetup, ServesMessagesOfOtherProcessesWhileWaiting) {
   ASSERT_NE(dialog, nullptr);
   auto sent = std::async(std::launch::async, [dialog] { return SendMessageA(dialog, WM_CLOSE, 0, 0); });
   EXPECT_EQ(sent.wait_for(std::chrono::seconds(20)), std::future_status::ready) << "the message waits for input";
-  EXPECT_EQ(Finish(), 0);
+  Finish(1);
 }
 
 // Without a display the window cannot open: the run goes on without it, unattended here.
@@ -199,7 +199,7 @@ TEST_F(WindowSetup, FallsBackWhenTheDisplayCannotBeOpened) {
                 (std::string(PAYLOAD_TOOL) + " pack '" SAMPLE_TREE "' '" + archive.string() + "' 2>/dev/null").c_str()),
             0);
   setup_ = Start({Attach(archive, "setup.exe").string()}, "", dir_ / "setup.out", dir_ / "setup.err");
-  EXPECT_EQ(Finish(), 0);
+  Finish(0);
   EXPECT_NE(ReadFile(dir_ / "setup.err").find("no window front end"), std::string::npos)
       << ReadFile(dir_ / "setup.err");
   EXPECT_TRUE(fs::exists(Installed("SAMPLE.EXE")));

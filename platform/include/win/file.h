@@ -48,9 +48,15 @@ WINLAYER_API BOOL WINAPI FileTimeToLocalFileTime(const FILETIME* utcTime, LPFILE
 WINLAYER_API BOOL WINAPI SetFileAttributesA(LPCSTR fileName, DWORD attributes);
 WINLAYER_API DWORD WINAPI GetFileAttributesA(LPCSTR fileName);
 
-// A file that an opener holds with a sharing mode that denies writing is in use and is not
-// deleted (ERROR_SHARING_VIOLATION), as Windows keeps a file open without FILE_SHARE_DELETE.
+// Deleting, like opening for writing, fails with ERROR_SHARING_VIOLATION while another opener
+// denies writing (the C runtime's _SH_DENYWR), and with ERROR_ACCESS_DENIED for a read-only file.
 WINLAYER_API BOOL WINAPI DeleteFileA(LPCSTR fileName);
+
+#define MOVEFILE_REPLACE_EXISTING 0x00000001UL
+
+// Renames a file. With MOVEFILE_REPLACE_EXISTING it takes the place of an existing file, which
+// must be one that could be deleted: not a folder, not read-only, not held against writing.
+WINLAYER_API BOOL WINAPI MoveFileExA(LPCSTR existingName, LPCSTR newName, DWORD flags);
 WINLAYER_API BOOL WINAPI CreateDirectoryA(LPCSTR pathName, LPSECURITY_ATTRIBUTES security);
 // Only an empty folder is removed (ERROR_DIR_NOT_EMPTY); a file is not one (ERROR_DIRECTORY).
 WINLAYER_API BOOL WINAPI RemoveDirectoryA(LPCSTR pathName);

@@ -51,6 +51,15 @@ int OpenUnlessWriteDenied(const std::string& hostPath, int flags) {
   return file;
 }
 
+bool HeldAgainstWriting(const std::string& hostPath) {
+  const int probe = OpenUnlessWriteDenied(hostPath, O_RDONLY);
+  if (probe >= 0) {
+    close(probe);
+    return false;
+  }
+  return errno == EWOULDBLOCK;
+}
+
 }  // namespace winlayer
 
 namespace {
@@ -72,6 +81,10 @@ WINLAYER_API FILE* _fsopen(const char* path, const char* mode, int sharing) {
   const bool writes = std::strpbrk(mode, "wa+") != nullptr;
   FILE* stream = nullptr;
   if (writes && file.error == 0) {
+    if (std::strchr(mode, 'x') != nullptr) {  // a new file only, whatever the one there is
+      errno = EEXIST;
+      return nullptr;
+    }
     if (winlayer::IsReadOnly(file.status)) {
       errno = EACCES;
       return nullptr;
@@ -103,7 +116,7 @@ WINLAYER_API int _unlink(const char* path) {
     errno = file.error;
     return -1;
   }
-  if (winlayer::IsReadOnly(file.status)) {
+  if (winlayer::IsReadOnly(file.status) || (!S_ISLNK(file.status.st_mode) && winlayer::HeldAgainstWriting(file.path))) {
     errno = EACCES;
     return -1;
   }

@@ -238,7 +238,26 @@ WINLAYER_API BOOL WINAPI DeleteFileA(LPCSTR fileName) {
   const winlayer::HostFile file = winlayer::ResolveHostFile(fileName, winlayer::FinalLink::Keep);
   if (file.error != 0) return Fail(winlayer::ErrorFromErrno(file.error));
   if (S_ISDIR(file.status.st_mode) || winlayer::IsReadOnly(file.status)) return Fail(ERROR_ACCESS_DENIED);
+  if (!S_ISLNK(file.status.st_mode) && winlayer::HeldAgainstWriting(file.path)) return Fail(ERROR_SHARING_VIOLATION);
   if (unlink(file.path.c_str()) != 0) return Fail(winlayer::ErrorFromErrno(errno));
+  return TRUE;
+}
+
+// A symbolic link is moved, or replaced, itself, whatever it names.
+WINLAYER_API BOOL WINAPI MoveFileExA(LPCSTR existingName, LPCSTR newName, DWORD flags) {
+  if (existingName == nullptr || newName == nullptr) return Fail(ERROR_INVALID_PARAMETER);
+  const winlayer::HostFile from = winlayer::ResolveHostFile(existingName, winlayer::FinalLink::Keep);
+  const winlayer::HostFile to = winlayer::ResolveHostFile(newName, winlayer::FinalLink::Keep);
+  if (from.error != 0)
+    return Fail(from.error == ENOENT ? DWORD(ERROR_FILE_NOT_FOUND) : winlayer::ErrorFromErrno(from.error));
+  if (!S_ISLNK(from.status.st_mode) && winlayer::HeldAgainstWriting(from.path)) return Fail(ERROR_SHARING_VIOLATION);
+  if (to.error == 0) {
+    if ((flags & MOVEFILE_REPLACE_EXISTING) == 0) return Fail(ERROR_ALREADY_EXISTS);
+    if (S_ISDIR(to.status.st_mode) || winlayer::IsReadOnly(to.status)) return Fail(ERROR_ACCESS_DENIED);
+    if (!S_ISLNK(to.status.st_mode) && winlayer::HeldAgainstWriting(to.path)) return Fail(ERROR_SHARING_VIOLATION);
+  }
+  if (rename(from.path.c_str(), to.path.c_str()) != 0)
+    return Fail(errno == ENOENT ? DWORD(ERROR_PATH_NOT_FOUND) : winlayer::ErrorFromErrno(errno));
   return TRUE;
 }
 

@@ -78,6 +78,8 @@ struct KernelObject {
 // (then -1 with errno EWOULDBLOCK): the lock is asked of the descriptor that is then used, and
 // O_TRUNC takes effect only after the answer.
 int OpenUnlessWriteDenied(const std::string& hostPath, int flags);
+// True while another opener holds the file so: it can then be neither written nor deleted.
+bool HeldAgainstWriting(const std::string& hostPath);
 
 // True for a file that lacks its owner's write permission (the read-only attribute). Checked by
 // hand because the permission bits do not stop a privileged process.

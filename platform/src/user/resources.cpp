@@ -1,6 +1,6 @@
 // The program's resources: its resource script, the same file a Windows build compiles, which
 // the build embeds into the executable as the section ".winrsrc" with the icon files it names in
-// ".winrfile"; the layer reads those sections from the running executable's file.
+// ".winrfile"; the layer reads those sections alone from the running executable's file.
 #include <elf.h>
 
 #include <algorithm>
@@ -11,7 +11,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <iterator>
 #include <map>
 #include <set>
 
@@ -23,36 +22,45 @@ namespace {
 
 // ---- the embedded script ----
 
-std::string ReadFileBytes(const char* path) {
+// The contents of the named section of the 64-bit ELF image in the file, empty when it has none.
+// Only the file header, the section headers, their names and the section itself are read: what
+// follows the image (an installer's payload, perhaps hundreds of megabytes) is never touched.
+std::string ElfSection(const char* path, const char* name) {
   std::ifstream file(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-}
-
-// The contents of the named section of a 64-bit ELF image, empty when it has none.
-std::string ElfSection(const std::string& image, const char* name) {
+  file.seekg(0, std::ios::end);
+  const uint64_t fileSize = file ? static_cast<uint64_t>(file.tellg()) : 0;
+  // Reads size bytes at offset, all of them inside the file.
+  auto readAt = [&](uint64_t offset, void* into, uint64_t size) {
+    if (offset > fileSize || fileSize - offset < size) return false;
+    file.clear();
+    file.seekg(static_cast<std::streamoff>(offset));
+    file.read(static_cast<char*>(into), static_cast<std::streamsize>(size));
+    return file.gcount() == static_cast<std::streamsize>(size);
+  };
   Elf64_Ehdr header;
-  if (image.size() < sizeof header) return {};
-  std::memcpy(&header, image.data(), sizeof header);
+  if (!readAt(0, &header, sizeof header)) return {};
   if (std::memcmp(header.e_ident, ELFMAG, SELFMAG) != 0 || header.e_ident[EI_CLASS] != ELFCLASS64 ||
       header.e_shentsize != sizeof(Elf64_Shdr) || header.e_shstrndx >= header.e_shnum) {
     return {};
   }
   auto sectionAt = [&](size_t index, Elf64_Shdr& section) {
-    size_t offset = header.e_shoff + index * sizeof(Elf64_Shdr);
-    if (offset > image.size() || image.size() - offset < sizeof section) return false;
-    std::memcpy(&section, image.data() + offset, sizeof section);
-    return section.sh_offset <= image.size() && image.size() - section.sh_offset >= section.sh_size;
+    return readAt(header.e_shoff + index * sizeof(Elf64_Shdr), &section, sizeof section) &&
+           section.sh_offset <= fileSize && fileSize - section.sh_offset >= section.sh_size;
   };
   Elf64_Shdr names;
   if (!sectionAt(header.e_shstrndx, names)) return {};
+  std::string nameTable(names.sh_size, '\0');
+  if (!readAt(names.sh_offset, nameTable.data(), names.sh_size)) return {};
   for (size_t i = 0; i < header.e_shnum; ++i) {
     Elf64_Shdr section;
-    if (!sectionAt(i, section) || section.sh_name >= names.sh_size) continue;
-    const char* sectionName = image.data() + names.sh_offset + section.sh_name;
-    size_t room = names.sh_size - section.sh_name;
+    if (!sectionAt(i, section) || section.sh_name >= nameTable.size()) continue;
+    const char* sectionName = nameTable.data() + section.sh_name;
+    size_t room = nameTable.size() - section.sh_name;
     if (strnlen(sectionName, room) == room || std::strcmp(sectionName, name) != 0) continue;
     if (section.sh_type == SHT_NOBITS) return {};
-    return image.substr(section.sh_offset, section.sh_size);
+    std::string contents(section.sh_size, '\0');
+    if (!readAt(section.sh_offset, contents.data(), section.sh_size)) return {};
+    return contents;
   }
   return {};
 }
@@ -616,7 +624,7 @@ const ResourceScript& ProgramResources() {
     std::string error;
     // The section: the script, then each embedded header as a zero byte, its name, a zero byte
     // and its text; a zero byte ends it.
-    const std::string image = ReadFileBytes("/proc/self/exe");
+    constexpr char image[] = "/proc/self/exe";
     std::vector<std::string> pieces = Split(ElfSection(image, ".winrsrc"), '\0');
     std::string text = pieces.empty() ? "" : pieces[0];
     Headers headers;
