@@ -288,6 +288,13 @@ TEST_F(LayerFiles, WrittenProgramsCanBeRun) {
     const bool program = std::string(name).find(".txt") == std::string::npos;
     EXPECT_EQ(access(Host("work/" + std::string(name)).c_str(), X_OK) == 0, program) << name;
   }
+  // A program written under a temporary name, as the engine writes every file, is one once renamed.
+  FILE* stream = _fsopen("C:\\work\\~0001.tmp", "w+b", _SH_DENYNO);
+  ASSERT_NE(stream, nullptr);
+  std::fclose(stream);
+  EXPECT_NE(access(Host("work/~0001.tmp").c_str(), X_OK), 0);
+  ASSERT_TRUE(MoveFileExA("C:\\work\\~0001.tmp", "C:\\work\\uninst.exe", 0));
+  EXPECT_EQ(access(Host("work/uninst.exe").c_str(), X_OK), 0);
 }
 
 // Names are UTF-8 on the host and come back through the layer as they were written; letter case

@@ -155,29 +155,33 @@ TEST(FolderCheck, EachMistakeGetsItsErrorOrWarning) {
 
 // The sample product as its installer shows it: the title, the keys, the languages its files
 // add to English and German, and per edition the main program and the documents that get
-// shortcuts.
+// shortcuts. Its maker gives it its uninstaller first, as the demo does.
 TEST(FolderCheck, ShowsWhatTheInstallerWillShow) {
   fixture::TempDir dir;
-  const Outcome packed = Payload(dir, {"pack", SAMPLE_TREE, dir / "a.rar"});
+  const std::string tree = dir / "Sample";
+  std::filesystem::copy(SAMPLE_TREE, tree, std::filesystem::copy_options::recursive);
+  ASSERT_EQ(Payload(dir, {"uninstaller", tree}).status, 0);
+  const Outcome packed = Payload(dir, {"pack", tree, dir / "a.rar"});
   EXPECT_EQ(packed.status, 0) << packed.err;
   EXPECT_EQ(packed.err, "");
-  EXPECT_EQ(packed.out, SAMPLE_TREE
-            ", as the installer will show it:\n"
-            "  title         \"Setup Sample Tool 2.1\"\n"
-            "  heading       \"Sample Tool 2.1\"\n"
-            "  group         \"Sample Tool\"\n"
-            "  ID            \"SMP\"\n"
-            "  window class  \"SampleToolWnd\"\n"
-            "  destination   C:\\Program Files\\Sample Tool\n"
-            "  languages     \"English\" (US), \"French \" (FR), \"German\" (DE), \"Italian \" (IT)\n"
-            "  Classic-Edition (Windows 9x/ME), folder 9x: 14 files\n"
-            "    main program  9x\\SAMPLE.EXE: \"Sample Tool\" on the desktop, in Quick Launch and the Start menu\n"
-            "    Start menu    \"Uninstall\" (UnInst.exe), \"License\" (LICENSE.TXT), \"Order\" (ORDER.HTM), "
-            "\"Bestellung\" (BESTELL.HTM)\n"
-            "  XP-Edition, folder xp: 14 files\n"
-            "    main program  xp\\SAMPLE.EXE: \"Sample Tool\" on the desktop, in Quick Launch and the Start menu\n"
-            "    Start menu    \"Uninstall\" (UnInst.exe), \"License\" (LICENSE.TXT), \"Order\" (ORDER.HTM), "
-            "\"Bestellung\" (BESTELL.HTM)\n");
+  EXPECT_EQ(packed.out,
+            tree +
+                ", as the installer will show it:\n"
+                "  title         \"Setup Sample Tool 2.1\"\n"
+                "  heading       \"Sample Tool 2.1\"\n"
+                "  group         \"Sample Tool\"\n"
+                "  ID            \"SMP\"\n"
+                "  window class  \"SampleToolWnd\"\n"
+                "  destination   C:\\Program Files\\Sample Tool\n"
+                "  languages     \"English\" (US), \"French \" (FR), \"German\" (DE), \"Italian \" (IT)\n"
+                "  Classic-Edition (Windows 9x/ME), folder 9x: 14 files\n"
+                "    main program  9x\\SAMPLE.EXE: \"Sample Tool\" on the desktop, in Quick Launch and the Start menu\n"
+                "    Start menu    \"Uninstall\" (UnInst.exe), \"License\" (LICENSE.TXT), \"Order\" (ORDER.HTM), "
+                "\"Bestellung\" (BESTELL.HTM)\n"
+                "  XP-Edition, folder xp: 14 files\n"
+                "    main program  xp\\SAMPLE.EXE: \"Sample Tool\" on the desktop, in Quick Launch and the Start menu\n"
+                "    Start menu    \"Uninstall\" (UnInst.exe), \"License\" (LICENSE.TXT), \"Order\" (ORDER.HTM), "
+                "\"Bestellung\" (BESTELL.HTM)\n");
 }
 
 // make is pack and attach in one: its installer is the stub found beside the tool followed by

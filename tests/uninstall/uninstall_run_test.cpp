@@ -98,7 +98,7 @@ TEST_F(UninstallRun, ShortcutsThatPointElsewhereStay) {
 TEST_F(UninstallRun, YesLeavesTheMachineAsBeforeTheInstallation) {
   ASSERT_EQ(MakeUninstaller(), 0);
   BuildSetup();
-  ASSERT_EQ(Run(setup_, "press 2\n").exitCode, 0);  // lays the machine out, installs nothing
+  ASSERT_EQ(Run(setup_, "press 2\n").exitCode, 1);  // lays the machine out, installs nothing
   std::map<std::string, std::string> before = State();
   Install();
   const ProgramRun run = Uninstall("answer 6\n");

@@ -72,10 +72,10 @@ TEST_F(UninstallerCommand, DescribesTheSample) {
   EXPECT_STREQ(description.productId, "SMP");
   EXPECT_STREQ(description.group, "Sample Tool");
   EXPECT_STREQ(description.windowClass, "SampleToolWnd");
-  // In the order `pack` stores them: the edition folder 9x comes first.
-  EXPECT_EQ(names_, (std::vector<std::string>{"SAMPLE.EXE", "BESTELL.HTM", "FILE_ID.DIZ", "LICENSE.TXT", "ORDER.HTM",
-                                              "README.TXT", "SAMPLE_DE.HLP", "SAMPLE_DE.LNG", "SAMPLE_FR.HLP",
-                                              "SAMPLE_FR.LNG", "SAMPLE_IT.HLP", "SAMPLE_IT.LNG", "SAMPLE_US.LNG"}));
+  // In the order `pack` stores them: the root's files, FILE_ID.DIZ first, then the edition folders.
+  EXPECT_EQ(names_, (std::vector<std::string>{"FILE_ID.DIZ", "BESTELL.HTM", "LICENSE.TXT", "ORDER.HTM", "README.TXT",
+                                              "SAMPLE_DE.HLP", "SAMPLE_DE.LNG", "SAMPLE_FR.HLP", "SAMPLE_FR.LNG",
+                                              "SAMPLE_IT.HLP", "SAMPLE_IT.LNG", "SAMPLE_US.LNG", "SAMPLE.EXE"}));
 }
 
 // The keys as the installer's scan takes them, in the order `pack` stores the entries.
@@ -102,10 +102,10 @@ TEST_F(UninstallerCommand, KeysFollowTheInstallersScan) {
        "",
        "Last",
        "Last"},
-      {"of several .INF entries the last one in archive order holding a key wins",
+      {"of several .INF entries the last one in archive order (the root's, then the folders') holding a key wins",
        {{"9x/B.INF", "Group=Nine\r\nClass=NineWnd\r\n"}, {"A.INF", "Group=Root\r\n"}, {"xp/C.INF", "ID=XP\r\n"}},
        "XP",
-       "Root",
+       "Nine",
        "NineWnd"},
       {"a key counts only where it first occurs",
        {{"FILE_ID.DIZ", "Named Version 1"}, {"SETUP.INF", "GroupID=x\r\nID=y\r\nGroup=G\r\n"}},

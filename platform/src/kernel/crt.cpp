@@ -60,21 +60,14 @@ bool HeldAgainstWriting(const std::string& hostPath) {
   return errno == EWOULDBLOCK;
 }
 
-}  // namespace winlayer
-
-namespace {
-
-bool IsProgramName(const std::string& path) {
-  return path.size() >= 4 && strcasecmp(path.c_str() + path.size() - 4, ".exe") == 0;
-}
-
-// Execute permission wherever the file has read permission.
-void MakeRunnable(int fd) {
+void MakeRunnableIfProgram(const std::string& hostPath) {
   struct stat info;
-  if (fstat(fd, &info) == 0) fchmod(fd, (info.st_mode & 07777) | ((info.st_mode & 0444) >> 2));
+  if (hostPath.size() < 4 || strcasecmp(hostPath.c_str() + hostPath.size() - 4, ".exe") != 0) return;
+  if (stat(hostPath.c_str(), &info) == 0 && S_ISREG(info.st_mode))
+    chmod(hostPath.c_str(), (info.st_mode & 07777) | ((info.st_mode & 0444) >> 2));
 }
 
-}  // namespace
+}  // namespace winlayer
 
 WINLAYER_API FILE* _fsopen(const char* path, const char* mode, int sharing) {
   const winlayer::HostFile file = winlayer::ResolveHostFile(path);
@@ -106,7 +99,7 @@ WINLAYER_API FILE* _fsopen(const char* path, const char* mode, int sharing) {
     errno = EACCES;
     return nullptr;
   }
-  if (writes && IsProgramName(file.path)) MakeRunnable(fileno(stream));
+  if (writes) winlayer::MakeRunnableIfProgram(file.path);
   return stream;
 }
 

@@ -258,6 +258,7 @@ WINLAYER_API BOOL WINAPI MoveFileExA(LPCSTR existingName, LPCSTR newName, DWORD 
   }
   if (rename(from.path.c_str(), to.path.c_str()) != 0)
     return Fail(errno == ENOENT ? DWORD(ERROR_PATH_NOT_FOUND) : winlayer::ErrorFromErrno(errno));
+  if (!S_ISLNK(from.status.st_mode)) winlayer::MakeRunnableIfProgram(to.path);
   return TRUE;
 }
 

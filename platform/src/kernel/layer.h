@@ -81,6 +81,10 @@ int OpenUnlessWriteDenied(const std::string& hostPath, int flags);
 // True while another opener holds the file so: it can then be neither written nor deleted.
 bool HeldAgainstWriting(const std::string& hostPath);
 
+// Windows runs a program by its name: a regular file whose name ends in ".exe" gets execute
+// permission wherever it has read permission, so that the host can run it too.
+void MakeRunnableIfProgram(const std::string& hostPath);
+
 // True for a file that lacks its owner's write permission (the read-only attribute). Checked by
 // hand because the permission bits do not stop a privileged process.
 inline bool IsReadOnly(const struct stat& status) {
