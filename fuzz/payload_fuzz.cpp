@@ -18,7 +18,7 @@
 
 #include "kernel/layer.h"
 #include "setup/dialog.h"
-#include "setup/paths.h"
+#include "common/paths.h"
 #include "setup/setup.h"
 #include "tests/fixtures/archive_writer.h"
 #include "user/ui.h"

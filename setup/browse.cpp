@@ -2,7 +2,7 @@
 // parent when that folder does not exist yet, and writes the picked folder back.
 #include "setup/browse.h"
 
-#include "setup/paths.h"
+#include "common/paths.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <cstring>
 
 #include "setup/language_list.h"
-#include "setup/paths.h"
+#include "common/paths.h"
 #include "setup/resource.h"
 #include "setup/setup.h"
 

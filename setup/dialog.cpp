@@ -6,12 +6,12 @@
 
 #include "engine/extract.h"
 #include "setup/browse.h"
-#include "setup/closer.h"
+#include "common/closer.h"
 #include "setup/description.h"
 #include "setup/edition.h"
 #include "setup/install.h"
 #include "setup/language_list.h"
-#include "setup/paths.h"
+#include "common/paths.h"
 #include "setup/resource.h"
 #include "setup/setup.h"
 

@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "setup/paths.h"
+#include "common/paths.h"
 #include "setup/resource.h"
 
 namespace {

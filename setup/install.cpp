@@ -10,9 +10,9 @@
 #include <cstring>
 
 #include "engine/extract.h"
-#include "setup/installed_items.h"
+#include "product/installed_items.h"
 #include "setup/language_list.h"
-#include "setup/paths.h"
+#include "common/paths.h"
 #include "setup/resource.h"
 #include "setup/setup.h"
 #include "setup/shortcuts.h"

@@ -5,10 +5,10 @@
 
 #include <cstring>
 
-#include "setup/installed_items.h"
-#include "setup/paths.h"
+#include "product/installed_items.h"
+#include "common/paths.h"
 #include "setup/setup.h"
-#include "setup/shell_folders.h"
+#include "common/shell_folders.h"
 
 namespace {
 

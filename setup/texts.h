@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "setup/interface_texts.h"
+#include "common/interface_texts.h"
 
 // The interface tables in the order they are tried (US, DE, IT), ended by nullptr. Text ids are
 // those of setup/resource.h.

@@ -436,8 +436,9 @@ void Check::CheckEditions() {
     if (!edition.uninstaller) withoutUninstaller += (withoutUninstaller.empty() ? "" : ", ") + edition.text;
   }
   if (!withoutUninstaller.empty())
-    Warn(UninstallProgram,
-         "missing in the " + withoutUninstaller + ": the uninstall entry and the Uninstall shortcut point to it");
+    Warn(UninstallProgram, "missing in the " + withoutUninstaller +
+                               ": the uninstall entry and the Uninstall shortcut point to it; payload uninstaller "
+                               "DIR makes it");
 
   // Files outside the root and the edition folders are packed but never installed.
   std::map<std::string, int> unused;

@@ -16,7 +16,7 @@
 #include "format/container.h"
 #include "packer/packer.h"
 #include "payload.h"
-#include "setup/path_text.h"
+#include "product/path_text.h"
 #include "uninstall/description.h"
 
 namespace payload {

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "engine/extract.h"
-#include "setup/path_text.h"
+#include "product/path_text.h"
 
 namespace {
 

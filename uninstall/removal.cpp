@@ -4,9 +4,9 @@
 
 #include <cstring>
 
-#include "setup/installed_items.h"
-#include "setup/paths.h"
-#include "setup/shell_folders.h"
+#include "product/installed_items.h"
+#include "common/paths.h"
+#include "common/shell_folders.h"
 
 namespace {
 

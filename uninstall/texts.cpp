@@ -4,7 +4,7 @@
 #include <cstring>
 #include <iterator>
 
-#include "setup/path_text.h"
+#include "product/path_text.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "setup/interface_texts.h"
+#include "common/interface_texts.h"
 
 enum UninstallTextId : int16_t {
   TextQuestion = 1,   // asked before anything is removed

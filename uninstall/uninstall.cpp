@@ -5,8 +5,8 @@
 #include <cstring>
 
 #include "engine/extract.h"
-#include "setup/closer.h"
-#include "setup/path_text.h"
+#include "common/closer.h"
+#include "product/path_text.h"
 #include "uninstall/removal.h"
 #include "uninstall/texts.h"
 

@@ -4,7 +4,7 @@
 
 #include <windows.h>
 
-#include "setup/interface_texts.h"
+#include "common/interface_texts.h"
 #include "uninstall/description.h"
 
 struct UninstallState {

@@ -7,7 +7,7 @@
 
 #include "product/product.h"
 #include "setup/install.h"
-#include "setup/path_text.h"
+#include "product/path_text.h"
 #include "setup_fixture.h"
 
 namespace {

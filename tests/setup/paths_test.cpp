@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "setup/paths.h"
+#include "common/paths.h"
 #include "setup_fixture.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <map>
 #include <string>
 
-#include "setup/paths.h"
+#include "common/paths.h"
 #include "setup/resource.h"
 #include "setup_fixture.h"
 

@@ -1,5 +1,5 @@
 // Bounded strings, path texts and names.
-#include "setup/path_text.h"
+#include "product/path_text.h"
 
 #include <cstring>
 

@@ -1,12 +1,12 @@
 // The few file-system helpers the setup program and its uninstaller share, over the bounded
-// strings and path texts of setup/path_text.h.
+// strings and path texts of product/path_text.h.
 #pragma once
 
 #include <windows.h>
 
 #include <cstddef>
 
-#include "setup/path_text.h"
+#include "product/path_text.h"
 
 // Nonzero (INVALID_FILE_ATTRIBUTES) when nothing exists at path, 0 for a file or a folder.
 DWORD PathMissing(const char* path);

@@ -1,5 +1,5 @@
 // The file-system helpers the setup program and its uninstaller share.
-#include "setup/paths.h"
+#include "common/paths.h"
 
 #include <cstring>
 

@@ -1,10 +1,10 @@
 // The shell's folders that shortcuts go into.
-#include "setup/shell_folders.h"
+#include "common/shell_folders.h"
 
 #include <windows.h>
 
-#include "setup/installed_items.h"
-#include "setup/path_text.h"
+#include "product/installed_items.h"
+#include "product/path_text.h"
 
 void SpecialFolderPath(int csidl, char* out) {
   out[0] = '\0';

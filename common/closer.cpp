@@ -1,13 +1,13 @@
 // Closes copies of the product that are still running, so that an installation can replace their
 // files and an uninstallation remove them: every top-level window of the product's class in
 // another process gets WM_DESTROY.
-#include "setup/closer.h"
+#include "common/closer.h"
 
 #include <windows.h>
 
 #include <memory>
 
-#include "setup/paths.h"
+#include "common/paths.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
 // Interface texts by numeric id, the choice among them, and the message boxes.
-#include "setup/interface_texts.h"
+#include "common/interface_texts.h"
 
 #include <cstring>
 
-#include "setup/path_text.h"
+#include "product/path_text.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
 // What an installation leaves on the machine beside its files, by name.
-#include "setup/installed_items.h"
+#include "product/installed_items.h"
 
 #include <cstring>
 
-#include "setup/path_text.h"
+#include "product/path_text.h"
 
 bool UninstallerPath(const char* folder, char* path, size_t capacity) {
   CopyBounded(path, folder, capacity);
