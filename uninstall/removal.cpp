@@ -74,6 +74,16 @@ void ReadText(HKEY key, const char* valueName, char* buffer, size_t capacity) {
   buffer[size] = '\0';
 }
 
+// The uninstall entry's command line for the group, with its key path; false without one.
+bool ReadUninstallCommand(const char* group, char* keyPath, char* command) {
+  if (!IsPlainName(group) || !UninstallKeyPath(group, keyPath, LongPathCapacity)) return false;
+  HKEY key = nullptr;
+  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, keyPath, 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS) return false;
+  ReadText(key, UninstallStringValue, command, LongPathCapacity);
+  RegCloseKey(key);
+  return true;
+}
+
 // A folder path as it compares: full, without a trailing separator (unless it is a drive root).
 void ComparableFolder(const char* folder, char* out) {
   CopyBounded(out, folder, MAX_PATH);
@@ -101,6 +111,20 @@ bool SameFolder(const char* a, const char* b) {
 }
 
 // The uninstaller itself is left for last.
+bool IsRecordedInstallation(const UninstallState& state) {
+  HKEY key = nullptr;
+  if (state.description.productId[0] != '\0' &&
+      RegOpenKeyExA(HKEY_CURRENT_USER, MakerKey, 0, KEY_QUERY_VALUE, &key) == ERROR_SUCCESS) {
+    char destination[MAX_PATH];
+    ReadText(key, state.description.productId, destination, sizeof destination);
+    RegCloseKey(key);
+    if (destination[0] != '\0' && SameFolder(destination, state.folder)) return true;
+  }
+  char keyPath[LongPathCapacity], command[LongPathCapacity];
+  return ReadUninstallCommand(state.description.group, keyPath, command) &&
+         UninstallCommandNames(command, state.programPath);
+}
+
 void RemoveListedFiles(const UninstallState& state, Leftovers& leftovers) {
   const char* ownName = state.programPath + FileNameOffset(state.programPath);
   for (const char* name = state.description.fileNames; name[0] != '\0'; name += std::strlen(name) + 1) {
@@ -164,15 +188,10 @@ void RemoveDestinationValue(const UninstallState& state, Leftovers& leftovers) {
 }
 
 void RemoveUninstallEntry(const UninstallState& state, Leftovers& leftovers) {
-  char keyPath[LongPathCapacity];
-  if (!IsPlainName(state.description.group) || !UninstallKeyPath(state.description.group, keyPath, sizeof keyPath))
+  char keyPath[LongPathCapacity], command[LongPathCapacity];
+  if (!ReadUninstallCommand(state.description.group, keyPath, command) ||
+      !UninstallCommandNames(command, state.programPath))
     return;
-  HKEY key = nullptr;
-  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, keyPath, 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS) return;
-  char command[LongPathCapacity];
-  ReadText(key, UninstallStringValue, command, sizeof command);
-  RegCloseKey(key);
-  if (!UninstallCommandNames(command, state.programPath)) return;
   if (RegDeleteKeyA(HKEY_LOCAL_MACHINE, keyPath) == ERROR_SUCCESS) return;
   char item[LongPathCapacity];
   CopyBounded(item, LocalMachineRoot, sizeof item);

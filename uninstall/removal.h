@@ -20,6 +20,12 @@ void NoteLeftover(Leftovers& leftovers, const char* item);
 // True when the two folders are the same, without regard to letter case or a trailing separator.
 bool SameFolder(const char* a, const char* b);
 
+// True when the machine records the uninstaller's folder as the product's installation: the value
+// named by the product's id holds the folder, or the uninstall entry names this program. Without
+// either the listed names in the folder may be anyone's files (the product maker's own folder, a
+// copy of the uninstaller put elsewhere), and nothing is removed.
+bool IsRecordedInstallation(const UninstallState& state);
+
 // The steps, in the order RemoveProduct takes them.
 void RemoveListedFiles(const UninstallState& state, Leftovers& leftovers);
 void RemoveShortcuts(const UninstallState& state, Leftovers& leftovers);

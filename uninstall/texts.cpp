@@ -18,6 +18,7 @@ constexpr TextRow kUsTexts[] = {
     {TextRemoved, "\\t has been removed."},
     {TextLeftovers, "\\t has not been removed completely. These items remain:"},
     {TextDamaged, "This uninstaller is damaged. Nothing has been removed."},
+    {TextNotHere, "\\t is not installed in this folder. Nothing has been removed."},
     {0, nullptr},
 };
 
@@ -35,6 +36,7 @@ constexpr TextRow kDeTexts[] = {
     {TextDamaged,
      "Dieses Deinstallationsprogramm ist besch\xE4"
      "digt. Es wurde nichts entfernt."},
+    {TextNotHere, "\\t ist nicht in diesem Ordner installiert. Es wurde nichts entfernt."},
     {0, nullptr},
 };
 
@@ -45,6 +47,7 @@ constexpr TextRow kItTexts[] = {
     {TextRemoved, "\\t \xE8 stato rimosso."},
     {TextLeftovers, "\\t non \xE8 stato rimosso completamente. Questi elementi restano:"},
     {TextDamaged, "Questo programma di disinstallazione \xE8 danneggiato. Non \xE8 stato rimosso nulla."},
+    {TextNotHere, "\\t non \xE8 installato in questa cartella. Non \xE8 stato rimosso nulla."},
     {0, nullptr},
 };
 

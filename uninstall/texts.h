@@ -13,6 +13,7 @@ enum UninstallTextId : int16_t {
   TextRemoved = 3,    // nothing stayed
   TextLeftovers = 4,  // followed by what stayed, one item per line
   TextDamaged = 5,    // the uninstaller cannot read what it is to remove
+  TextNotHere = 6,    // nothing records its folder as the product's installation
 };
 
 // The tables in the order they are tried (US, DE, IT), ended by nullptr.

@@ -50,6 +50,10 @@ int RunUninstall(UninstallState& state) {
     return ExitStayed;
   }
 
+  if (!IsRecordedInstallation(state)) {
+    ShowNamed(state, TextNotHere, "", MB_ICONERROR);
+    return ExitStayed;
+  }
   if (ShowNamed(state, TextQuestion, "", MB_YESNO | MB_ICONQUESTION) != IDYES) return ExitRemoved;
 
   CloseRunningCopies(state.description.windowClass);

@@ -47,9 +47,12 @@ class HostileDescription : public Machine {
   ProgramRun RunIt(const std::string& script) { return Run(Drive("Apps/Tool/uninst.exe"), script); }
 };
 
+// The folder is recorded as the product's installation, as setup records it, so that the
+// uninstaller removes what it may there.
 TEST_F(HostileDescription, FileNamesReachNothingOutsideTheFolder) {
+  SetUserValue("Software\\Quorvane", "TOL", "C:\\Apps\\Tool");
   MakeUninstaller(
-      "Group=Tool\r\n"
+      "ID=TOL\r\nGroup=Tool\r\n"
       "File=GOOD.TXT\r\n"
       "File=..\\keep.txt\r\nFile=../keep.txt\r\nFile=..\r\nFile=.\r\nFile=\r\n"
       "File=C:\\Windows\\system.ini\r\nFile=\\Windows\\system.ini\r\nFile=C:keep.txt\r\n"
@@ -61,7 +64,10 @@ TEST_F(HostileDescription, FileNamesReachNothingOutsideTheFolder) {
   auto expected = before;
   expected.erase("Apps/Tool/GOOD.TXT");
   expected.erase("Apps/Tool/uninst.exe");
-  EXPECT_EQ(State(), expected);
+  auto after = State();
+  EXPECT_FALSE(Has(after["user.reg"], "TOL"));
+  for (auto* state : {&expected, &after}) state->erase("user.reg");
+  EXPECT_EQ(after, expected);
 }
 
 TEST_F(HostileDescription, AnUnusableGroupRemovesNothing) {

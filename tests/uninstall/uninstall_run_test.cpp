@@ -202,6 +202,23 @@ TEST_F(UninstallRun, RunningCopiesAreClosedFirst) {
   EXPECT_FALSE(fs::exists(Destination()));
 }
 
+// An uninstaller in a folder that nothing records as the product's installation (a copy put
+// elsewhere, the product maker's own folder) removes nothing there, although the folder holds
+// files of the listed names.
+TEST_F(UninstallRun, AFolderNotRecordedAsTheInstallationKeepsItsFiles) {
+  InstallProduct();
+  fs::create_directories(Drive("Elsewhere"));
+  for (const char* name : {"uninst.exe", "README.TXT", "SAMPLE.EXE"})
+    fs::copy_file(Destination() / name, Drive("Elsewhere") / name);
+  const auto before = State();
+  const ProgramRun run = Run(Drive("Elsewhere/uninst.exe"), "");  // no question is asked
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_EQ(run.err,
+            "MessageBox \"Uninstall Sample Tool\": Sample Tool is not installed in this folder. Nothing has been "
+            "removed.\n");
+  EXPECT_EQ(State(), before);
+}
+
 // An uninstaller without its description removes nothing.
 TEST_F(UninstallRun, AStubWithoutDescriptionRemovesNothing) {
   InstallProduct();
