@@ -918,20 +918,11 @@ class TerminalFrontEnd : public FrontEnd {
   // A centred box with the text and the buttons of its style; Enter picks the button shown
   // selected (first the default one), Esc the Cancel button where there is one.
   int MessageBoxLoop(const std::string& text, const std::string& caption, UINT style) {
-    static const std::vector<std::pair<int, const char*>> kButtons[] = {
-        {{IDOK, "OK"}},
-        {{IDOK, "OK"}, {IDCANCEL, "Cancel"}},
-        {{IDABORT, "Abort"}, {IDRETRY, "Retry"}, {IDIGNORE, "Ignore"}},
-        {{IDYES, "Yes"}, {IDNO, "No"}, {IDCANCEL, "Cancel"}},
-        {{IDYES, "Yes"}, {IDNO, "No"}},
-        {{IDRETRY, "Retry"}, {IDCANCEL, "Cancel"}},
-    };
     curs_set(0);
-    UINT type = style & MB_TYPEMASK;
-    const auto& buttons = kButtons[type < std::size(kButtons) ? type : 0];
+    const std::vector<int>& buttons = ButtonsOf(style);
     int current = 0;
     for (size_t i = 0; i < buttons.size(); ++i) {
-      if (buttons[i].first == DefaultButtonOf(style)) current = static_cast<int>(i);
+      if (buttons[i] == DefaultButtonOf(style)) current = static_cast<int>(i);
     }
     int width = std::min(std::max(30, COLS * 2 / 3), COLS);
     int room = width - 4;
@@ -957,11 +948,13 @@ class TerminalFrontEnd : public FrontEnd {
       }
       int col = 2;
       for (size_t i = 0; i < buttons.size(); ++i) {
-        std::string label = std::string("[ ") + buttons[i].second + " ]";
+        std::string caption = ButtonText(buttons[i]);
+        caption.erase(std::remove(caption.begin(), caption.end(), '&'), caption.end());
+        const std::string label = "[ " + Utf8FromAnsi(caption) + " ]";
         if (static_cast<int>(i) == current) wattron(box, A_REVERSE);
         mvwaddstr(box, height - 2, col, label.c_str());
         wattroff(box, A_REVERSE);
-        col += static_cast<int>(label.size()) + 2;
+        col += Columns(label) + 2;
       }
       wrefresh(box);
       keypad(box, TRUE);
@@ -976,12 +969,12 @@ class TerminalFrontEnd : public FrontEnd {
       else if (key == KEY_BTAB || key == KEY_LEFT)
         current = (current + count - 1) % count;
       else if (key == '\n' || key == '\r' || key == KEY_ENTER || key == ' ')
-        return buttons[current].first;
+        return buttons[current];
       else if (key == kEscape) {
-        for (const auto& button : buttons) {
-          if (button.first == IDCANCEL) return IDCANCEL;
+        for (const int button : buttons) {
+          if (button == IDCANCEL) return IDCANCEL;
         }
-        if (count == 1) return buttons[0].first;
+        if (count == 1) return buttons[0];
       }
     }
   }

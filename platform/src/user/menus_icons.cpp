@@ -19,6 +19,32 @@ const std::vector<int>& ButtonsOf(UINT style) {
   return kButtons[type < std::size(kButtons) ? type : 0];
 }
 
+const char* ButtonText(int id) {
+  struct Captions {
+    int id;
+    const char* english;
+    const char* german;
+    const char* italian;
+  };
+  // "\xEC" is i-grave in code page 1252.
+  static constexpr Captions kCaptions[] = {
+      {IDOK, "OK", "OK", "OK"},
+      {IDCANCEL, "Cancel", "Abbrechen", "Annulla"},
+      {IDABORT, "&Abort", "&Abbrechen", "&Interrompi"},
+      {IDRETRY, "&Retry", "&Wiederholen", "&Riprova"},
+      {IDIGNORE, "&Ignore", "&Ignorieren", "&Ignora"},
+      {IDYES, "&Yes", "&Ja", "&S\xEC"},
+      {IDNO, "&No", "&Nein", "&No"},
+  };
+  constexpr LANGID kGerman = 0x07, kItalian = 0x10;  // primary language ids
+  const LANGID language = GetSystemDefaultLangID() & 0x3FF;
+  for (const Captions& row : kCaptions) {
+    if (row.id != id) continue;
+    return language == kGerman ? row.german : language == kItalian ? row.italian : row.english;
+  }
+  return "OK";
+}
+
 // MB_DEFBUTTONn picks the n-th button; the first one when there are fewer.
 int DefaultButtonOf(UINT style) {
   const std::vector<int>& buttons = ButtonsOf(style);

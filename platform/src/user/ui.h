@@ -227,7 +227,12 @@ using WindowFrontEndFactory = FrontEnd* (*)(std::string& error);
 constexpr char kWindowFrontEndFactory[] = "WinlayerMakeWindowFrontEnd";
 
 // The buttons of a message box's style, left to right, as their answers (IDOK, IDYES, ...).
-const std::vector<int>& ButtonsOf(UINT style);
+WINLAYER_INTERNAL const std::vector<int>& ButtonsOf(UINT style);
+
+// A message box button's caption (IDOK ... IDNO) in the system's language (English, German or
+// Italian, else English), in code page 1252 with "&" before the letter a person types for it,
+// as Windows shows its own buttons.
+WINLAYER_INTERNAL const char* ButtonText(int id);
 
 // The answer of a message box when nobody chooses: its default button.
 WINLAYER_INTERNAL int DefaultButtonOf(UINT style);

@@ -21,21 +21,6 @@ constexpr int kIconSize = 32;
 constexpr int kButtonWidth = 75, kButtonHeight = 23, kButtonGap = 6;
 constexpr int kWidestText = 440;
 
-struct ButtonKind {
-  int id;
-  const char* label;
-};
-
-// The buttons of each MB_ type, left to right.
-const std::vector<ButtonKind> kButtonRows[] = {
-    {{IDOK, "OK"}},
-    {{IDOK, "OK"}, {IDCANCEL, "Cancel"}},
-    {{IDABORT, "&Abort"}, {IDRETRY, "&Retry"}, {IDIGNORE, "&Ignore"}},
-    {{IDYES, "&Yes"}, {IDNO, "&No"}, {IDCANCEL, "Cancel"}},
-    {{IDYES, "&Yes"}, {IDNO, "&No"}},
-    {{IDRETRY, "&Retry"}, {IDCANCEL, "Cancel"}},
-};
-
 // The system icons, drawn: a red disc with a white cross (error), a yellow triangle with "!"
 // (warning), a blue disc with "i" (information) or "?" (question).
 void DrawSystemIcon(UINT icon, int x, int y) {
@@ -65,8 +50,9 @@ void DrawSystemIcon(UINT icon, int x, int y) {
 
 class MessageButton : public Fl_Button {
  public:
-  MessageButton(int x, int y, const ButtonKind& kind, int* answer)
-      : Fl_Button(x, y, kButtonWidth, kButtonHeight, kind.label), id_(kind.id), answer_(answer) {
+  MessageButton(int x, int y, int id, int* answer)
+      : Fl_Button(x, y, kButtonWidth, kButtonHeight), id_(id), answer_(answer) {
+    copy_label(Shown(ButtonText(id)).c_str());
     callback(Pressed);
   }
 
@@ -176,15 +162,14 @@ std::string MessageText(const std::string& ansi) {
 }  // namespace
 
 int RunMessageBox(DialogWindow* owner, const std::string& text, const std::string& caption, UINT style) {
-  const UINT type = style & MB_TYPEMASK;
-  const std::vector<ButtonKind>& buttons = kButtonRows[type < std::size(kButtonRows) ? type : 0];
+  const std::vector<int>& buttons = ButtonsOf(style);
   const UINT icon = style & MB_ICONMASK;
   const UINT shownIcon =
       icon == MB_ICONHAND || icon == MB_ICONQUESTION || icon == MB_ICONEXCLAMATION || icon == MB_ICONASTERISK ? icon
                                                                                                               : 0;
-  int escapeAnswer = buttons.size() == 1 ? buttons[0].id : 0;
-  for (const ButtonKind& button : buttons) {
-    if (button.id == IDCANCEL) escapeAnswer = IDCANCEL;
+  int escapeAnswer = buttons.size() == 1 ? buttons[0] : 0;
+  for (const int button : buttons) {
+    if (button == IDCANCEL) escapeAnswer = IDCANCEL;
   }
 
   // The text's extent, wrapped at the widest line a box allows.
@@ -210,11 +195,11 @@ int RunMessageBox(DialogWindow* owner, const std::string& text, const std::strin
   int buttonX = (width - rowWidth) / 2;
   const int defaultId = DefaultButtonOf(style);
   MessageButton* focused = nullptr;
-  for (const ButtonKind& kind : buttons) {
-    auto* button = new MessageButton(buttonX, height - kMargin - kButtonHeight, kind, &answer);
+  for (const int id : buttons) {
+    auto* button = new MessageButton(buttonX, height - kMargin - kButtonHeight, id, &answer);
     button->labelfont(font.face);
     button->labelsize(font.size);
-    if (kind.id == defaultId) focused = button;
+    if (id == defaultId) focused = button;
     buttonX += kButtonWidth + kButtonGap;
   }
   box.end();
