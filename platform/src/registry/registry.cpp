@@ -183,6 +183,15 @@ HKEY NewHandle(size_t hive, const std::string& path, REGSAM access) {
   return reinterpret_cast<HKEY>(open);
 }
 
+// The key behind a handle opened for querying, and its hive, up to date with its file.
+LSTATUS QueryTarget(HKEY key, OpenKey& target, Hive*& hive) {
+  if (const LSTATUS status = Resolve(key, target); status != ERROR_SUCCESS) return status;
+  if ((target.access & (KEY_QUERY_VALUE | GENERIC_READ | GENERIC_ALL)) == 0) return ERROR_ACCESS_DENIED;
+  hive = &hives[target.hive];
+  Refresh(*hive);
+  return hive->parsed ? LSTATUS(ERROR_SUCCESS) : LSTATUS(ERROR_BADDB);
+}
+
 // Runs change on the target's key, up to date and under the prefix lock, and stores the hive.
 template <typename Change>
 LSTATUS ChangeKey(const OpenKey& target, Change change) {
@@ -279,12 +288,9 @@ WINLAYER_API LSTATUS WINAPI RegQueryValueExA(HKEY key, LPCSTR valueName, LPDWORD
   EnsurePrefix();
   std::lock_guard<std::mutex> guard(registryMutex);
   OpenKey target;
-  if (const LSTATUS status = Resolve(key, target); status != ERROR_SUCCESS) return status;
-  if ((target.access & (KEY_QUERY_VALUE | GENERIC_READ | GENERIC_ALL)) == 0) return ERROR_ACCESS_DENIED;
-  Hive& hive = hives[target.hive];
-  Refresh(hive);
-  if (!hive.parsed) return ERROR_BADDB;
-  const HiveKey* found = FindKey(hive.contents, target.path);
+  Hive* hive = nullptr;
+  if (const LSTATUS status = QueryTarget(key, target, hive); status != ERROR_SUCCESS) return status;
+  const HiveKey* found = FindKey(hive->contents, target.path);
   if (found == nullptr) return target.path.empty() ? ERROR_FILE_NOT_FOUND : ERROR_KEY_DELETED;
   const HiveValue* value = FindValue(*found, valueName != nullptr ? valueName : "");
   if (value == nullptr) return ERROR_FILE_NOT_FOUND;
@@ -352,15 +358,12 @@ WINLAYER_API LSTATUS WINAPI RegQueryInfoKeyA(HKEY key, LPSTR keyClass, LPDWORD c
   EnsurePrefix();
   std::lock_guard<std::mutex> guard(registryMutex);
   OpenKey target;
-  if (const LSTATUS status = Resolve(key, target); status != ERROR_SUCCESS) return status;
-  if ((target.access & (KEY_QUERY_VALUE | GENERIC_READ | GENERIC_ALL)) == 0) return ERROR_ACCESS_DENIED;
-  Hive& hive = hives[target.hive];
-  Refresh(hive);
-  if (!hive.parsed) return ERROR_BADDB;
-  const HiveKey* found = FindKey(hive.contents, target.path);
+  Hive* hive = nullptr;
+  if (const LSTATUS status = QueryTarget(key, target, hive); status != ERROR_SUCCESS) return status;
+  const HiveKey* found = FindKey(hive->contents, target.path);
   if (found == nullptr && !target.path.empty()) return ERROR_KEY_DELETED;
   DWORD children = 0, longestChild = 0, valueCount = 0, longestName = 0, longestData = 0;
-  for (const std::string& name : SubKeyNames(hive.contents, target.path)) {
+  for (const std::string& name : SubKeyNames(hive->contents, target.path)) {
     ++children;
     longestChild = std::max(longestChild, DWORD(name.size()));
   }
