@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "format/codepage.h"
 #include "packer/packer.h"
 
 namespace payload {
@@ -88,12 +89,9 @@ constexpr Stub UninstallerStub{"uninstaller", "uninstall"};
 // places tried, when it is in none.
 std::string FindStub(const Stub& stub);
 
-// Archive names are code page 1252; the host's are UTF-8. Bytes 0x81, 0x8D, 0x8F, 0x90 and 0x9D
-// have no character in 1252 and stand for the control characters of the same number, as Windows
-// converts them.
-std::string Cp1252ToUtf8(std::string_view text);
-// False when a character has no code page 1252 form, or the text is not UTF-8.
-bool Utf8ToCp1252(std::string_view text, std::string& out);
+// Archive names are code page 1252; the host's are UTF-8.
+using format::Cp1252ToUtf8;
+using format::Utf8ToCp1252;
 
 // Writes "payload: " and the message, and a line end, to standard error.
 void Report(const char* format, ...) __attribute__((format(printf, 1, 2)));
