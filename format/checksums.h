@@ -7,6 +7,10 @@
 
 #include "format/bytes.h"
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 namespace format {
 
 constexpr uint32_t CrcPolynomial = 0xEDB88320;  // IEEE 802.3, reflected: the CRC-32 of zlib and PNG
@@ -35,8 +39,8 @@ inline constexpr CrcTable Crc = MakeCrcTable();
 
 // Continues a CRC-32 over the bytes without complementing on entry or exit: callers start from
 // 0xFFFFFFFF and take the complement of the result. Slice-by-16, the same value as one table
-// lookup per byte.
-inline uint32_t Crc32Update(uint32_t value, const uint8_t* bytes, size_t count) {
+// lookup per byte; the fallback where the processor cannot multiply without carries.
+inline uint32_t Crc32Sliced(uint32_t value, const uint8_t* bytes, size_t count) {
   static_assert(CrcSlices == 16, "the main loop folds in sixteen bytes");
   const auto& t = Crc.Rows;
   while (count >= 16) {
@@ -50,6 +54,74 @@ inline uint32_t Crc32Update(uint32_t value, const uint8_t* bytes, size_t count) 
   }
   while (count-- > 0) value = t[0][(value ^ *bytes++) & 0xFF] ^ (value >> 8);
   return value;
+}
+
+// Folding by carry-less multiplication, four 128-bit lanes at a time: the CRC of a long message
+// is a sum of products of its pieces with constants x^k mod P, so four running remainders can each
+// be moved 512 bits along (multiplied by x^544 and x^480 mod P) and the next 64 bytes added, then
+// the four are folded into one, reduced to 64 bits and to 32 by Barrett's method. The constants
+// are those powers for the reflected polynomial, bit-reflected and shifted by one as the
+// reflected multiply needs.
+constexpr size_t FoldedBlock = 16;     // the folded part of a call is a multiple of this
+constexpr size_t FoldedMinimum = 64;   // and at least the four lanes
+#if defined(__x86_64__)
+#define FOLDED_CRC_TARGET __attribute__((target("pclmul,sse4.1")))
+
+FOLDED_CRC_TARGET inline __m128i LoadLane(const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+
+// Lane a moved along by the distance whose two constants k holds, plus lane b.
+FOLDED_CRC_TARGET inline __m128i Fold(__m128i a, __m128i k, __m128i b) {
+  return _mm_xor_si128(_mm_xor_si128(_mm_clmulepi64_si128(a, k, 0x00), _mm_clmulepi64_si128(a, k, 0x11)), b);
+}
+
+// Needs FoldedCrcSupported(), and count a multiple of FoldedBlock and at least FoldedMinimum.
+FOLDED_CRC_TARGET inline uint32_t Crc32Folded(uint32_t value, const uint8_t* bytes, size_t count) {
+  const __m128i fold512 = _mm_set_epi64x(0x1C6E41596, 0x154442BD4);
+  const __m128i fold128 = _mm_set_epi64x(0x0CCAA009E, 0x1751997D0);
+  const __m128i fold64 = _mm_set_epi64x(0, 0x163CD6124);
+  const __m128i barrett = _mm_set_epi64x(0x1F7011641, 0x1DB710641);  // mu, then P
+  const __m128i low32 = _mm_setr_epi32(-1, 0, -1, 0);
+
+  __m128i x0 = _mm_xor_si128(LoadLane(bytes), _mm_cvtsi32_si128(int(value)));
+  __m128i x1 = LoadLane(bytes + 16), x2 = LoadLane(bytes + 32), x3 = LoadLane(bytes + 48);
+  bytes += 64;
+  count -= 64;
+  for (; count >= 64; bytes += 64, count -= 64) {
+    x0 = Fold(x0, fold512, LoadLane(bytes));
+    x1 = Fold(x1, fold512, LoadLane(bytes + 16));
+    x2 = Fold(x2, fold512, LoadLane(bytes + 32));
+    x3 = Fold(x3, fold512, LoadLane(bytes + 48));
+  }
+  x0 = Fold(Fold(Fold(x0, fold128, x1), fold128, x2), fold128, x3);
+  for (; count >= 16; bytes += 16, count -= 16) x0 = Fold(x0, fold128, LoadLane(bytes));
+
+  // 128 bits to 64 (adding 32 zero bits), then to 32 bits by Barrett reduction.
+  x0 = _mm_xor_si128(_mm_srli_si128(x0, 8), _mm_clmulepi64_si128(x0, fold128, 0x10));
+  x0 = _mm_xor_si128(_mm_srli_si128(x0, 4), _mm_clmulepi64_si128(_mm_and_si128(x0, low32), fold64, 0x00));
+  __m128i t = _mm_and_si128(_mm_clmulepi64_si128(_mm_and_si128(x0, low32), barrett, 0x10), low32);
+  t = _mm_clmulepi64_si128(t, barrett, 0x00);
+  return uint32_t(_mm_extract_epi32(_mm_xor_si128(x0, t), 1));
+}
+#undef FOLDED_CRC_TARGET
+
+inline bool FoldedCrcSupported() {
+  static const bool supported = __builtin_cpu_supports("pclmul") && __builtin_cpu_supports("sse4.1");
+  return supported;
+}
+#else
+inline bool FoldedCrcSupported() { return false; }
+inline uint32_t Crc32Folded(uint32_t value, const uint8_t*, size_t) { return value; }  // never called
+#endif
+
+// The CRC-32 the archive uses: folded where the processor allows, the rest sliced.
+inline uint32_t Crc32Update(uint32_t value, const uint8_t* bytes, size_t count) {
+  if (count >= FoldedMinimum && FoldedCrcSupported()) {
+    const size_t folded = count & ~(FoldedBlock - 1);
+    value = Crc32Folded(value, bytes, folded);
+    bytes += folded;
+    count -= folded;
+  }
+  return Crc32Sliced(value, bytes, count);
 }
 
 // Each byte is added, then the sum is rotated left by one bit within 16 bits.
