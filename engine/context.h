@@ -144,6 +144,10 @@ struct DecoderState {
   HuffmanTable DistanceTable;
   HuffmanTable RepeatTable;
   HuffmanTable AudioTables[MaxAudioChannels];
+  // The LZ tables' lookups as whole pieces of a step, built with them (see lz_decoder.cpp).
+  uint32_t MainPieces[1u << FastCodeBits];
+  uint32_t DistancePieces[1u << FastCodeBits];
+  uint32_t RepeatPieces[1u << FastCodeBits];
 };
 
 struct ExtractContext {
