@@ -27,6 +27,9 @@ static_assert(CarriedBytes < InputBufferSize && (CarriedBytes & (CarriedBytes - 
               "a refill position is the old one modulo the carried bytes");
 constexpr uint32_t FlushMargin = 270;
 constexpr uint32_t StoredChunkSize = 32768;
+// Verifying a stored entry without output, nothing but the check sees the pieces: they are read
+// in larger chunks, which the page cache delivers faster and which still stay in the cache.
+constexpr uint32_t VerifyChunkSize = 256 * 1024;
 constexpr uint32_t MaxAlphabet = MainSymbols;  // the largest table: literals, repeats, switch, lengths
 constexpr uint32_t LengthListSize = AudioTableLengths;
 constexpr uint32_t FastCodeBits = 11;  // codes this short are found by one table lookup
