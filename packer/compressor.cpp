@@ -12,29 +12,50 @@ namespace packer {
 namespace {
 
 constexpr uint32_t HashBits = 18;
+constexpr uint32_t TripleHashBits = 16;
 constexpr uint32_t DefaultLiteralCost = 8;
 constexpr uint32_t DefaultSymbolCost = 8;
 constexpr uint32_t UnusedSymbolCost = 14;  // a symbol the tables in force cannot code
+// How far back the chain search looks for the start of an earlier run; a longer run is passed
+// in steps of this.
+constexpr uint64_t RunScan = 4 * MaxMatchLength;
+// A 3-byte match farther back than this costs more in distance bits than its literals do.
+constexpr uint32_t FarthestTriple = 0x2000;
+
+// The longest match without a far-distance bonus: searching on for one that the bonus makes
+// longer costs, in a long run of one byte, a walk through the whole run.
+constexpr uint32_t NearMatchLength = MatchLength(MaxLengthCode, 1);
 
 // From fast to small. Level 1 still looks a byte ahead for short matches and follows a few
 // links: without that, text comes out as so many literals and short matches that it decodes more
 // slowly than inflate, and a payload is decoded far more often than it is packed.
 constexpr LevelParams Levels[] = {
-    {16, 24, 8, 65536},
-    {32, 64, 24, 32768},
-    {64, 96, 32, 32768},
-    {256, 160, 128, 65536},
-    {1024, MaxMatchLength, MaxMatchLength, 65536},
+    {8, 16, 24, 8, 65536},
+    {16, 24, 64, 24, 32768},
+    {32, 32, 128, 32, 32768},
+    {128, 64, 192, 128, 65536},
+    {512, 128, NearMatchLength, MaxMatchLength, 65536},
 };
 
 // Tables hold positions + 1 in 32 bits (0 for none). A position that wrapped around 4 GiB reads
 // as some other distance, which is still checked against the bytes like any candidate.
 uint32_t StoredDistance(uint64_t position, uint32_t stored) { return uint32_t(position) + 1 - stored; }
 
-uint32_t Hash3(const uint8_t* p) {
-  const uint32_t value = uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16;
-  return (value * 2654435761u) >> (32 - HashBits);
+uint32_t Load32(const uint8_t* p) {
+  uint32_t value;
+  std::memcpy(&value, p, sizeof value);
+  return value;
 }
+
+uint64_t Load64(const uint8_t* p) {
+  uint64_t value;
+  std::memcpy(&value, p, sizeof value);
+  return value;
+}
+
+uint32_t Hash4(const uint8_t* p) { return (Load32(p) * 2654435761u) >> (32 - HashBits); }
+
+uint32_t Hash3(const uint8_t* p) { return ((Load32(p) << 8) * 2654435761u) >> (32 - TripleHashBits); }
 
 }  // namespace
 
@@ -46,6 +67,7 @@ Compressor::Compressor(int level)
     : params_(ParamsOfLevel(level)),
       head_(size_t(1) << HashBits),
       chain_(WindowSize),
+      lastTriple_(size_t(1) << TripleHashBits),
       lastPair_(size_t(1) << 16) {
   UpdateCostModel();
 }
@@ -53,8 +75,11 @@ Compressor::Compressor(int level)
 Compressor::~Compressor() = default;
 
 // Keeps at least the WindowSize bytes before the new entry, and moves them only once the buffer
-// has grown well past that, so appending costs little per entry.
+// has grown well past that, so appending costs little per entry. The stream carries four zero
+// bytes behind its end, so that a hash may load four bytes at any position with three in it.
 void Compressor::AppendToStream(const uint8_t* data, uint64_t size) {
+  constexpr size_t Tail = 4;
+  if (!stream_.empty()) stream_.resize(stream_.size() - Tail);
   const uint64_t held = streamEnd_ - streamBase_;
   if (held > 3 * uint64_t(WindowSize)) {
     const uint64_t drop = held - WindowSize;
@@ -62,19 +87,25 @@ void Compressor::AppendToStream(const uint8_t* data, uint64_t size) {
     streamBase_ += drop;
   }
   stream_.insert(stream_.end(), data, data + size);
+  stream_.resize(stream_.size() + Tail);
   streamEnd_ += size;
 }
 
-// Every position whose three bytes are in the stream enters the chains, in stream order.
+// Every position whose three bytes are in the stream enters the tables, in stream order; the
+// chains take those whose four bytes are.
 void Compressor::InsertHashes(uint64_t end) {
   const uint64_t limit = std::min(end, streamEnd_ >= 2 ? streamEnd_ - 2 : 0);
   for (uint64_t position = hashedUpTo_; position < limit; ++position) {
     const uint8_t* p = &stream_[position - streamBase_];
-    uint32_t& first = head_[Hash3(p)];
-    const uint32_t distance = first ? StoredDistance(position, first) : 0;
-    chain_[position & WindowMask] = distance <= WindowSize ? distance : 0;
-    first = uint32_t(position + 1);
-    lastPair_[uint32_t(p[0]) << 8 | p[1]] = uint32_t(position + 1);
+    const auto stored = uint32_t(position + 1);
+    if (position + 3 < streamEnd_) {
+      uint32_t& first = head_[Hash4(p)];
+      const uint32_t distance = first ? StoredDistance(position, first) : 0;
+      chain_[position & WindowMask] = distance <= WindowSize ? distance : 0;
+      first = stored;
+    }
+    lastTriple_[Hash3(p)] = stored;
+    lastPair_[uint32_t(p[0]) << 8 | p[1]] = stored;
   }
   hashedUpTo_ = std::max(hashedUpTo_, limit);
 }
@@ -83,15 +114,37 @@ uint32_t Compressor::MatchLengthAt(uint64_t position, uint32_t distance, uint32_
   const uint8_t* here = &stream_[position - streamBase_];
   const uint8_t* there = here - distance;
   uint32_t length = 0;
+  for (; length + 8 <= limit; length += 8) {
+    const uint64_t differ = Load64(here + length) ^ Load64(there + length);
+    if (differ != 0) return length + uint32_t(__builtin_ctzll(differ)) / 8;
+  }
   while (length < limit && here[length] == there[length]) ++length;
   return length;
 }
 
-int32_t Compressor::LiteralCost(uint64_t position, uint32_t length) const {
+// How many bytes from position on (up to limit) equal the byte at position.
+uint32_t Compressor::RunLength(uint64_t position, uint32_t limit) const {
   const uint8_t* p = &stream_[position - streamBase_];
-  int32_t cost = 0;
-  for (uint32_t i = 0; i < length; ++i) cost += mainCost_[p[i]];
-  return cost;
+  uint32_t length = 1;
+  while (length < limit && p[length] == p[0]) ++length;
+  return length;
+}
+
+// The first position, not before floor, of the run of equal bytes that position lies in.
+uint64_t Compressor::RunStart(uint64_t position, uint64_t floor) const {
+  const uint8_t* p = &stream_[position - streamBase_];
+  uint64_t back = 0;
+  while (position - back > floor && p[-std::ptrdiff_t(back) - 1] == p[0]) ++back;
+  return position - back;
+}
+
+int32_t Compressor::LiteralCost(uint64_t position, uint32_t length) {
+  const uint64_t last = position + length - costBase_;
+  while (costSums_.size() <= last) {
+    const uint64_t at = costBase_ + costSums_.size() - 1;
+    costSums_.push_back(costSums_.back() + mainCost_[stream_[at - streamBase_]]);
+  }
+  return int32_t(costSums_[last] - costSums_[position - costBase_]);
 }
 
 uint32_t Compressor::TokenCost(const Token& token) const {
@@ -111,16 +164,65 @@ uint32_t Compressor::TokenCost(const Token& token) const {
 
 // A candidate replaces the best one when it saves more bits against coding its bytes as literals.
 void Compressor::Consider(Match& best, uint64_t position, uint32_t length, uint32_t distance,
-                          uint16_t symbol, uint16_t lengthCode) const {
+                          uint16_t symbol, uint16_t lengthCode) {
   const Token token{symbol, lengthCode, distance};
   const int32_t gain = LiteralCost(position, length) - int32_t(TokenCost(token));
   if (gain > best.gain) best = {length, distance, symbol, lengthCode, gain};
 }
 
+// The longest matches of the hash chain, nearest first, each tried only when it is longer than
+// the longest so far. Inside a run of one byte the chain holds every position of every earlier
+// run; of each such run only the position whose remaining run equals this one's can match
+// further (those with more give this run's length, those with less their own), so the search
+// tries that one and goes on from the run's start.
+void Compressor::SearchChain(Match& best, uint64_t position, uint32_t available, uint64_t reach) {
+  const uint8_t* p = &stream_[position - streamBase_];
+  const uint32_t first = head_[Hash4(p)];
+  uint64_t distance = first ? StoredDistance(position, first) : 0;
+  uint32_t longest = std::max(best.length, MatchMinLength);
+  if (longest >= std::min(available, params_.niceLength)) return;
+  const uint32_t run = Load32(p) == p[0] * 0x01010101u ? RunLength(position, available) : 0;
+  uint32_t links = longest >= params_.goodLength ? params_.chainLimit / 4 : params_.chainLimit;
+  for (; distance != 0 && distance <= reach && links > 0; --links) {
+    uint64_t candidate = position - distance;
+    uint64_t next = candidate;  // the chain goes on from here
+    if (run != 0 && chain_[candidate & WindowMask] == 1) {
+      // Inside an earlier run: take the position with this run's remainder, when the run has it.
+      const uint64_t start = RunStart(candidate, std::max(position - reach, candidate - std::min(candidate, RunScan)));
+      const uint64_t end = candidate + RunLength(candidate, uint32_t(position - candidate));
+      next = start;
+      if (end - start < run) {
+        candidate = start;
+      } else {
+        candidate = end - run;
+      }
+    }
+    const uint64_t d = position - candidate;
+    const uint32_t shortest = MatchLength(0, uint32_t(d));
+    const uint32_t limit = std::min(available, MatchLength(MaxLengthCode, uint32_t(d)));
+    // Only a longer match can be better than the ones nearer by.
+    if (longest < limit && p[longest] == p[std::ptrdiff_t(longest) - std::ptrdiff_t(d)]) {
+      const uint32_t length = MatchLengthAt(position, uint32_t(d), limit);
+      if (length > longest) {
+        if (length >= shortest) {
+          const uint32_t code = length - shortest;
+          Consider(best, position, length, uint32_t(d), uint16_t(MatchSymbol + LengthSlot(code)), uint16_t(code));
+        }
+        if (longest < params_.goodLength && length >= params_.goodLength) links /= 4;
+        longest = length;
+        if (longest >= params_.niceLength || length >= limit) break;
+      }
+    }
+    const uint32_t step = chain_[next & WindowMask];
+    if (step == 0) break;
+    distance = position - next + step;
+  }
+}
+
 // Candidates in the decoder's symbol kinds: the last match repeated (256), the four recent
-// distances (257..260), a short match (261..268) and the longest matches of the hash chain
-// (270..297). Each length is held to what its symbol can carry at that distance.
-Compressor::Match Compressor::FindBestMatch(uint64_t position, uint64_t end) const {
+// distances (257..260), a short match (261..268), a 3-byte match and the longest matches of the
+// hash chain (270..297). Each length is held to what its symbol can carry at that distance.
+Compressor::Match Compressor::FindBestMatch(uint64_t position, uint64_t end) {
   Match best;
   const uint32_t available = uint32_t(std::min<uint64_t>(end - position, MaxMatchLength));
   const uint64_t reach = std::min<uint64_t>(position - validStart_, WindowSize);
@@ -152,29 +254,18 @@ Compressor::Match Compressor::FindBestMatch(uint64_t position, uint64_t end) con
   }
 
   if (available < MatchMinLength) return best;
-  const uint32_t first = head_[Hash3(p)];
-  uint64_t distance = first ? StoredDistance(position, first) : 0;
-  uint32_t longest = std::max(best.length, MatchMinLength - 1);
-  for (uint32_t links = params_.chainLimit; distance != 0 && distance <= reach && links > 0; --links) {
-    const uint32_t shortest = MatchLength(0, uint32_t(distance));
-    const uint32_t limit = std::min(available, MatchLength(MaxLengthCode, uint32_t(distance)));
-    // Only a longer match can be better than the ones nearer by.
-    if (longest < limit && p[longest] == p[std::ptrdiff_t(longest) - std::ptrdiff_t(distance)]) {
-      const uint32_t length = MatchLengthAt(position, uint32_t(distance), limit);
-      if (length > longest) {
-        if (length >= shortest) {
-          const uint32_t code = length - shortest;
-          Consider(best, position, length, uint32_t(distance),
-                   uint16_t(MatchSymbol + LengthSlot(code)), uint16_t(code));
-        }
-        longest = length;
-        if (longest >= params_.niceLength || length >= limit) break;
+  const uint32_t triple = lastTriple_[Hash3(p)];
+  if (triple != 0) {
+    const uint32_t distance = StoredDistance(position, triple);
+    if (distance != 0 && distance <= std::min<uint64_t>(reach, FarthestTriple)) {
+      const uint32_t length = MatchLengthAt(position, distance, std::min(available, MatchLength(MaxLengthCode, distance)));
+      if (length >= MatchMinLength) {
+        const uint32_t code = length - MatchLength(0, distance);
+        Consider(best, position, length, distance, uint16_t(MatchSymbol + LengthSlot(code)), uint16_t(code));
       }
     }
-    const uint32_t step = chain_[(position - distance) & WindowMask];
-    if (step == 0) break;
-    distance += step;
   }
+  if (available > MatchMinLength) SearchChain(best, position, available, reach);
   return best;
 }
 
@@ -189,6 +280,8 @@ void Compressor::TakeMatch(const Match& match) {
 // Chooses tokens from position on until the block is full or the entry ends. With lazy matching a
 // match is put off by one byte when the match found there saves more.
 void Compressor::ParseBlock(uint64_t& position, uint64_t end, std::vector<Token>& tokens) {
+  costBase_ = position;
+  costSums_.assign(1, 0);
   Match pending = FindBestMatch(position, end);
   while (position < end && tokens.size() < params_.blockTokens) {
     Match match = pending;
