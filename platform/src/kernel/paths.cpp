@@ -69,7 +69,7 @@ std::string HostPath(const char* windowsPath) {
     base = letter == 'z' ? "/" : PrefixRoot() + "/drive_" + letter + "/";
     rest = path.substr(2);
   } else if (!path.empty() && IsSeparator(path[0])) {
-    base = "/";
+    base = '/';  // not "/": g++ 12 at -O3 takes that assignment for an overlapping copy
     rest = path;
   } else {
     rest = path;
