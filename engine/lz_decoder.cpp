@@ -3,9 +3,10 @@
 // and their tables built, but never decoded: what follows them is still decoded as LZ symbols,
 // so such an entry fails its check.
 //
-// The symbol loop keeps the bit position, window position and match history in locals and copies
-// matches a word at a time where that cannot change a byte; CopyMatch is the plain byte-by-byte
-// copy that the loop must agree with.
+// The symbol loop keeps its input in a word-sized bit buffer and the window position and match
+// history in locals, takes each step's pieces whole from lookups built with the tables, and copies
+// matches in chunks where that cannot change a byte; DecodeSymbol and CopyMatch are the plain
+// steps it must agree with.
 #include <algorithm>
 #include <cstring>
 
