@@ -34,7 +34,8 @@ int main(int argc, char** argv) {
       SocketRequest request{19, {v}};
       return static_cast<uint32_t>(ZELNET(&request));
     });
-    const double directly = NanosecondsPerCall(iterations, [&](uint32_t v) { return static_cast<uint32_t>(direct(v)); });
+    const double directly =
+        NanosecondsPerCall(iterations, [&](uint32_t v) { return static_cast<uint32_t>(direct(v)); });
     std::printf("round %d: ZELNET code 19 %.2f ns/call, htonl directly %.2f ns/call, dispatch overhead %.2f ns\n",
                 round + 1, viaZelnet, directly, viaZelnet - directly);
   }

@@ -78,7 +78,8 @@ std::vector<std::string> CommandLines(const std::string& command) {
 // The manual and info pages of the required packages, each file once, in path order.
 Bytes TextCorpus() {
   std::vector<fs::path> files;
-  for (const std::string& package : CommandLines("dpkg-query -W -f='${Priority} ${Package}\\n' | sed -n 's/^required //p'")) {
+  for (const std::string& package :
+       CommandLines("dpkg-query -W -f='${Priority} ${Package}\\n' | sed -n 's/^required //p'")) {
     for (const std::string& file : CommandLines("dpkg -L '" + package + "'")) {
       const bool document = file.starts_with("/usr/share/man/") || file.starts_with("/usr/share/info/");
       if (document && fs::is_regular_file(fs::symlink_status(file))) files.emplace_back(file);
@@ -300,16 +301,17 @@ void PrintCorpus(const ProgramRunner& runner, const char* name, const std::strin
   size_t deflatedSize = 0;
   std::vector<Contender> packers = {
       {"zlib 9", [&] { zlib9 = ZlibGzip(data, 9); }},
-      {"libdeflate 12", [&] {
-         deflatedSize = libdeflate_gzip_compress(compressor, data.data(), data.size(), deflated.data(), deflated.size());
+      {"libdeflate 12",
+       [&] {
+         deflatedSize =
+             libdeflate_gzip_compress(compressor, data.data(), data.size(), deflated.data(), deflated.size());
        }},
   };
   std::vector<size_t> ourSizes(packer::SmallestLevel + 1);
   for (int level = packer::FastestLevel; level <= packer::SmallestLevel; ++level) {
     const fs::path archive = folder / (std::string(name) + std::to_string(level) + ".rar");
-    packers.push_back({"ours " + std::to_string(level), [&, level, archive] {
-                         ourSizes[level] = PackArchive(data, Level(level), archive);
-                       }});
+    packers.push_back({"ours " + std::to_string(level),
+                       [&, level, archive] { ourSizes[level] = PackArchive(data, Level(level), archive); }});
   }
   Race(packers, PackRounds);
   libdeflate_free_compressor(compressor);
@@ -349,8 +351,8 @@ void PrintCorpus(const ProgramRunner& runner, const char* name, const std::strin
     char peakText[24] = "-";
     if (peak >= 0) std::snprintf(peakText, sizeof peakText, "%ld", peak);
     std::printf("  %-14s %10zu %8.3f %9.2f %10.1f %10.2f %8s\n", codec.c_str(), packed,
-                double(packed) / double(zlib9.size()), MegabytesPerSecond(data.size(), Seconds(packers, codec)),
-                unpack, unpack / libdeflate, peakText);
+                double(packed) / double(zlib9.size()), MegabytesPerSecond(data.size(), Seconds(packers, codec)), unpack,
+                unpack / libdeflate, peakText);
   };
   row("zlib 9", zlib9.size(), -1);
   row("libdeflate 12", deflatedSize, -1);
@@ -362,7 +364,8 @@ void PrintCorpus(const ProgramRunner& runner, const char* name, const std::strin
   const auto ratio = [&](const std::vector<Contender>& race, const char* ours, const char* anchor) {
     return Seconds(race, anchor) / Seconds(race, ours);
   };
-  std::printf("  decode speed, ours 5 / libdeflate 12: %.2f   (goal >= 0.7)\n", ratio(decoders, "ours 5", "libdeflate 12"));
+  std::printf("  decode speed, ours 5 / libdeflate 12: %.2f   (goal >= 0.7)\n",
+              ratio(decoders, "ours 5", "libdeflate 12"));
   std::printf("  decode speed, ours 5 / zlib inflate:  %.2f   (held above 1)\n", ratio(decoders, "ours 5", "zlib 9"));
   std::printf("  pack speed, ours 3 / zlib -9:         %.2f   (goal >= 1.0)\n", ratio(packers, "ours 3", "zlib 9"));
   std::printf("  pack speed, ours 5 / zlib -9:         %.2f   (goal >= 0.35)\n", ratio(packers, "ours 5", "zlib 9"));

@@ -86,7 +86,8 @@ void StoredVerify(benchmark::State& state) {
   ExtractOptions verify;
   verify.VerifyDiscarded = true;
   for (auto _ : state)
-    if (ExtractArchiveWith(path.c_str(), Discard, nullptr, verify) != ResultOk) state.SkipWithError("verification failed");
+    if (ExtractArchiveWith(path.c_str(), Discard, nullptr, verify) != ResultOk)
+      state.SkipWithError("verification failed");
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(EntrySize));
 }
 BENCHMARK(StoredVerify)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -46,7 +46,8 @@ constexpr Assignment kAssignments[] = {
     {15, [](Request r) -> int32_t { return ioctlsocket(Socket(r, 1), Int(r, 2), Address<u_long>(r, 3)); }},
     {16, [](Request r) -> int32_t { return getpeername(Socket(r, 1), Address<sockaddr>(r, 2), Address<int>(r, 3)); }},
     {17, [](Request r) -> int32_t { return getsockname(Socket(r, 1), Address<sockaddr>(r, 2), Address<int>(r, 3)); }},
-    {18, [](Request r) -> int32_t {
+    {18,
+     [](Request r) -> int32_t {
        return getsockopt(Socket(r, 1), Int(r, 2), Int(r, 3), Address<char>(r, 4), Address<int>(r, 5));
      }},
     {19, [](Request r) -> int32_t { return htonl(Slot(r, 1)); }},
@@ -57,31 +58,37 @@ constexpr Assignment kAssignments[] = {
     {24, [](Request r) -> int32_t { return ntohl(Slot(r, 1)); }},
     {25, [](Request r) -> int32_t { return ntohs(Low16(r, 1)); }},
     {26, [](Request r) -> int32_t { return recv(Socket(r, 1), Address<char>(r, 2), Int(r, 3), Int(r, 4)); }},
-    {27, [](Request r) -> int32_t {
+    {27,
+     [](Request r) -> int32_t {
        return recvfrom(Socket(r, 1), Address<char>(r, 2), Int(r, 3), Int(r, 4), Address<sockaddr>(r, 5),
                        Address<int>(r, 6));
      }},
-    {28, [](Request r) -> int32_t {
+    {28,
+     [](Request r) -> int32_t {
        return select(Int(r, 1), Address<fd_set>(r, 2), Address<fd_set>(r, 3), Address<fd_set>(r, 4),
                      Address<const timeval>(r, 5));
      }},
     {29, [](Request r) -> int32_t { return send(Socket(r, 1), Address<const char>(r, 2), Int(r, 3), Int(r, 4)); }},
-    {30, [](Request r) -> int32_t {
+    {30,
+     [](Request r) -> int32_t {
        return sendto(Socket(r, 1), Address<const char>(r, 2), Int(r, 3), Int(r, 4), Address<const sockaddr>(r, 5),
                      Int(r, 6));
      }},
-    {31, [](Request r) -> int32_t {
+    {31,
+     [](Request r) -> int32_t {
        return setsockopt(Socket(r, 1), Int(r, 2), Int(r, 3), Address<const char>(r, 4), Int(r, 5));
      }},
     {32, [](Request r) -> int32_t { return shutdown(Socket(r, 1), Int(r, 2)); }},
     {33, [](Request r) -> int32_t { return socket(Int(r, 1), Int(r, 2), Int(r, 3)); }},
-    {34, [](Request r) -> int32_t {
+    {34,
+     [](Request r) -> int32_t {
        return AddressResult(gethostbyaddr(Address<const char>(r, 1), Int(r, 2), Int(r, 3)));
      }},
     {35, [](Request r) -> int32_t { return AddressResult(gethostbyname(Address<const char>(r, 1))); }},
     {36, [](Request r) -> int32_t { return gethostname(Address<char>(r, 1), Int(r, 2)); }},
     {37, [](Request r) -> int32_t { return AddressResult(getservbyport(Int(r, 1), Address<const char>(r, 2))); }},
-    {38, [](Request r) -> int32_t {
+    {38,
+     [](Request r) -> int32_t {
        return AddressResult(getservbyname(Address<const char>(r, 1), Address<const char>(r, 2)));
      }},
     {39, [](Request r) -> int32_t { return AddressResult(getprotobynumber(Int(r, 1))); }},
@@ -92,7 +99,8 @@ constexpr Assignment kAssignments[] = {
     {53, [](Request) -> int32_t { return WSAIsBlocking(); }},
     {54, [](Request) -> int32_t { return WSACancelBlockingCall(); }},
     {55, [](Request r) -> int32_t { return __WSAFDIsSet(Socket(r, 1), Address<fd_set>(r, 2)); }},
-    {56, [](Request r) -> int32_t {
+    {56,
+     [](Request r) -> int32_t {
        WSASetLastError(Int(r, 1));
        return 0;
      }},

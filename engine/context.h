@@ -40,7 +40,7 @@ enum ArchiveFormat : int { FormatUnknown = 0, OldFormat = 1, NewFormat = 2 };
 
 constexpr uint32_t IncludeSubBlocks = 0x8000;  // FindBlock stops at sub-blocks too
 
-// Growable zero-filled buffer for entries extracted into memory. Grows in fixed steps and is
+// Growable zero-filled buffer for entries extracted into memory. Grows geometrically and is
 // reused from one memory entry to the next.
 class MemorySink {
  public:
@@ -87,6 +87,7 @@ struct ArchiveState {
   int BlockStart;         // file offset of the block being read
   int NextBlock;          // file offset of the block after it
   uint8_t LastBlockType;  // type of the block at which FindBlock stopped
+  bool CutShort;          // the file ends inside a block: the archive is damaged, not at its end
 };
 
 // The header of the block being read, as read: a file header's fields. Of any other block only
@@ -113,6 +114,7 @@ struct EntryState {
   MemorySink* MemoryOutput;
   bool SkipEntry;      // decoded without output and without check
   bool StreamStopped;  // the guard ended its damaged stream: the entry fails its check
+  uint32_t Delivered;  // bytes the output accepted; an entry passes only with all of them
   int32_t PackedLeft;
   int32_t RemainingOutput;
   uint32_t EntryCheck;
@@ -122,9 +124,9 @@ struct EntryState {
 // the entry before it left.
 struct DecoderState {
   uint8_t InputBuffer[InputBufferSize + InputSlack];  // the slack never holds stream bytes
-  uint32_t InputPos;  // byte that holds the next unread bit
-  uint32_t InputBit;  // bits of that byte already consumed, from its top
-  uint32_t InputEnd;  // bytes at the buffer's start that hold the entry's packed data
+  uint32_t InputPos;                                  // byte that holds the next unread bit
+  uint32_t InputBit;                                  // bits of that byte already consumed, from its top
+  uint32_t InputEnd;                                  // bytes at the buffer's start that hold the entry's packed data
 
   uint8_t* Window;
   uint32_t WindowPos;

@@ -2,6 +2,7 @@
 // nowhere as the caller's callback decides, verified, and given its time and attributes.
 #include <windows.h>
 
+#include <cerrno>
 #include <cstring>
 
 #include "engine/context.h"
@@ -23,34 +24,72 @@ Output ChooseOutput(const char* name) {
   return Output::File;
 }
 
-// A stream the decoder's guard stopped fails even if its short output happened to match.
+// An entry passes only with all its bytes: a stream the decoder's guard stopped, or data that
+// ends early, fails even if its short output happened to match.
 bool CheckPassed(const ExtractContext& context) {
   const EntryState& entry = context.Entry;
-  if (entry.StreamStopped) return false;
+  if (entry.StreamStopped || entry.Delivered != context.Block.UnpackedSize) return false;
   if (context.Archive.Format == OldFormat) return entry.EntryCheck == context.Block.EntryCrc;
   return entry.EntryCheck == ~context.Block.EntryCrc;
 }
 
-// The written file takes the archived time, read as local time, as its last-write time; the
-// attributes are set even when the time could not be.
-void SetTimeAndAttributes(const ExtractContext& context, const char* path) {
-  HANDLE file = CreateFileA(path, GENERIC_WRITE, FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file != INVALID_HANDLE_VALUE) {
-    FILETIME created, accessed, written, local;
-    if (GetFileTime(file, &created, &accessed, &written) &&
-        DosDateTimeToFileTime(HIWORD(context.Block.EntryTime), LOWORD(context.Block.EntryTime), &local) &&
-        LocalFileTimeToFileTime(&local, &written))
-      SetFileTime(file, &created, &accessed, &written);
-    CloseHandle(file);
+// The written file takes the archived time, read as local time, as its last-write time.
+void SetEntryTime(const ExtractContext& context, const char* path) {
+  HANDLE file =
+      CreateFileA(path, GENERIC_WRITE, FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return;
+  FILETIME created, accessed, written, local;
+  if (GetFileTime(file, &created, &accessed, &written) &&
+      DosDateTimeToFileTime(HIWORD(context.Block.EntryTime), LOWORD(context.Block.EntryTime), &local) &&
+      LocalFileTimeToFileTime(&local, &written))
+    SetFileTime(file, &created, &accessed, &written);
+  CloseHandle(file);
+}
+
+// A file entry is written under a pending name in its path's folder, "~" and four hexadecimal
+// digits and ".tmp", created anew so that no file of that name is ever overwritten. Only a
+// verified entry is renamed to its path, so a failed entry leaves what was there before, and an
+// interrupted run at most a file whose name says that it is temporary. The pending name is short
+// so that it fits wherever the entry's own name fits.
+constexpr char PendingPattern[] = "~0000.tmp";
+constexpr uint32_t PendingDigits = 4;
+constexpr uint32_t PendingTries = 1u << (4 * PendingDigits);
+using PendingName = char[NameCapacity + sizeof PendingPattern - 1];
+
+FILE* CreatePending(const char* path, PendingName& pending) {
+  constexpr char Hex[] = "0123456789ABCDEF";
+  size_t folder = std::strlen(path);
+  while (folder > 0 && !IsPathSeparator(path[folder - 1])) folder--;
+  std::memcpy(pending, path, folder);
+  std::memcpy(pending + folder, PendingPattern, sizeof PendingPattern);
+  char* const digits = pending + folder + 1;
+  for (uint32_t number = 0; number < PendingTries; number++) {
+    for (uint32_t i = 0; i < PendingDigits; i++) digits[i] = Hex[(number >> (4 * (PendingDigits - 1 - i))) & 0xF];
+    FILE* file = OpenShared(pending, "w+bx", _SH_DENYNO);
+    if (file != nullptr || errno != EEXIST) return file;
+  }
+  return nullptr;
+}
+
+// Puts the verified pending file in the place of the entry's path, replacing a file there.
+int CommitPending(const ExtractContext& context, const char* pending, const char* path) {
+  SetEntryTime(context, pending);
+  if (!MoveFileExA(pending, path, MOVEFILE_REPLACE_EXISTING)) {
+    const DWORD error = GetLastError();
+    _unlink(pending);
+    return error == ERROR_SHARING_VIOLATION ? ResultOutputInUse : ResultCreateFailed;
   }
   SetFileAttributesA(path, context.Block.Attributes);
+  return ResultOk;
 }
 
 void SeekToEntryData(ExtractContext& context) {
   SeekStream(context.Archive.ArchiveFile, long(context.Archive.NextBlock) - long(context.Block.PackedSize), SEEK_SET);
 }
 
-void SeekToNextBlock(ExtractContext& context) { SeekStream(context.Archive.ArchiveFile, context.Archive.NextBlock, SEEK_SET); }
+void SeekToNextBlock(ExtractContext& context) {
+  SeekStream(context.Archive.ArchiveFile, context.Archive.NextBlock, SEEK_SET);
+}
 
 struct EntryOutcome {
   int result;
@@ -79,16 +118,18 @@ EntryOutcome ProcessEntry(ExtractContext& context, MemorySink& sink, char (&name
   }
 
   const Output output = ChooseOutput(name);
+  PendingName pending;
   if (output == Output::Memory) {
     entry.MemoryOutput = &sink;
     sink.Reset();
   } else if (output == Output::File) {
-    entry.OutputFile = OpenShared(name, "w+b", _SH_DENYNO);
+    entry.OutputFile = CreatePending(name, pending);
     if (entry.OutputFile == nullptr) return {ResultCreateFailed, true};
   }
   const bool verifyDiscarded = context.Options != nullptr && context.Options->VerifyDiscarded;
   entry.EntryCheck = context.Archive.Format == OldFormat ? 0 : NewFormatCheckStart;
   entry.StreamStopped = false;
+  entry.Delivered = 0;
   entry.PackedLeft = int32_t(block.PackedSize);
   entry.RemainingOutput = int32_t(block.UnpackedSize);
   entry.SkipEntry = output == Output::None && !verifyDiscarded;
@@ -107,7 +148,7 @@ EntryOutcome ProcessEntry(ExtractContext& context, MemorySink& sink, char (&name
     entry.OutputFile = nullptr;
   }
   if (failed) {
-    if (output == Output::File) _unlink(name);
+    if (output == Output::File) _unlink(pending);
     return {ResultDamaged, true};
   }
 
@@ -121,7 +162,7 @@ EntryOutcome ProcessEntry(ExtractContext& context, MemorySink& sink, char (&name
     entry.MemoryOutput = nullptr;
     if (context.Callback(name, sink.Data, block.UnpackedSize, context.UserParam) != 0) return {result, true};
   } else if (output == Output::File) {
-    SetTimeAndAttributes(context, name);
+    if (const int committed = CommitPending(context, pending, name); committed != ResultOk) return {committed, true};
   }
   return {result, result != ResultOk};
 }
@@ -164,7 +205,10 @@ int RunExtraction(ExtractContext& context) {
   int result = ResultOk;
   bool firstEntry = true;
   while (result == ResultOk) {
-    if (FindBlock(context, FileHeaderType | IncludeSubBlocks) == 0) break;
+    if (FindBlock(context, FileHeaderType | IncludeSubBlocks) == 0) {
+      if (context.Archive.CutShort) result = ResultDamaged;
+      break;
+    }
     if (context.Archive.LastBlockType == SubBlockType) {
       SeekToNextBlock(context);
       continue;
@@ -208,7 +252,8 @@ int CopyStored(ExtractContext& context) {
 
 }  // namespace engine
 
-int ExtractArchiveWith(const char* archivePath, EntryCallback callback, void* userParam, const ExtractOptions& options) {
+int ExtractArchiveWith(const char* archivePath, EntryCallback callback, void* userParam,
+                       const ExtractOptions& options) {
   using namespace engine;
   auto* context = static_cast<ExtractContext*>(AllocZeroed(sizeof(ExtractContext)));
   if (context == nullptr) return ResultNoContext;

@@ -17,11 +17,12 @@ enum ExtractResult : int {
   ResultOk = 0,             // end of the archive reached, or the callback ended the walk
   ResultNoContext = 1,      // no memory for the extraction context
   ResultNoArchive = 2,      // cannot open, no archive found, or it continues a previous volume
-  ResultDamaged = 3,        // a delivered entry failed its check
+  ResultDamaged = 3,        // a delivered entry failed its check, or the file ends inside a block
   ResultEntryTooLarge = 4,  // an entry's packed or unpacked size is 2^31 bytes or more
   ResultNoEntryMemory = 8,  // no memory to hold an entry extracted into memory
   ResultNoWindow = 9,       // no memory for the decoder window
   ResultCreateFailed = -5,  // an output file cannot be created
+  ResultOutputInUse = -6,   // an output file cannot take the place of one that another opener holds
   ResultNoCopyBuffer = -1,  // no memory for the stored-copy buffer
 };
 
@@ -45,8 +46,8 @@ struct EntryInfo {
   uint32_t Attributes;
   uint32_t PackedSize;
   uint32_t UnpackedSize;
-  uint32_t Crc;        // CRC-32, or the 16-bit checksum when OldChecksum is set
-  uint32_t Time;       // MS-DOS time in the low 16 bits, date in the high 16 bits
+  uint32_t Crc;   // CRC-32, or the 16-bit checksum when OldChecksum is set
+  uint32_t Time;  // MS-DOS time in the low 16 bits, date in the high 16 bits
   uint16_t Flags;
   uint8_t HostSystem;
   uint8_t UnpackVersion;
@@ -58,7 +59,8 @@ struct EntryInfo {
 using ListCallback = int (*)(const EntryInfo& entry, void* userParam);
 
 // Walks the entries' headers in archive order without decoding anything. Results: ResultOk,
-// ResultNoContext, ResultNoArchive, ResultEntryTooLarge (after that entry was reported).
+// ResultNoContext, ResultNoArchive, ResultEntryTooLarge (after that entry was reported),
+// ResultDamaged when the file ends inside a block (after the entries before it were reported).
 int ListArchive(const char* archivePath, ListCallback callback, void* userParam);
 
 // Finds the archive in a file as every walk does: at the file's start, or by the scan of the

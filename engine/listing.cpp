@@ -15,15 +15,23 @@ int ListEntries(ExtractContext& context, ListCallback callback, void* userParam)
       NormalizeAttributes(context);
       if (firstEntry && (block.BlockFlags & ContinuedFromPrevious) != 0) return ResultNoArchive;
       firstEntry = false;
-      const EntryInfo entry{context.Entry.EntryName, block.Attributes,    block.PackedSize, block.UnpackedSize,
-                            block.EntryCrc,          block.EntryTime,     block.BlockFlags, block.HostSystem,
-                            block.UnpackVersion,     block.PackMethod,    context.Archive.Format == OldFormat};
+      const EntryInfo entry{context.Entry.EntryName,
+                            block.Attributes,
+                            block.PackedSize,
+                            block.UnpackedSize,
+                            block.EntryCrc,
+                            block.EntryTime,
+                            block.BlockFlags,
+                            block.HostSystem,
+                            block.UnpackVersion,
+                            block.PackMethod,
+                            context.Archive.Format == OldFormat};
       if (callback(entry, userParam) != 0) return ResultOk;
       if (!EntryInRange(context)) return ResultEntryTooLarge;
     }
     SeekStream(context.Archive.ArchiveFile, context.Archive.NextBlock, SEEK_SET);
   }
-  return ResultOk;
+  return context.Archive.CutShort ? ResultDamaged : ResultOk;
 }
 
 // Runs look at the archive of path with a fresh context, which it releases after.
@@ -47,7 +55,8 @@ int WithOpenArchive(const char* archivePath, Look look) {
 
 int ListArchive(const char* archivePath, ListCallback callback, void* userParam) {
   using namespace engine;
-  return WithOpenArchive(archivePath, [&](ExtractContext& context) { return ListEntries(context, callback, userParam); });
+  return WithOpenArchive(archivePath,
+                         [&](ExtractContext& context) { return ListEntries(context, callback, userParam); });
 }
 
 int FindArchive(const char* archivePath, uint32_t& offset) {

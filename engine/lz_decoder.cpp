@@ -261,8 +261,8 @@ struct LoopState {
 // leaves at least 41 of the bits a refill gives, enough to peek the next step's main piece.
 bool DecodeSymbols(ExtractContext& context) {
   DecoderState& decoder = context.Decoder;
-  LoopState s{decoder.Window, decoder.WindowPos, context.Entry.RemainingOutput, {}, decoder.RecentCount,
-              decoder.PreviousLength, decoder.PreviousDistance};
+  LoopState s{decoder.Window,      decoder.WindowPos,      context.Entry.RemainingOutput, {},
+              decoder.RecentCount, decoder.PreviousLength, decoder.PreviousDistance};
   std::memcpy(s.recent, decoder.RecentDistances, sizeof s.recent);
   BitCursor cursor = LoadCursor(context);
   uint32_t flushedPos = decoder.FlushedPos;
@@ -301,8 +301,8 @@ bool DecodeSymbols(ExtractContext& context) {
     if (!tablesAhead && s.remaining >= 0) {
       uint64_t end = uint64_t(s.windowPos) + uint64_t(s.remaining) + 1;
       end = std::min<uint64_t>(end, WindowSize - MaxMatchLength);
-      end = std::min<uint64_t>(end, s.windowPos < flushedPos ? flushedPos - FlushMargin + 1
-                                                               : flushedPos + WindowSize - FlushMargin + 1);
+      end = std::min<uint64_t>(
+          end, s.windowPos < flushedPos ? flushedPos - FlushMargin + 1 : flushedPos + WindowSize - FlushMargin + 1);
       const uint32_t stepEnd = s.windowPos < end ? uint32_t(end) : 0;
       const int64_t inputLimit = int64_t(std::min(SymbolRefillPos, inputEnd - 1)) - LiteralBytes;
       while (s.windowPos < stepEnd && int64_t(in.Next) <= inputLimit) {

@@ -15,21 +15,38 @@ using format::Load32;
 
 int StreamPosition(FILE* stream) { return int(std::ftell(stream)); }
 
+// The file's size; the stream is left at its end.
+int FileEnd(FILE* stream) {
+  SeekStream(stream, 0, SEEK_END);
+  return StreamPosition(stream);
+}
+
+// A block's fixed header must be whole: a file header's 32 bytes; of any other block its common
+// part, the added data size when it has one, and as much of the 32 bytes read as its size claims.
+bool HeaderCutShort(const BlockHeader& block, uint32_t n) {
+  if (n < CommonHeaderSize) return true;
+  if (block.BlockType == FileHeaderType) return n < FileHeaderFixedSize;
+  const uint32_t common = (block.BlockFlags & AddedSizeFlag) != 0 ? PackedSizeOffset + 4 : CommonHeaderSize;
+  const uint32_t claimed = block.BlockSize > common ? block.BlockSize : common;
+  return n < (claimed < FileHeaderFixedSize ? claimed : FileHeaderFixedSize);
+}
+
 uint32_t DerivedAttributes(const BlockHeader& block) {
   return (block.BlockFlags & DictionaryBits) == DictionaryBits ? AttributeDirectory : AttributeArchive;
 }
 
 // Tests the candidate 0x52 at index at of the scan buffer, which holds count bytes from file
-// offset base on. A test counts only when every byte it examines was read.
+// offset base on. A test counts only when every byte it examines was read. The first candidate
+// that passes ends the scan; its main header cut off by the end of the file leaves NotFound.
 bool ScanCandidate(ExtractContext& context, const uint8_t* buffer, uint32_t count, uint32_t at, int base, bool tagged) {
   ArchiveState& archive = context.Archive;
   const uint32_t q = at + 1;
-  if (tagged && q + sizeof OldMarkerTail <= count && std::memcmp(buffer + q, OldMarkerTail, sizeof OldMarkerTail) == 0) {
+  if (tagged && q + sizeof OldMarkerTail <= count &&
+      std::memcmp(buffer + q, OldMarkerTail, sizeof OldMarkerTail) == 0) {
     archive.Format = OldFormat;
     archive.ArchiveOffset = base + int(at);
     SeekStream(archive.ArchiveFile, archive.ArchiveOffset, SEEK_SET);
-    ReadFixedHeader(context, MainHeaderType);
-    archive.Kind = SelfExtracting;
+    if (ReadFixedHeader(context, MainHeaderType) == MainHeaderSize) archive.Kind = SelfExtracting;
     return true;
   }
   if (at + MainTypeOffset < count && std::memcmp(buffer + q, container::Marker + 1, MarkerSize - 1) == 0 &&
@@ -38,8 +55,8 @@ bool ScanCandidate(ExtractContext& context, const uint8_t* buffer, uint32_t coun
     archive.ArchiveOffset = base + int(at);
     SeekStream(archive.ArchiveFile, archive.ArchiveOffset, SEEK_SET);
     ReadBytes(archive.ArchiveFile, archive.Marker, MarkerSize);
-    ReadFixedHeader(context, MainHeaderType);
-    archive.Kind = (archive.MainFlags & VolumeFlag) != 0 ? Volume : SelfExtracting;
+    if (ReadFixedHeader(context, MainHeaderType) == MainHeaderSize)
+      archive.Kind = (archive.MainFlags & VolumeFlag) != 0 ? Volume : SelfExtracting;
     return true;
   }
   return false;
@@ -53,7 +70,9 @@ void CloseStream(FILE* stream) {
   if (stream != nullptr) std::fclose(stream);
 }
 
-uint32_t ReadBytes(FILE* stream, void* buffer, uint32_t count) { return uint32_t(std::fread(buffer, 1, count, stream)); }
+uint32_t ReadBytes(FILE* stream, void* buffer, uint32_t count) {
+  return uint32_t(std::fread(buffer, 1, count, stream));
+}
 
 void SeekStream(FILE* stream, long offset, int origin) { std::fseek(stream, offset, origin); }
 
@@ -81,7 +100,8 @@ int LocateArchive(ExtractContext& context) {
   // Old-format self-extracting images carry their tag at file offsets 28 to 31.
   static_assert(OldFormatTagOffset >= MarkerSize, "the tag lies in the scanned part of the file");
   const uint32_t tagAt = uint32_t(int(OldFormatTagOffset) - base);
-  const bool tagged = tagAt + sizeof OldFormatTag <= count && std::memcmp(buffer + tagAt, OldFormatTag, sizeof OldFormatTag) == 0;
+  const bool tagged =
+      tagAt + sizeof OldFormatTag <= count && std::memcmp(buffer + tagAt, OldFormatTag, sizeof OldFormatTag) == 0;
 
   for (uint32_t at = 0; at < count;) {
     const void* found = std::memchr(buffer + at, container::Marker[0], count - at);
@@ -126,6 +146,8 @@ void SkipMainHeaderRest(ExtractContext& context) {
 // Invariant on return with n > 0 at a file header: the stream stands after the name, and
 // BlockStart < NextBlock, both within signed 32-bit file positions, unless the entry's sizes are
 // themselves beyond that range (the driver refuses such an entry before using NextBlock).
+// A return of 0 with CutShort set means that the file ends inside a block: in its fixed header,
+// in its name, or in the data of the block before, which the walk stepped over by seeking.
 uint32_t FindBlock(ExtractContext& context, uint32_t request) {
   ArchiveState& archive = context.Archive;
   BlockHeader& block = context.Block;
@@ -135,9 +157,12 @@ uint32_t FindBlock(ExtractContext& context, uint32_t request) {
   for (;;) {
     archive.BlockStart = StreamPosition(archive.ArchiveFile);
     n = ReadFixedHeader(context, FileHeaderType);
+    if (n == 0) archive.CutShort = archive.BlockStart > FileEnd(archive.ArchiveFile);
     if (n > 0) {
-      // A header cut off by the end of the file ends the walk as the end of the file does.
-      if (n < CommonHeaderSize || (block.BlockType == FileHeaderType && n < FileHeaderFixedSize)) return 0;
+      if (HeaderCutShort(block, n)) {
+        archive.CutShort = true;
+        return 0;
+      }
       if (block.BlockSize < CommonHeaderSize) return 0;
       const bool added = (block.BlockFlags & AddedSizeFlag) != 0;
       const int64_t next = int64_t(archive.BlockStart) + block.BlockSize + (added ? block.PackedSize : 0);
@@ -148,8 +173,7 @@ uint32_t FindBlock(ExtractContext& context, uint32_t request) {
         archive.NextBlock = int(next);
       }
     }
-    if (n == 0 || block.BlockType == wanted ||
-        (block.BlockType == SubBlockType && (request & IncludeSubBlocks) != 0))
+    if (n == 0 || block.BlockType == wanted || (block.BlockType == SubBlockType && (request & IncludeSubBlocks) != 0))
       break;
     SeekStream(archive.ArchiveFile, archive.NextBlock, SEEK_SET);
   }
@@ -158,6 +182,10 @@ uint32_t FindBlock(ExtractContext& context, uint32_t request) {
     if (block.NameLength > MaxNameLength) block.NameLength = MaxNameLength;
     const uint32_t got = ReadBytes(archive.ArchiveFile, context.Entry.EntryName, block.NameLength);
     context.Entry.EntryName[got] = '\0';
+    if (got < block.NameLength) {
+      archive.CutShort = true;
+      return 0;
+    }
     n += block.NameLength;
     NormalizeEntry(context);
     return n;

@@ -11,13 +11,14 @@ MemorySink::~MemorySink() {
   Length = 0;
 }
 
-// Grows by fixed steps (4,096 bytes or the request), never by doubling. When a larger buffer
-// cannot be had, what was gathered is dropped and the next append starts afresh.
+// Grows at least to twice its capacity (4,096 bytes the first time), so that an entry delivered
+// in many pieces costs copies of at most twice its size, not one copy of everything held per
+// piece. When a larger buffer cannot be had, what was gathered is dropped and the next append
+// starts afresh.
 void MemorySink::Append(const uint8_t* bytes, uint32_t count) {
-  constexpr uint32_t GrowthStep = 4096;
-  const uint32_t step = count > GrowthStep ? count : GrowthStep;
+  constexpr uint32_t FirstCapacity = 4096;
   if (Data == nullptr) {
-    Capacity = step;
+    Capacity = count > FirstCapacity ? count : FirstCapacity;
     Data = static_cast<uint8_t*>(AllocZeroed(Capacity));
     if (Data == nullptr) {
       Capacity = 0;
@@ -25,11 +26,14 @@ void MemorySink::Append(const uint8_t* bytes, uint32_t count) {
     }
     Length = 0;
   } else if (uint64_t(Length) + count > Capacity) {
-    Capacity += step;
-    auto* grown = static_cast<uint8_t*>(AllocZeroed(Capacity));
-    if (grown != nullptr) std::memcpy(grown, Data, Length);
+    const uint64_t needed = uint64_t(Length) + count;
+    const uint64_t doubled = uint64_t(Capacity) * 2;
+    const uint64_t grown = needed > doubled ? needed : doubled;
+    Capacity = grown > UINT32_MAX ? UINT32_MAX : uint32_t(grown);
+    auto* larger = needed <= Capacity ? static_cast<uint8_t*>(AllocZeroed(Capacity)) : nullptr;
+    if (larger != nullptr) std::memcpy(larger, Data, Length);
     FreeAndClear(Data);
-    Data = grown;
+    Data = larger;
     if (Data == nullptr) {
       Capacity = 0;
       Length = 0;
@@ -57,6 +61,7 @@ int SinkWrite(ExtractContext& context, FILE* output, const uint8_t* bytes, uint3
 int WriteOutput(ExtractContext& context, const uint8_t* bytes, uint32_t count) {
   EntryState& entry = context.Entry;
   const int accepted = SinkWrite(context, entry.OutputFile, bytes, count);
+  entry.Delivered += uint32_t(accepted);
   if (!entry.SkipEntry) {
     const int kind = context.Archive.Format == OldFormat ? 1 : 2;
     entry.EntryCheck = UpdateCheck(entry.EntryCheck, bytes, uint32_t(accepted), kind);

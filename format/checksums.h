@@ -45,10 +45,10 @@ inline uint32_t Crc32Sliced(uint32_t value, const uint8_t* bytes, size_t count) 
   const auto& t = Crc.Rows;
   while (count >= 16) {
     const uint32_t a = value ^ Load32(bytes), b = Load32(bytes + 4), c = Load32(bytes + 8), d = Load32(bytes + 12);
-    value = t[15][a & 0xFF] ^ t[14][(a >> 8) & 0xFF] ^ t[13][(a >> 16) & 0xFF] ^ t[12][a >> 24] ^
-            t[11][b & 0xFF] ^ t[10][(b >> 8) & 0xFF] ^ t[9][(b >> 16) & 0xFF] ^ t[8][b >> 24] ^
-            t[7][c & 0xFF] ^ t[6][(c >> 8) & 0xFF] ^ t[5][(c >> 16) & 0xFF] ^ t[4][c >> 24] ^
-            t[3][d & 0xFF] ^ t[2][(d >> 8) & 0xFF] ^ t[1][(d >> 16) & 0xFF] ^ t[0][d >> 24];
+    value = t[15][a & 0xFF] ^ t[14][(a >> 8) & 0xFF] ^ t[13][(a >> 16) & 0xFF] ^ t[12][a >> 24] ^ t[11][b & 0xFF] ^
+            t[10][(b >> 8) & 0xFF] ^ t[9][(b >> 16) & 0xFF] ^ t[8][b >> 24] ^ t[7][c & 0xFF] ^ t[6][(c >> 8) & 0xFF] ^
+            t[5][(c >> 16) & 0xFF] ^ t[4][c >> 24] ^ t[3][d & 0xFF] ^ t[2][(d >> 8) & 0xFF] ^ t[1][(d >> 16) & 0xFF] ^
+            t[0][d >> 24];
     bytes += 16;
     count -= 16;
   }
@@ -62,12 +62,14 @@ inline uint32_t Crc32Sliced(uint32_t value, const uint8_t* bytes, size_t count) 
 // the four are folded into one, reduced to 64 bits and to 32 by Barrett's method. The constants
 // are those powers for the reflected polynomial, bit-reflected and shifted by one as the
 // reflected multiply needs.
-constexpr size_t FoldedBlock = 16;     // the folded part of a call is a multiple of this
-constexpr size_t FoldedMinimum = 64;   // and at least the four lanes
+constexpr size_t FoldedBlock = 16;    // the folded part of a call is a multiple of this
+constexpr size_t FoldedMinimum = 64;  // and at least the four lanes
 #if defined(__x86_64__)
 #define FOLDED_CRC_TARGET __attribute__((target("pclmul,sse4.1")))
 
-FOLDED_CRC_TARGET inline __m128i LoadLane(const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+FOLDED_CRC_TARGET inline __m128i LoadLane(const uint8_t* p) {
+  return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+}
 
 // Lane a moved along by the distance whose two constants k holds, plus lane b.
 FOLDED_CRC_TARGET inline __m128i Fold(__m128i a, __m128i k, __m128i b) {

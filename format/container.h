@@ -43,12 +43,12 @@ static_assert(AttributesOffset + 4 == FileHeaderFixedSize);
 enum BlockType : uint8_t { MainHeaderType = 0x73, FileHeaderType = 0x74, SubBlockType = 0x77 };
 
 // Main header flags.
-constexpr uint16_t VolumeFlag = 0x0001;       // one volume of a set
+constexpr uint16_t VolumeFlag = 0x0001;  // one volume of a set
 constexpr uint16_t SolidArchiveFlag = 0x0008;
 
 // File header flags.
 constexpr uint16_t ContinuedFromPrevious = 0x0001;
-constexpr uint16_t SolidFlag = 0x0010;  // the entry continues the decoder state of the one before
+constexpr uint16_t SolidFlag = 0x0010;       // the entry continues the decoder state of the one before
 constexpr uint16_t DictionaryBits = 0x00E0;  // all three set mark a directory
 constexpr uint16_t DictionaryOneMegabyte = 0x0080;
 constexpr uint16_t AddedSizeFlag = 0x8000;  // an added data size follows the common header

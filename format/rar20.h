@@ -15,7 +15,7 @@ static_assert((WindowMask & WindowSize) == 0, "the window is a power of two");
 constexpr uint32_t LengthSlots = 28;
 constexpr uint32_t DistanceSlots = 48;
 constexpr uint32_t ShortDistanceSlots = 8;
-constexpr uint8_t LengthBase[LengthSlots] = {0,  1,  2,  3,  4,  5,  6,  7,  8,   10,  12,  14,  16,  20,
+constexpr uint8_t LengthBase[LengthSlots] = {0,  1,  2,  3,  4,  5,  6,  7,  8,  10,  12,  14,  16,  20,
                                              24, 28, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224};
 constexpr uint8_t LengthExtra[LengthSlots] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2,
                                               2, 2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5};
@@ -39,7 +39,8 @@ constexpr bool BasesFollowOn(const auto& base, const auto& extra, uint32_t count
   return base[count - 1] + (1u << extra[count - 1]) == end;
 }
 static_assert(BasesFollowOn(LengthBase, LengthExtra, LengthSlots, 256));
-static_assert(BasesFollowOn(DistanceBase, DistanceExtra, DistanceSlots, WindowSize), "the largest distance is the window");
+static_assert(BasesFollowOn(DistanceBase, DistanceExtra, DistanceSlots, WindowSize),
+              "the largest distance is the window");
 static_assert(BasesFollowOn(ShortDistanceBase, ShortDistanceExtra, ShortDistanceSlots, MaxShortDistance));
 
 // The largest value a length slot with its extra bits can carry.
@@ -60,7 +61,7 @@ static_assert(ShortMatchSymbol + ShortDistanceSlots == TableSwitchSymbol);
 // Alphabets: the three tables of an LZ block, and the tables of an audio block's channels.
 constexpr uint32_t MainSymbols = MatchSymbol + LengthSlots;  // 298
 constexpr uint32_t DistanceSymbols = DistanceSlots;
-constexpr uint32_t RepeatSymbols = LengthSlots;              // the length slot of an old-distance match
+constexpr uint32_t RepeatSymbols = LengthSlots;  // the length slot of an old-distance match
 constexpr uint32_t AudioSymbols = 257;
 constexpr uint32_t AudioTableSwitchSymbol = 256;
 constexpr uint32_t MaxAudioChannels = 4;
@@ -86,12 +87,12 @@ static_assert(MaxMatchLength == 260 && OldDistanceLength(MaxLengthCode, WindowSi
 
 // Table block: two flag bits (and the channel count less one in two bits for an audio block),
 // 4-bit code lengths of the 19 length-code symbols, then the code lengths of the block's symbols.
-constexpr uint32_t AudioBlockFlag = 0x8000;  // in the block's first 16 bits
+constexpr uint32_t AudioBlockFlag = 0x8000;   // in the block's first 16 bits
 constexpr uint32_t KeepLengthsFlag = 0x4000;  // new lengths are deltas to the previous ones
 constexpr uint32_t LengthCodeSymbols = 19;
 constexpr uint32_t BitLengthBits = 4;
 constexpr uint32_t TableLengths = MainSymbols + DistanceSymbols + RepeatSymbols;  // 374
-constexpr uint32_t AudioTableLengths = MaxAudioChannels * AudioSymbols;          // 1028
+constexpr uint32_t AudioTableLengths = MaxAudioChannels * AudioSymbols;           // 1028
 
 // Length-code symbols 0..15 add to the previous length at the position, modulo 16; the others
 // are runs of the length before (16) or of zeros (17, 18) that stop at the end of the list.

@@ -30,9 +30,15 @@ int OnEntry(char* name, const uint8_t* data, uint32_t size, void* userParam) {
   }
   if (size > LargestEntry) return 1;
   switch (walk.entries++ % 3) {
-    case 0: name[0] = 1; break;
-    case 1: std::snprintf(name, 260, "%s/out%u", folder.c_str(), walk.entries % 4); break;
-    default: name[0] = 0; break;
+    case 0:
+      name[0] = 1;
+      break;
+    case 1:
+      std::snprintf(name, 260, "%s/out%u", folder.c_str(), walk.entries % 4);
+      break;
+    default:
+      name[0] = 0;
+      break;
   }
   return 0;
 }

@@ -13,8 +13,7 @@ using namespace container;
 using format::Store16;
 using format::Store32;
 
-ArchiveWriter::ArchiveWriter(std::FILE* out, const PackOptions& options)
-    : out_(out), options_(options) {
+ArchiveWriter::ArchiveWriter(std::FILE* out, const PackOptions& options) : out_(out), options_(options) {
   options_.level = std::clamp(options_.level, FastestLevel, SmallestLevel);
   if (!options_.store) compressor_ = std::make_unique<Compressor>(options_.level);
 }
@@ -38,9 +37,8 @@ int ArchiveWriter::WriteMainHeader() {
   return WriteBytes(header, sizeof header);
 }
 
-int ArchiveWriter::WriteEntry(const EntryInfo& info, uint16_t flags, uint8_t method,
-                              const uint8_t* packed, uint32_t packedSize, uint32_t unpackedSize,
-                              uint32_t crc) {
+int ArchiveWriter::WriteEntry(const EntryInfo& info, uint16_t flags, uint8_t method, const uint8_t* packed,
+                              uint32_t packedSize, uint32_t unpackedSize, uint32_t crc) {
   if (info.name.empty() || info.name.size() > MaxNameLength) return PackBadName;
   std::vector<uint8_t> header(FileHeaderFixedSize + info.name.size());
   header[TypeOffset] = FileHeaderType;
@@ -85,8 +83,8 @@ int ArchiveWriter::AddFile(const EntryInfo& info, const uint8_t* data, uint64_t 
     return WriteEntry(info, flags, StoredMethod, data, uint32_t(size), uint32_t(size), crc);
   }
   if (packed.size() > MaxPosition) return PackTooLarge;
-  return WriteEntry(info, flags, uint8_t(StoredMethod + options_.level), packed.data(),
-                    uint32_t(packed.size()), uint32_t(size), crc);
+  return WriteEntry(info, flags, uint8_t(StoredMethod + options_.level), packed.data(), uint32_t(packed.size()),
+                    uint32_t(size), crc);
 }
 
 }  // namespace packer

@@ -45,8 +45,7 @@ void BitWriter::FlushToByte() {
 // are the symbols merged with pairs of the level below. The 2n - 2 cheapest items of the top level
 // give each symbol one unit of length per level it is chosen in; a chosen pair chooses the first
 // two items of the level below it, so the choice at every level is a prefix and counts suffice.
-void BuildCodeLengths(const uint32_t* frequencies, uint32_t count, uint32_t maxLength,
-                      uint8_t* lengths) {
+void BuildCodeLengths(const uint32_t* frequencies, uint32_t count, uint32_t maxLength, uint8_t* lengths) {
   std::memset(lengths, 0, count);
   std::vector<uint32_t> used;
   for (uint32_t i = 0; i < count; ++i)
@@ -56,8 +55,7 @@ void BuildCodeLengths(const uint32_t* frequencies, uint32_t count, uint32_t maxL
     lengths[used[0]] = 1;
     return;
   }
-  std::stable_sort(used.begin(), used.end(),
-                   [&](uint32_t a, uint32_t b) { return frequencies[a] < frequencies[b]; });
+  std::stable_sort(used.begin(), used.end(), [&](uint32_t a, uint32_t b) { return frequencies[a] < frequencies[b]; });
 
   struct Item {
     uint64_t weight;
@@ -70,11 +68,9 @@ void BuildCodeLengths(const uint32_t* frequencies, uint32_t count, uint32_t maxL
   for (int level = int(maxLength) - 2; level >= 0; --level) {
     const std::vector<Item>& below = levels[level + 1];
     std::vector<Item> packages;
-    for (size_t i = 0; i + 1 < below.size(); i += 2)
-      packages.push_back({below[i].weight + below[i + 1].weight, -1});
+    for (size_t i = 0; i + 1 < below.size(); i += 2) packages.push_back({below[i].weight + below[i + 1].weight, -1});
     std::vector<Item>& merged = levels[level];
-    std::merge(leaves.begin(), leaves.end(), packages.begin(), packages.end(),
-               std::back_inserter(merged),
+    std::merge(leaves.begin(), leaves.end(), packages.begin(), packages.end(), std::back_inserter(merged),
                [](const Item& a, const Item& b) { return a.weight < b.weight; });
   }
   size_t chosen = 2 * used.size() - 2;
@@ -114,9 +110,7 @@ struct LengthToken {
 };
 
 // The extra bits behind a length-code symbol: the count of a run, nothing behind a length.
-uint32_t ExtraBitsOf(uint32_t symbol) {
-  return symbol < RepeatPreviousSymbol ? 0 : RunOf(symbol).extraBits;
-}
+uint32_t ExtraBitsOf(uint32_t symbol) { return symbol < RepeatPreviousSymbol ? 0 : RunOf(symbol).extraBits; }
 
 // Runs: 16 repeats the length just before, 17 and 18 write zeros; any other length is its
 // difference to the previous block's length at that position, modulo 16.
@@ -168,8 +162,7 @@ TableBlockPlan PlanTableBlock(const uint8_t* lengths, const uint8_t* previous) {
     for (const LengthToken& t : plan.tokens) ++frequencies[t.symbol];
     BuildCodeLengths(frequencies, LengthCodeSymbols, MaxCodeLength, plan.codeLengths);
     plan.bits = 2 + BitLengthBits * LengthCodeSymbols;
-    for (const LengthToken& t : plan.tokens)
-      plan.bits += plan.codeLengths[t.symbol] + ExtraBitsOf(t.symbol);
+    for (const LengthToken& t : plan.tokens) plan.bits += plan.codeLengths[t.symbol] + ExtraBitsOf(t.symbol);
     if (!keep || plan.bits < best.bits) best = std::move(plan);
   }
   return best;

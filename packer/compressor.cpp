@@ -59,9 +59,7 @@ uint32_t Hash3(const uint8_t* p) { return ((Load32(p) << 8) * 2654435761u) >> (3
 
 }  // namespace
 
-const LevelParams& ParamsOfLevel(int level) {
-  return Levels[std::clamp(level, 1, 5) - 1];
-}
+const LevelParams& ParamsOfLevel(int level) { return Levels[std::clamp(level, 1, 5) - 1]; }
 
 Compressor::Compressor(int level)
     : params_(ParamsOfLevel(level)),
@@ -163,8 +161,8 @@ uint32_t Compressor::TokenCost(const Token& token) const {
 }
 
 // A candidate replaces the best one when it saves more bits against coding its bytes as literals.
-void Compressor::Consider(Match& best, uint64_t position, uint32_t length, uint32_t distance,
-                          uint16_t symbol, uint16_t lengthCode) {
+void Compressor::Consider(Match& best, uint64_t position, uint32_t length, uint32_t distance, uint16_t symbol,
+                          uint16_t lengthCode) {
   const Token token{symbol, lengthCode, distance};
   const int32_t gain = LiteralCost(position, length) - int32_t(TokenCost(token));
   if (gain > best.gain) best = {length, distance, symbol, lengthCode, gain};
@@ -228,8 +226,7 @@ Compressor::Match Compressor::FindBestMatch(uint64_t position, uint64_t end) {
   const uint64_t reach = std::min<uint64_t>(position - validStart_, WindowSize);
   if (available < 2) return best;
 
-  if (previousLength_ > 0 && previousDistance_ > 0 && previousDistance_ <= reach &&
-      previousLength_ <= available &&
+  if (previousLength_ > 0 && previousDistance_ > 0 && previousDistance_ <= reach && previousLength_ <= available &&
       MatchLengthAt(position, previousDistance_, previousLength_) == previousLength_) {
     Consider(best, position, previousLength_, previousDistance_, RepeatLastSymbol, 0);
   }
@@ -238,11 +235,10 @@ Compressor::Match Compressor::FindBestMatch(uint64_t position, uint64_t end) {
     const uint32_t distance = recentDistances_[(recentCount_ - n) & 3];
     if (distance == 0 || distance > reach) continue;
     const uint32_t shortest = OldDistanceLength(0, distance);
-    const uint32_t length = MatchLengthAt(position, distance,
-                                          std::min(available, OldDistanceLength(MaxLengthCode, distance)));
+    const uint32_t length =
+        MatchLengthAt(position, distance, std::min(available, OldDistanceLength(MaxLengthCode, distance)));
     if (length < shortest) continue;
-    Consider(best, position, length, distance, uint16_t(OldDistanceSymbol + n - 1),
-             uint16_t(length - shortest));
+    Consider(best, position, length, distance, uint16_t(OldDistanceSymbol + n - 1), uint16_t(length - shortest));
   }
 
   const uint8_t* p = &stream_[position - streamBase_];
@@ -258,7 +254,8 @@ Compressor::Match Compressor::FindBestMatch(uint64_t position, uint64_t end) {
   if (triple != 0) {
     const uint32_t distance = StoredDistance(position, triple);
     if (distance != 0 && distance <= std::min<uint64_t>(reach, FarthestTriple)) {
-      const uint32_t length = MatchLengthAt(position, distance, std::min(available, MatchLength(MaxLengthCode, distance)));
+      const uint32_t length =
+          MatchLengthAt(position, distance, std::min(available, MatchLength(MaxLengthCode, distance)));
       if (length >= MatchMinLength) {
         const uint32_t code = length - MatchLength(0, distance);
         Consider(best, position, length, distance, uint16_t(MatchSymbol + LengthSlot(code)), uint16_t(code));
@@ -354,8 +351,7 @@ bool CodedBits(const uint32_t* frequencies, const uint8_t* lengths, uint64_t& bi
 
 // A block keeps the tables in force when they code it in fewer bits than a new table block and
 // new codes would. Every table codes the table switch 269, so the next block can always change.
-void Compressor::EmitBlock(const std::vector<Token>& tokens, bool entryStart, bool solid,
-                           BitWriter& out) {
+void Compressor::EmitBlock(const std::vector<Token>& tokens, bool entryStart, bool solid, BitWriter& out) {
   uint32_t frequencies[TableLengths] = {};
   CountTokens(tokens, frequencies);
   ++frequencies[TableSwitchSymbol];
@@ -364,8 +360,7 @@ void Compressor::EmitBlock(const std::vector<Token>& tokens, bool entryStart, bo
   bool newTables = tableBlockOpensEntry || !tablesInForce_;
   uint8_t lengths[TableLengths];
   BuildCodeLengths(frequencies, MainSymbols, MaxCodeLength, lengths);
-  BuildCodeLengths(frequencies + MainSymbols, DistanceSymbols, MaxCodeLength,
-                   lengths + MainSymbols);
+  BuildCodeLengths(frequencies + MainSymbols, DistanceSymbols, MaxCodeLength, lengths + MainSymbols);
   BuildCodeLengths(frequencies + MainSymbols + DistanceSymbols, RepeatSymbols, MaxCodeLength,
                    lengths + MainSymbols + DistanceSymbols);
   if (!newTables) {
@@ -381,8 +376,7 @@ void Compressor::EmitBlock(const std::vector<Token>& tokens, bool entryStart, bo
     WriteTableBlock(out, lengths, previousLengths_);
     std::memcpy(tables_.lengths, lengths, TableLengths);
     BuildCanonicalCodes(tables_.lengths, MainSymbols, tables_.codes);
-    BuildCanonicalCodes(tables_.lengths + MainSymbols, DistanceSymbols,
-                        tables_.codes + MainSymbols);
+    BuildCanonicalCodes(tables_.lengths + MainSymbols, DistanceSymbols, tables_.codes + MainSymbols);
     BuildCanonicalCodes(tables_.lengths + MainSymbols + DistanceSymbols, RepeatSymbols,
                         tables_.codes + MainSymbols + DistanceSymbols);
     tablesInForce_ = true;
@@ -391,8 +385,7 @@ void Compressor::EmitBlock(const std::vector<Token>& tokens, bool entryStart, bo
   for (const Token& t : tokens) WriteToken(out, t, tables_);
 }
 
-void Compressor::CompressEntry(const uint8_t* data, uint64_t size, bool solid,
-                               std::vector<uint8_t>& out) {
+void Compressor::CompressEntry(const uint8_t* data, uint64_t size, bool solid, std::vector<uint8_t>& out) {
   if (!solid) {
     // The decoder's reset: an empty window and history; the table block that opens the entry
     // replaces the codes, so the cost model keeps the last ones as its estimate.

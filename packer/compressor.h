@@ -12,8 +12,8 @@ namespace packer {
 // The format's constants and rules, as the decoder reads them.
 using namespace rar20;
 
-uint32_t LengthSlot(uint32_t lengthCode);  // 0..255 -> 0..27
-uint32_t DistanceSlot(uint32_t distance);  // 1..1,048,576 -> 0..47
+uint32_t LengthSlot(uint32_t lengthCode);       // 0..255 -> 0..27
+uint32_t DistanceSlot(uint32_t distance);       // 1..1,048,576 -> 0..47
 uint32_t ShortDistanceSlot(uint32_t distance);  // 1..256 -> 0..7
 
 // Most significant bit first, as the decoder's peek reads them.
@@ -32,8 +32,7 @@ class BitWriter {
 
 // Code lengths (0 for unused symbols) of an optimal prefix code whose lengths do not pass
 // maxLength; a lone used symbol gets length 1.
-void BuildCodeLengths(const uint32_t* frequencies, uint32_t count, uint32_t maxLength,
-                      uint8_t* lengths);
+void BuildCodeLengths(const uint32_t* frequencies, uint32_t count, uint32_t maxLength, uint8_t* lengths);
 
 // Canonical codes as the decoder builds them: shorter codes first, within one length by symbol.
 void BuildCanonicalCodes(const uint8_t* lengths, uint32_t count, uint16_t* codes);
@@ -96,8 +95,8 @@ class Compressor {
   uint64_t RunStart(uint64_t position, uint64_t floor) const;
   void SearchChain(Match& best, uint64_t position, uint32_t available, uint64_t reach);
   Match FindBestMatch(uint64_t position, uint64_t end);
-  void Consider(Match& best, uint64_t position, uint32_t length, uint32_t distance,
-                uint16_t symbol, uint16_t lengthCode);
+  void Consider(Match& best, uint64_t position, uint32_t length, uint32_t distance, uint16_t symbol,
+                uint16_t lengthCode);
   int32_t LiteralCost(uint64_t position, uint32_t length);
   uint32_t TokenCost(const Token& token) const;
   void TakeMatch(const Match& match);

@@ -51,8 +51,8 @@ class ArchiveWriter {
   int AddFile(const EntryInfo& info, const uint8_t* data, uint64_t size);
 
  private:
-  int WriteEntry(const EntryInfo& info, uint16_t flags, uint8_t method, const uint8_t* packed,
-                 uint32_t packedSize, uint32_t unpackedSize, uint32_t crc);
+  int WriteEntry(const EntryInfo& info, uint16_t flags, uint8_t method, const uint8_t* packed, uint32_t packedSize,
+                 uint32_t unpackedSize, uint32_t crc);
   int WriteBytes(const uint8_t* bytes, uint64_t count);
 
   std::FILE* out_;

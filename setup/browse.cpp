@@ -1,8 +1,8 @@
 // The folder browser behind the "..." button: opens at the destination typed so far, or at its
 // parent when that folder does not exist yet, and writes the picked folder back.
-#include "setup/dialog.h"
+#include "setup/browse.h"
+
 #include "setup/paths.h"
-#include "setup/setup.h"
 
 namespace {
 

@@ -1,10 +1,12 @@
 // Closes copies of the product that are still running, so that the installation can replace
 // their files: every top-level window of the product's class in another process gets WM_DESTROY.
+#include "setup/closer.h"
+
+#include <windows.h>
+
 #include <memory>
 
-#include "setup/dialog.h"
 #include "setup/paths.h"
-#include "setup/setup.h"
 
 namespace {
 
@@ -30,19 +32,6 @@ HWND OtherProcessWindow(const char* windowClass, DWORD ownProcess) {
   return nullptr;
 }
 
-}  // namespace
-
-void StartInstanceCloser(const char* windowClass) {
-  if (windowClass[0] == '\0') return;
-  auto job = std::make_unique<CloserJob>();
-  CopyBounded(job->windowClass, windowClass, sizeof job->windowClass);
-  // Nobody waits for the thread: it ends by itself or with the process.
-  HANDLE thread = CreateThread(nullptr, 0, CloseRunningInstances, job.get(), 0, nullptr);
-  if (thread == nullptr) return;
-  job.release();
-  CloseHandle(thread);
-}
-
 DWORD WINAPI CloseRunningInstances(LPVOID parameter) {
   const std::unique_ptr<CloserJob> job(static_cast<CloserJob*>(parameter));
   const DWORD ownProcess = GetCurrentProcessId();
@@ -54,4 +43,17 @@ DWORD WINAPI CloseRunningInstances(LPVOID parameter) {
     Sleep(PauseBetweenAttemptsMs);
   }
   return 0;
+}
+
+}  // namespace
+
+void StartInstanceCloser(const char* windowClass) {
+  if (windowClass[0] == '\0') return;
+  auto job = std::make_unique<CloserJob>();
+  CopyBounded(job->windowClass, windowClass, sizeof job->windowClass);
+  // Nobody waits for the thread: it ends by itself or with the process.
+  HANDLE thread = CreateThread(nullptr, 0, CloseRunningInstances, job.get(), 0, nullptr);
+  if (thread == nullptr) return;
+  job.release();
+  CloseHandle(thread);
 }

@@ -1,43 +1,41 @@
 // The first archive pass: FILE_ID.DIZ, the .INF entries and the language files are taken into
 // memory and give the dialog its title and heading, the SetupState its installation keys and
 // base name, and the language list its languages.
+#include "setup/description.h"
+
+#include <windows.h>
+
 #include <cstring>
 
-#include "setup/dialog.h"
+#include "setup/language_list.h"
 #include "setup/paths.h"
+#include "setup/resource.h"
 #include "setup/setup.h"
 
 namespace {
 
-constexpr int HeadingId = 1001;
-constexpr int LanguageListId = 1010;
+// The marker DescriptionScan puts in front of an entry's name to have it extracted into memory
+// and to recognise it when its data arrives.
+enum ScanKind : char { ScanDescription = 1, ScanInstallKeys = 2, ScanLanguage = 3 };
+
 constexpr int HeadingPoints = 18;
-constexpr size_t LineCapacity = 260;
-constexpr size_t ProductNameCapacity = 128;
-constexpr size_t VersionCapacity = 32;
 constexpr size_t NameCapacity = 260;  // the engine's name buffer
-// "_XX.LNG": what a language file's name adds to the product's base name.
-constexpr size_t LanguageSuffixLength = 7;
-constexpr char VersionSeparator[] = " Version ";
-constexpr char LanguageKey[] = "Language";
 
 // The heading's font description; its height is set when the font is made.
-LOGFONTA HeadingFont = {0, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, ANSI_CHARSET, OUT_STRING_PRECIS,
-                        CLIP_STROKE_PRECIS, DRAFT_QUALITY, VARIABLE_PITCH | FF_SWISS, "MS Sans Serif"};
-
-char AsciiUpper(char c) { return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c; }
-
-// Entry names compare without regard to letter case.
-bool SameNoCase(const char* a, const char* b) {
-  for (; *a != '\0' && AsciiUpper(*a) == AsciiUpper(*b); ++a, ++b) {
-  }
-  return AsciiUpper(*a) == AsciiUpper(*b);
-}
-
-bool EndsWithNoCase(const char* name, size_t length, const char* suffix) {
-  const size_t suffixLength = std::strlen(suffix);
-  return length >= suffixLength && SameNoCase(name + length - suffixLength, suffix);
-}
+constexpr LOGFONTA HeadingFont = {0,
+                                  0,
+                                  0,
+                                  0,
+                                  FW_NORMAL,
+                                  FALSE,
+                                  FALSE,
+                                  FALSE,
+                                  ANSI_CHARSET,
+                                  OUT_STRING_PRECIS,
+                                  CLIP_STROKE_PRECIS,
+                                  DRAFT_QUALITY,
+                                  VARIABLE_PITCH | FF_SWISS,
+                                  "MS Sans Serif"};
 
 // Puts the marker in front of the name, so that the second call still sees the whole name
 // behind it. A name that fills the buffer loses its first character to the marker instead;
@@ -50,9 +48,67 @@ void MarkForMemory(char* name, size_t length, ScanKind kind) {
 // Language files name the product's files: the base name is the first one's name less "_XX.LNG".
 void NoteBaseName(const char* name) {
   if (setupState->baseName[0] != '\0') return;
-  AppendBounded(setupState->baseName, name + FileNameOffset(name), sizeof setupState->baseName);
-  const size_t length = std::strlen(setupState->baseName);
-  if (length > LanguageSuffixLength) setupState->baseName[length - LanguageSuffixLength] = '\0';
+  BaseNameOfLanguageFile(name, setupState->baseName, sizeof setupState->baseName);
+}
+
+void ReadDescription(HWND dialog, const char* text) {
+  char productName[ProductNameCapacity];
+  char version[VersionCapacity];
+  ReadDescriptionLine(text, productName, sizeof productName, version, sizeof version);
+
+  // The heading names the product and its version; the title adds them to what it says already.
+  char heading[HeaderCapacity];
+  CopyBounded(heading, productName, sizeof heading);
+  AppendBounded(heading, " ", sizeof heading);
+  AppendBounded(heading, version, sizeof heading);
+  char title[HeaderCapacity];
+  GetWindowTextA(dialog, title, sizeof title);
+  AppendBounded(title, " ", sizeof title);
+  AppendBounded(title, heading, sizeof title);
+  SetWindowTextA(dialog, title);
+
+  LOGFONTA headingFont = HeadingFont;
+  HDC screen = GetDC(dialog);
+  headingFont.lfHeight = MulDiv(-HeadingPoints, GetDeviceCaps(screen, LOGPIXELSY), 72);
+  ReleaseDC(dialog, screen);
+  // The font lives as long as the dialog, which lives as long as the process.
+  if (HFONT font = CreateFontIndirectA(&headingFont)) {
+    SendDlgItemMessageA(dialog, IDC_HEADING, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+  }
+  SetDlgItemTextA(dialog, IDC_HEADING, heading);
+
+  if (setupState->group[0] == '\0') CopyBounded(setupState->group, productName, sizeof setupState->group);
+}
+
+void ReadLanguageHeader(HWND dialog, const uint8_t* data, uint32_t size, const char* name) {
+  char text[HeaderCapacity] = "";
+  if (size >= 2 && data[0] == 0xFF && data[1] == 0xFE) {
+    // The units behind the mark, up to the first NUL or the entry's end; code page 1252 gives one
+    // byte per unit, so no more units than the text can hold are read.
+    WCHAR wide[HeaderCapacity];
+    const uint32_t available = (size - 2) / 2;
+    size_t units = 0;
+    while (units < available && units < HeaderCapacity - 1) {
+      const WCHAR unit = WCHAR(data[2 + 2 * units] | data[3 + 2 * units] << 8);
+      if (unit == 0) break;
+      wide[units++] = unit;
+    }
+    const int written =
+        units == 0 ? 0
+                   : WideCharToMultiByte(CP_ACP, 0, wide, int(units), text, int(HeaderCapacity - 1), nullptr, nullptr);
+    text[written > 0 ? written : 0] = '\0';
+  } else {
+    CopyBounded(text, reinterpret_cast<const char*>(data), sizeof text);
+  }
+
+  char shown[HeaderCapacity];
+  ReadLanguageName(text, shown, sizeof shown);
+  LanguageCode code = 0;
+  if (shown[0] == '\0' || !LanguageFileCode(name, code)) return;
+
+  HWND list = GetDlgItem(dialog, IDC_LANGUAGES);
+  if (FindLanguageItem(list, code) != -1) return;
+  InsertLanguageItem(list, shown, code);
 }
 
 }  // namespace
@@ -61,17 +117,20 @@ int DescriptionScan(char* name, const uint8_t* data, uint32_t size, void* userPa
   HWND dialog = static_cast<HWND>(userParam);
   if (data == nullptr) {
     const size_t length = std::strlen(name);
-    if (length <= 4) {
-      name[0] = '\0';
-    } else if (SameNoCase(name, "FILE_ID.DIZ")) {
-      MarkForMemory(name, length, ScanDescription);
-    } else if (EndsWithNoCase(name, length, ".INF")) {
-      MarkForMemory(name, length, ScanInstallKeys);
-    } else if (EndsWithNoCase(name, length, ".LNG")) {
-      NoteBaseName(name);
-      MarkForMemory(name, length, ScanLanguage);
-    } else {
-      name[0] = '\0';
+    switch (DescribingEntryOf(name)) {
+      case DescribingEntry::Description:
+        MarkForMemory(name, length, ScanDescription);
+        break;
+      case DescribingEntry::InstallKeys:
+        MarkForMemory(name, length, ScanInstallKeys);
+        break;
+      case DescribingEntry::Language:
+        NoteBaseName(name);
+        MarkForMemory(name, length, ScanLanguage);
+        break;
+      case DescribingEntry::None:
+        name[0] = '\0';
+        break;
     }
     return 0;
   }
@@ -90,102 +149,8 @@ int DescriptionScan(char* name, const uint8_t* data, uint32_t size, void* userPa
   return 0;
 }
 
-void ReadDescription(HWND dialog, const char* text) {
-  char line[LineCapacity];
-  CopyBounded(line, text, sizeof line);
-  const size_t end = std::strcspn(line, "\n\r([");
-  char productName[ProductNameCapacity] = "";
-  char version[VersionCapacity] = "";
-  if (end != 0) {
-    // One space before the line's end belongs to no name.
-    line[line[end - 1] == ' ' ? end - 1 : end] = '\0';
-    if (char* separator = std::strstr(line, VersionSeparator)) {
-      *separator = '\0';
-      CopyBounded(version, separator + std::strlen(VersionSeparator), sizeof version);
-    }
-    CopyBounded(productName, line, sizeof productName);
-  }
-
-  char title[LineCapacity];
-  GetWindowTextA(dialog, title, sizeof title);
-  AppendBounded(title, " ", sizeof title);
-  AppendBounded(title, productName, sizeof title);
-  AppendBounded(title, " ", sizeof title);
-  AppendBounded(title, version, sizeof title);
-  SetWindowTextA(dialog, title);
-
-  char heading[LineCapacity];
-  CopyBounded(heading, productName, sizeof heading);
-  AppendBounded(heading, " ", sizeof heading);
-  AppendBounded(heading, version, sizeof heading);
-
-  HDC screen = GetDC(dialog);
-  HeadingFont.lfHeight = MulDiv(-HeadingPoints, GetDeviceCaps(screen, LOGPIXELSY), 72);
-  ReleaseDC(dialog, screen);
-  // The font lives as long as the dialog, which lives as long as the process.
-  if (HFONT font = CreateFontIndirectA(&HeadingFont)) {
-    SendDlgItemMessageA(dialog, HeadingId, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
-  }
-  SetDlgItemTextA(dialog, HeadingId, heading);
-
-  if (setupState->group[0] == '\0') CopyBounded(setupState->group, productName, sizeof setupState->group);
-}
-
 void ReadInstallKeys(const char* text) {
-  ReadInfValue(text, "ID", setupState->productId, sizeof setupState->productId);
-  ReadInfValue(text, "Group", setupState->group, sizeof setupState->group);
-  ReadInfValue(text, "Class", setupState->windowClass, sizeof setupState->windowClass);
-}
-
-// Only the key's first occurrence counts, wherever it stands; without "=" right behind it the
-// key is absent.
-void ReadInfValue(const char* text, const char* key, char* field, size_t capacity) {
-  const char* found = std::strstr(text, key);
-  if (found == nullptr) return;
-  const char* value = found + std::strlen(key);
-  if (*value != '=') return;
-  CopyBounded(field, value + 1, capacity);
-  field[std::strcspn(field, "\r")] = '\0';
-  field[std::strcspn(field, "\n")] = '\0';
-}
-
-void ReadLanguageHeader(HWND dialog, const uint8_t* data, uint32_t size, const char* name) {
-  char text[LineCapacity] = "";
-  if (size >= 2 && data[0] == 0xFF && data[1] == 0xFE) {
-    // The units behind the mark, up to the first NUL or the entry's end; code page 1252 gives one
-    // byte per unit, so no more units than the text can hold are read.
-    WCHAR wide[LineCapacity];
-    const uint32_t available = (size - 2) / 2;
-    size_t units = 0;
-    while (units < available && units < LineCapacity - 1) {
-      const WCHAR unit = WCHAR(data[2 + 2 * units] | data[3 + 2 * units] << 8);
-      if (unit == 0) break;
-      wide[units++] = unit;
-    }
-    const int written = units == 0 ? 0 : WideCharToMultiByte(CP_ACP, 0, wide, int(units), text, int(LineCapacity - 1), nullptr, nullptr);
-    text[written > 0 ? written : 0] = '\0';
-  } else {
-    CopyBounded(text, reinterpret_cast<const char*>(data), sizeof text);
-  }
-
-  if (text[0] != '[') return;
-  const char* key = std::strstr(text, LanguageKey);
-  if (key == nullptr) return;
-  // The name starts behind the word and the one character after it, normally "=".
-  const size_t keyEnd = size_t(key - text) + std::strlen(LanguageKey);
-  const char* displayName = text[keyEnd] == '\0' ? text + keyEnd : text + keyEnd + 1;
-  char shown[LineCapacity];
-  CopyBounded(shown, displayName, sizeof shown);
-  shown[std::strcspn(shown, "(=\r\n")] = '\0';
-  if (shown[0] == '\0') return;
-
-  // The code is the two characters in front of ".LNG" in the entry's own name.
-  const char* fileName = name + FileNameOffset(name);
-  const size_t length = std::strlen(fileName);
-  if (length < 6) return;
-  const LanguageCode code = MakeLanguageCode(AsciiUpper(fileName[length - 6]), AsciiUpper(fileName[length - 5]));
-
-  HWND list = GetDlgItem(dialog, LanguageListId);
-  if (FindLanguageItem(list, code) != -1) return;
-  InsertLanguageItem(list, shown, code);
+  ReadInfValue(text, ProductIdKey, setupState->productId, sizeof setupState->productId);
+  ReadInfValue(text, GroupKey, setupState->group, sizeof setupState->group);
+  ReadInfValue(text, WindowClassKey, setupState->windowClass, sizeof setupState->windowClass);
 }

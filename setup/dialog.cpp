@@ -1,20 +1,104 @@
-// The dialog procedure and the start-up that fills the dialog before it is shown.
+// The dialog procedure, the start-up that fills the dialog before it is shown, and the messages
+// that tell how an installation run ended.
 #include "setup/dialog.h"
 
+#include <cstring>
+
 #include "engine/extract.h"
+#include "setup/browse.h"
+#include "setup/closer.h"
+#include "setup/description.h"
+#include "setup/edition.h"
+#include "setup/install.h"
+#include "setup/language_list.h"
 #include "setup/paths.h"
+#include "setup/resource.h"
 #include "setup/setup.h"
 
 namespace {
 
-constexpr int OkId = 99;
-constexpr int CancelId = 2;
-constexpr int LanguageListId = 1010;
-constexpr int DestinationEditId = 1032;
-constexpr int BrowseButtonId = 1033;
-constexpr int16_t BrokenFileText = 3001;
+HWND LanguageList(HWND dialog) { return GetDlgItem(dialog, IDC_LANGUAGES); }
 
-HWND LanguageList(HWND dialog) { return GetDlgItem(dialog, LanguageListId); }
+void CenterOnDesktop(HWND window) {
+  RECT desktop{}, own{};
+  GetWindowRect(GetDesktopWindow(), &desktop);
+  GetWindowRect(window, &own);
+  // Arithmetic shifts: a dialog larger than the screen goes to a negative position, rounded down.
+  const int x = (int(desktop.right - desktop.left) - int(own.right - own.left)) >> 1;
+  const int y = (int(desktop.bottom - desktop.top) - int(own.bottom - own.top)) >> 1;
+  SetWindowPos(window, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void InitSetupDialog(HWND dialog) {
+  HWND list = LanguageList(dialog);
+  CenterOnDesktop(dialog);
+  SetClassLongA(dialog, GCL_HICON, static_cast<LONG>(reinterpret_cast<LONG_PTR>(setupState->icon)));
+  ApplyTexts(dialog, setupState->textTable, kDialogTextIds);
+  if (list == nullptr) return;
+
+  InsertColumns(list, LanguageColumns);
+  SetColumnTexts(list, LanguageColumns);
+  SendMessageA(list, LVM_SETEXTENDEDLISTVIEWSTYLE, 0, LVS_EX_CHECKBOXES | LVS_EX_FULLROWSELECT | LVS_EX_INFOTIP);
+  FillEditionCombo(dialog);
+  InsertDefaultLanguages(list);
+
+  const int scanResult = ExtractArchive(setupState->setupPath, DescriptionScan, dialog);
+  // The class rule: without a class of its own the product is found by its group's name.
+  if (setupState->windowClass[0] == '\0')
+    AppendBounded(setupState->windowClass, setupState->group, sizeof setupState->windowClass);
+  StartInstanceCloser(setupState->windowClass);
+  InitDestination(dialog);
+
+  if (scanResult != ResultOk) {
+    ShowTextMessage(dialog, IDS_BROKEN_FILE, setupState->setupPath, MB_ICONERROR);
+    setupState->end = SetupEnd::BrokenPayload;
+  }
+}
+
+// A failed run's end, unless the payload has already shown itself broken.
+void NoteFailedRun(SetupEnd end) {
+  if (setupState->end != SetupEnd::BrokenPayload) setupState->end = end;
+}
+
+// The success message: the group's name followed by the installed text, captioned by the
+// dialog's title.
+void ShowSuccess(HWND dialog) {
+  char message[MAX_PATH];
+  CopyBounded(message, setupState->group, sizeof message);
+  const size_t n = std::strlen(message);
+  if (n + 10 >= sizeof message) return;
+  LookupText(setupState->textTable, IDS_INSTALLED, message + n, sizeof message - 1 - n);
+  char title[MAX_PATH] = "";
+  GetWindowTextA(dialog, title, sizeof title);
+  ShowMessage(dialog, message, title, MB_ICONINFORMATION);
+}
+
+void TellOutcome(HWND dialog, InstallOutcome outcome) {
+  switch (outcome) {
+    case InstallOutcome::Installed:
+      setupState->end = SetupEnd::Installed;
+      ShowSuccess(dialog);
+      break;
+    case InstallOutcome::NotStarted:
+      break;
+    case InstallOutcome::TargetTooLong:
+      NoteFailedRun(SetupEnd::InstallFailed);
+      ShowSystemError(dialog, ERROR_FILENAME_EXCED_RANGE, "");
+      break;
+    case InstallOutcome::CannotCreate:
+      NoteFailedRun(SetupEnd::InstallFailed);
+      ShowSystemError(dialog, ERROR_CANNOT_MAKE, "");
+      break;
+    case InstallOutcome::OutputInUse:
+      NoteFailedRun(SetupEnd::InstallFailed);
+      ShowSystemError(dialog, ERROR_SHARING_VIOLATION, "");
+      break;
+    case InstallOutcome::PayloadFailed:
+      NoteFailedRun(SetupEnd::BrokenPayload);
+      ShowTextMessage(dialog, IDS_BROKEN_FILE, setupState->setupPath, MB_ICONERROR);
+      break;
+  }
+}
 
 }  // namespace
 
@@ -36,58 +120,29 @@ INT_PTR CALLBACK SetupDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARA
     case WM_COMMAND:
       // The notification code in the high word is not looked at.
       switch (LOWORD(wParam)) {
-        case OkId:
-          if (RunInstallation(dialog) == 0) PostMessageA(dialog, WM_CLOSE, 0, 0);
+        case IDC_OK: {
+          const InstallOutcome outcome = RunInstallation(dialog);
+          TellOutcome(dialog, outcome);
+          if (outcome == InstallOutcome::Installed) PostMessageA(dialog, WM_CLOSE, 0, 0);
           break;
-        case CancelId:
+        }
+        case IDCANCEL:
           PostMessageA(dialog, WM_CLOSE, 0, 0);
           break;
-        case 136:
+        case IDM_SELECT_ALL:
           CheckAllItems(LanguageList(dialog));
           break;
-        case 137:
+        case IDM_DESELECT_ALL:
           UncheckAllItems(LanguageList(dialog));
           break;
-        case 138:
+        case IDM_INVERT_SELECTION:
           InvertItemChecks(LanguageList(dialog));
           break;
-        case BrowseButtonId:
-          BrowseForDestination(dialog, DestinationEditId);
+        case IDC_BROWSE:
+          BrowseForDestination(dialog, IDC_DESTINATION);
           break;
       }
       break;
   }
   return 0;
-}
-
-void InitSetupDialog(HWND dialog) {
-  HWND list = LanguageList(dialog);
-  CenterOnDesktop(dialog);
-  SetClassLongA(dialog, GCL_HICON, static_cast<LONG>(reinterpret_cast<LONG_PTR>(setupState->icon)));
-  ApplyTexts(dialog, setupState->textTable, kDialogTextIds);
-  if (list == nullptr) return;
-
-  InsertColumns(list, LanguageColumns);
-  SetColumnTexts(list, LanguageColumns);
-  SendMessageA(list, LVM_SETEXTENDEDLISTVIEWSTYLE, 0, LVS_EX_CHECKBOXES | LVS_EX_FULLROWSELECT | LVS_EX_INFOTIP);
-  FillEditionCombo(dialog);
-  InsertDefaultLanguages(list);
-
-  const int scanResult = ExtractArchive(setupState->setupPath, DescriptionScan, dialog);
-  // The class rule: without a class of its own the product is found by its group's name.
-  if (setupState->windowClass[0] == '\0') AppendBounded(setupState->windowClass, setupState->group, sizeof setupState->windowClass);
-  StartInstanceCloser(setupState->windowClass);
-  InitDestination(dialog);
-
-  if (scanResult != ResultOk) ShowTextMessage(dialog, BrokenFileText, setupState->setupPath, MB_ICONERROR);
-}
-
-void CenterOnDesktop(HWND window) {
-  RECT desktop{}, own{};
-  GetWindowRect(GetDesktopWindow(), &desktop);
-  GetWindowRect(window, &own);
-  // Arithmetic shifts: a dialog larger than the screen goes to a negative position, rounded down.
-  const int x = (int(desktop.right - desktop.left) - int(own.right - own.left)) >> 1;
-  const int y = (int(desktop.bottom - desktop.top) - int(own.bottom - own.top)) >> 1;
-  SetWindowPos(window, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }

@@ -1,6 +1,6 @@
 // The installation run: the destination proposal at start-up, and on OK the second archive pass
-// that writes the chosen entries flat into the destination, then the registry entries, the
-// shortcuts and the success message.
+// that writes the chosen entries flat into the destination, then the registry entries and the
+// shortcuts.
 //
 // Names from the payload (entry names, the group) only ever become one path component: an entry
 // whose file name is not a plain name is not installed, and an unusable group creates no
@@ -10,44 +10,20 @@
 #include <cstring>
 
 #include "engine/extract.h"
+#include "setup/language_list.h"
 #include "setup/paths.h"
+#include "setup/resource.h"
 #include "setup/setup.h"
+#include "setup/shortcuts.h"
 
 namespace {
-
-constexpr int EditionComboId = 1002;
-constexpr int LanguageListId = 1010;
-constexpr int DestinationEditId = 1032;
-constexpr int StartMenuBoxId = 1041;
-constexpr int DesktopBoxId = 1042;
-constexpr int QuickLaunchBoxId = 1043;
-constexpr int StatusLineId = 1047;
 
 constexpr char MakerKey[] = "Software\\Quorvane";
 constexpr char CurrentVersionKey[] = "Software\\Microsoft\\Windows\\CurrentVersion";
 constexpr char UninstallKeyPrefix[] = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\";
-constexpr char UninstallProgram[] = "UnInst.exe";
 
-// Link paths and the uninstall key path live in buffers of this size.
+// The uninstall key's path lives in a buffer of this size.
 constexpr size_t LongPathCapacity = 512;
-
-constexpr LanguageCode German = MakeLanguageCode('D', 'E');
-constexpr LanguageCode English = MakeLanguageCode('U', 'S');
-
-bool IsSeparator(char c) { return c == '\\' || c == '/'; }
-
-char AsciiUpper(char c) { return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c; }
-
-bool EqualNoCase(const char* a, const char* b) {
-  for (; *a != '\0' && *b != '\0'; ++a, ++b)
-    if (AsciiUpper(*a) != AsciiUpper(*b)) return false;
-  return *a == *b;
-}
-
-bool EndsWithNoCase(const char* text, const char* ending) {
-  const size_t length = std::strlen(text), endingLength = std::strlen(ending);
-  return length >= endingLength && EqualNoCase(text + length - endingLength, ending);
-}
 
 bool HoldsControlCharacter(const char* text) {
   for (; *text != '\0'; ++text)
@@ -57,18 +33,9 @@ bool HoldsControlCharacter(const char* text) {
 
 bool GroupIsUsable() { return IsPlainName(setupState->group); }
 
-UINT StateImage(HWND list, int index) {
-  return STATEIMAGEMASKTOINDEX(SendMessageA(list, LVM_GETITEMSTATE, WPARAM(index), LVIS_STATEIMAGEMASK));
-}
-
-void SetStateImage(HWND list, int index, UINT image) {
-  LVITEMA item{};
-  item.stateMask = LVIS_STATEIMAGEMASK;
-  item.state = INDEXTOSTATEIMAGEMASK(image);
-  SendMessageA(list, LVM_SETITEMSTATE, WPARAM(index), reinterpret_cast<LPARAM>(&item));
-}
-
-// A key's value read as text into a buffer of capacity bytes; empty on any failure.
+// A key's value read as text into a buffer of capacity bytes; empty on any failure. The stored
+// text need not end in a NUL: it ends within the size the registry returned, and one that fills
+// the buffer without a NUL does not fit.
 void ReadRegistryText(HKEY root, const char* keyPath, const char* valueName, char* buffer, size_t capacity) {
   buffer[0] = '\0';
   HKEY key = nullptr;
@@ -76,19 +43,22 @@ void ReadRegistryText(HKEY root, const char* keyPath, const char* valueName, cha
   DWORD type = 0, size = DWORD(capacity);
   const LSTATUS status = RegQueryValueExA(key, valueName, nullptr, &type, reinterpret_cast<BYTE*>(buffer), &size);
   RegCloseKey(key);
-  if (status != ERROR_SUCCESS || type != REG_SZ) {
+  if (status != ERROR_SUCCESS || type != REG_SZ || size > capacity) {
     buffer[0] = '\0';
     return;
   }
-  buffer[capacity - 1] = '\0';
+  if (size == capacity && buffer[size - 1] != '\0')
+    buffer[0] = '\0';
+  else if (size < capacity)
+    buffer[size] = '\0';
 }
 
 // Creates or opens the key and sets the REG_SZ values; failures (no rights) are silent.
-void WriteRegistryTexts(HKEY root, const char* keyPath, const char* keyClass,
-                        const char* const (*values)[2], size_t count) {
+void WriteRegistryTexts(HKEY root, const char* keyPath, const char* keyClass, const char* const (*values)[2],
+                        size_t count) {
   HKEY key = nullptr;
-  if (RegCreateKeyExA(root, keyPath, 0, const_cast<char*>(keyClass), REG_OPTION_NON_VOLATILE, KEY_WRITE, nullptr,
-                      &key, nullptr) != ERROR_SUCCESS)
+  if (RegCreateKeyExA(root, keyPath, 0, const_cast<char*>(keyClass), REG_OPTION_NON_VOLATILE, KEY_WRITE, nullptr, &key,
+                      nullptr) != ERROR_SUCCESS)
     return;
   for (size_t i = 0; i < count; ++i) {
     const char* text = values[i][1];
@@ -97,25 +67,11 @@ void WriteRegistryTexts(HKEY root, const char* keyPath, const char* keyClass,
   RegCloseKey(key);
 }
 
-// The code of a language-specific file name (base name, "_", code, "." …) packed like a
-// LanguageCode, or 0 when the name carries none that fits in 4 characters.
-uint32_t LanguageCodeOfName(const char* name) {
-  const size_t base = std::strlen(setupState->baseName);
-  if (std::strlen(name) <= base || name[base] != '_') return 0;
-  char code[MAX_PATH];
-  CopyBounded(code, name + base + 1, sizeof code);
-  if (char* dot = std::strchr(code, '.')) *dot = '\0';
-  if (std::strlen(code) >= 5) return 0;
-  uint32_t packed = 0;
-  for (size_t i = 0; code[i] != '\0'; ++i) packed |= uint32_t(uint8_t(AsciiUpper(code[i]))) << (8 * i);
-  return packed;
-}
-
 // The language filter: false when the entry belongs to a language the user unchecked. A code
 // that no list item carries (every code longer than two letters) does not filter.
 bool LanguageChosen(InstallJob& job, const char* name) {
-  HWND list = GetDlgItem(job.dialog, LanguageListId);
-  const uint32_t code = LanguageCodeOfName(name);
+  HWND list = GetDlgItem(job.dialog, IDC_LANGUAGES);
+  const uint32_t code = LanguageCodeOfName(name, setupState->baseName);
   if (list == nullptr || code == 0 || code > 0xFFFF) return true;
   const int index = FindLanguageItem(list, LanguageCode(code));
   if (index < 0) return true;
@@ -124,111 +80,56 @@ bool LanguageChosen(InstallJob& job, const char* name) {
   return true;
 }
 
-// The main program rule: a name whose first character is not a lower-case letter replaces any
-// earlier choice; a lower-case one is taken only while there is none.
-void NoteMainProgram(InstallJob& job, const char* fileName, const char* target) {
-  if (std::strlen(fileName) <= 4 || !EndsWithNoCase(fileName, ".EXE")) return;
-  const bool lowerCase = fileName[0] >= 'a' && fileName[0] <= 'z';
-  if (!lowerCase || job.mainProgram[0] == '\0') CopyBounded(job.mainProgram, target, sizeof job.mainProgram);
-}
-
-// Records the documents and the main program; false for an entry that is never installed.
-bool NoteTarget(InstallJob& job, const char* fileName, const char* target) {
-  if (EqualNoCase(fileName, "LICENSE.TXT")) {
-    CopyBounded(job.licenseFile, target, sizeof job.licenseFile);
-  } else if (EqualNoCase(fileName, "ORDER.HTM")) {
-    CopyBounded(job.orderFile, target, sizeof job.orderFile);
-  } else if (EqualNoCase(fileName, "BESTELL.HTM")) {
-    CopyBounded(job.bestellFile, target, sizeof job.bestellFile);
-  } else if (std::strlen(fileName) > 4) {
-    if (EndsWithNoCase(fileName, ".INF")) return false;
-    NoteMainProgram(job, fileName, target);
+// Records the documents and the main program.
+void NoteTarget(InstallJob& job, const char* fileName, const char* target) {
+  switch (DocumentOf(fileName)) {
+    case Document::License:
+      CopyBounded(job.licenseFile, target, sizeof job.licenseFile);
+      return;
+    case Document::Order:
+      CopyBounded(job.orderFile, target, sizeof job.orderFile);
+      return;
+    case Document::Bestellung:
+      CopyBounded(job.bestellFile, target, sizeof job.bestellFile);
+      return;
+    case Document::None:
+      break;
   }
-  return true;
-}
-
-// The success message: the group's name followed by text 3000, captioned by the dialog's title.
-void ShowSuccess(HWND dialog) {
-  char message[MAX_PATH];
-  CopyBounded(message, setupState->group, sizeof message);
-  const size_t n = std::strlen(message);
-  if (n + 10 >= sizeof message) return;
-  LookupText(setupState->textTable, kTextInstalled, message + n, sizeof message - 1 - n);
-  char title[MAX_PATH] = "";
-  GetWindowTextA(dialog, title, sizeof title);
-  ShowMessage(dialog, message, title, MB_ICONINFORMATION);
+  if (TakesMainProgram(fileName, job.mainProgram[0] != '\0'))
+    CopyBounded(job.mainProgram, target, sizeof job.mainProgram);
 }
 
 void CreateChosenShortcuts(HWND dialog, const InstallJob& job) {
   if (job.mainProgram[0] == '\0' || !GroupIsUsable()) return;
-  if (IsDlgButtonChecked(dialog, StartMenuBoxId) == BST_CHECKED) CreateStartMenuGroup(job);
-  if (IsDlgButtonChecked(dialog, DesktopBoxId) == BST_CHECKED) CreateDesktopShortcut(job.mainProgram, setupState->group);
-  if (IsDlgButtonChecked(dialog, QuickLaunchBoxId) == BST_CHECKED)
+  if (IsDlgButtonChecked(dialog, IDC_START_MENU) == BST_CHECKED) CreateStartMenuGroup(job);
+  if (IsDlgButtonChecked(dialog, IDC_DESKTOP) == BST_CHECKED) CreateDesktopShortcut(job.mainProgram, setupState->group);
+  if (IsDlgButtonChecked(dialog, IDC_QUICK_LAUNCH) == BST_CHECKED)
     CreateQuickLaunchShortcut(job.mainProgram, setupState->group);
 }
 
-// The destination as the user left it in edit 1032, as a full path; empty when there is none or
-// when it holds a control character.
+// The destination as the user left it in its edit control, as a full path; empty when there is
+// none or when it holds a control character.
 void ReadDestination(HWND dialog, char* destination) {
   destination[0] = '\0';
-  GetDlgItemTextA(dialog, DestinationEditId, destination, MAX_PATH);
+  GetDlgItemTextA(dialog, IDC_DESTINATION, destination, MAX_PATH);
   destination[MAX_PATH - 1] = '\0';
   if (HoldsControlCharacter(destination)) destination[0] = '\0';
   if (destination[0] != '\0') FullPath(destination);
 }
 
+void ReadProgramFilesDir(char* buffer) {
+  ReadRegistryText(HKEY_LOCAL_MACHINE, CurrentVersionKey, "ProgramFilesDir", buffer, MAX_PATH);
+}
+
 }  // namespace
-
-bool IsPlainName(const char* name) {
-  static const char* const reservedDevices[] = {"CON", "PRN", "AUX", "NUL"};
-  if (name == nullptr || name[0] == '\0') return false;
-  if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) return false;
-  for (const char* c = name; *c != '\0'; ++c) {
-    if (uint8_t(*c) < 0x20 || std::strchr("\\/:*?\"<>|", *c) != nullptr) return false;
-  }
-  const char last = name[std::strlen(name) - 1];
-  if (last == '.' || last == ' ') return false;
-
-  // A device name stays reserved with any extension behind it.
-  char stem[8] = "";
-  size_t stemLength = 0;
-  while (name[stemLength] != '\0' && name[stemLength] != '.' && stemLength < sizeof stem - 1) {
-    stem[stemLength] = AsciiUpper(name[stemLength]);
-    ++stemLength;
-  }
-  stem[stemLength] = '\0';
-  if (name[stemLength] != '\0' && name[stemLength] != '.') return true;  // a longer stem
-  for (const char* device : reservedDevices)
-    if (std::strcmp(stem, device) == 0) return false;
-  if (stemLength == 4 && (std::strncmp(stem, "COM", 3) == 0 || std::strncmp(stem, "LPT", 3) == 0) && stem[3] >= '1' &&
-      stem[3] <= '9')
-    return false;
-  return true;
-}
-
-void InitDestination(HWND dialog) {
-  char destination[MAX_PATH];
-  DefaultDestination(destination, sizeof destination);
-  SetDlgItemTextA(dialog, DestinationEditId, destination);
-  if (destination[0] != '\0' && !PathMissing(destination)) {
-    PreselectInstalledLanguages(dialog, destination);
-    return;
-  }
-  CheckDlgButton(dialog, StartMenuBoxId, BST_CHECKED);
-  CheckDlgButton(dialog, DesktopBoxId, BST_CHECKED);
-  if (QuickLaunchAvailable()) {
-    CheckDlgButton(dialog, QuickLaunchBoxId, BST_CHECKED);
-  } else {
-    ShowWindow(GetDlgItem(dialog, QuickLaunchBoxId), SW_HIDE);
-  }
-}
 
 // An unusable group proposes nothing but a destination the user chose before: the program-files
 // folder itself, or a path steered by the group, is no place to install to.
 void DefaultDestination(char* buffer, size_t capacity) {
   buffer[0] = '\0';
   if (setupState->productId[0] != '\0') {
-    ReadRegistryText(HKEY_CURRENT_USER, MakerKey, setupState->productId, buffer, capacity < MAX_PATH ? capacity : MAX_PATH);
+    ReadRegistryText(HKEY_CURRENT_USER, MakerKey, setupState->productId, buffer,
+                     capacity < MAX_PATH ? capacity : MAX_PATH);
     if (buffer[0] != '\0') return;
   }
   if (!GroupIsUsable()) return;
@@ -258,25 +159,7 @@ void DefaultDestination(char* buffer, size_t capacity) {
   }
 }
 
-void ReadProgramFilesDir(char* buffer) {
-  ReadRegistryText(HKEY_LOCAL_MACHINE, CurrentVersionKey, "ProgramFilesDir", buffer, MAX_PATH);
-}
-
-// US and DE are always installed; another language stays checked only when its language file is
-// already in the folder.
-void PreselectInstalledLanguages(HWND dialog, const char* folder) {
-  HWND list = GetDlgItem(dialog, LanguageListId);
-  if (list == nullptr) return;
-  const int count = int(SendMessageA(list, LVM_GETITEMCOUNT, 0, 0));
-  for (int index = 0; index < count; ++index) {
-    const LanguageCode code = LanguageCode(GetItemCode(list, index));
-    if (code == English || code == German) continue;
-    const char letters[3] = {char(code & 0xFF), char(code >> 8), '\0'};
-    char path[MAX_PATH];
-    LanguageFilePath(folder, letters, path, sizeof path);
-    if (PathMissing(path)) SetStateImage(list, index, Unchecked);
-  }
-}
+namespace {
 
 void LanguageFilePath(const char* folder, const char* code, char* out, size_t capacity) {
   out[0] = '\0';
@@ -288,94 +171,20 @@ void LanguageFilePath(const char* folder, const char* code, char* out, size_t ca
   AppendBounded(out, ".LNG", capacity);
 }
 
-int RunInstallation(HWND dialog) {
-  InstallJob job{};
-  job.dialog = dialog;
-
-  ReadDestination(dialog, job.destination);
-  if (job.destination[0] == '\0') return -1;
-
-  HWND combo = GetDlgItem(dialog, EditionComboId);
-  if (combo == nullptr) return -1;
-  int selected = ComboSelection(combo);
-  if (selected < 0) selected = 0;
-  const EditionTag tag = ComboData(combo, selected);
-  std::memcpy(job.edition, &tag, sizeof job.edition);
-
-  const HCURSOR previousCursor = SetCursor(LoadCursorA(nullptr, IDC_WAIT));
-  SetErrorMode(SEM_FAILCRITICALERRORS);
-  CreateDirectoryTree(job.destination);
-
-  const int result = ExtractArchive(setupState->setupPath, InstallPass, &job);
-  if (result != ResultOk || job.targetTooLong) {
-    SetCursor(previousCursor);
-    if (job.targetTooLong) {
-      ShowSystemError(dialog, ERROR_FILENAME_EXCED_RANGE, "");
-      return ERROR_FILENAME_EXCED_RANGE;
-    }
-    if (result == ResultCreateFailed) {
-      ShowSystemError(dialog, ERROR_CANNOT_MAKE, "");
-    } else {
-      ShowTextMessage(dialog, kTextBrokenFile, setupState->setupPath, MB_ICONERROR);
-    }
-    return result;
+// US and DE are always installed; another language stays checked only when its language file is
+// already in the folder.
+void PreselectInstalledLanguages(HWND dialog, const char* folder) {
+  HWND list = GetDlgItem(dialog, IDC_LANGUAGES);
+  if (list == nullptr) return;
+  const int count = int(SendMessageA(list, LVM_GETITEMCOUNT, 0, 0));
+  for (int index = 0; index < count; ++index) {
+    const LanguageCode code = LanguageCode(GetItemCode(list, index));
+    if (code == English || code == German) continue;
+    const char letters[3] = {char(code & 0xFF), char(code >> 8), '\0'};
+    char path[MAX_PATH];
+    LanguageFilePath(folder, letters, path, sizeof path);
+    if (PathMissing(path)) SetStateImage(list, index, Unchecked);
   }
-
-  SetDlgItemTextA(dialog, StatusLineId, "");
-  SaveDestination(job.destination);
-  char uninstaller[MAX_PATH];
-  CopyBounded(uninstaller, job.destination, sizeof uninstaller);
-  // A cut path would name some other file: no uninstall entry rather than a wrong one.
-  if (JoinPath(uninstaller, UninstallProgram, sizeof uninstaller) == kAppendComplete) RegisterUninstall(uninstaller);
-  CreateChosenShortcuts(dialog, job);
-  SetCursor(previousCursor);
-  ShowSuccess(dialog);
-  return 0;
-}
-
-int InstallPass(char* name, const uint8_t*, uint32_t, void* jobParameter) {
-  InstallJob& job = *static_cast<InstallJob*>(jobParameter);
-
-  // Edition folder: root entries pass, entries of the chosen edition's folder pass, all others
-  // (the other edition, deeper folders) are skipped.
-  const char* inner = name;
-  if (std::strpbrk(name, "\\/") != nullptr) {
-    char folder[MAX_PATH];
-    CopyBounded(folder, name, sizeof folder);
-    CutToParent(folder);
-    char edition[sizeof job.edition + 1] = "";
-    std::memcpy(edition, job.edition, sizeof job.edition);
-    if (!EqualNoCase(folder, edition)) {
-      name[0] = '\0';
-      return 0;
-    }
-    while (!IsSeparator(*inner)) ++inner;
-    ++inner;
-  }
-
-  const char* fileName = name + FileNameOffset(name);
-  if (!IsPlainName(fileName) || !LanguageChosen(job, inner)) {
-    name[0] = '\0';
-    return 0;
-  }
-
-  char target[MAX_PATH];
-  CopyBounded(target, job.destination, sizeof target);
-  if (JoinPath(target, fileName, sizeof target) != kAppendComplete) {
-    // Never delete or write a cut path: it names another file.
-    job.targetTooLong = true;
-    name[0] = '\0';
-    return 1;
-  }
-  if (!NoteTarget(job, fileName, target)) {
-    name[0] = '\0';
-    return 0;
-  }
-
-  if (!PathMissing(target)) DeleteFileA(target);
-  CopyBounded(name, target, MAX_PATH);
-  SetDlgItemTextA(job.dialog, StatusLineId, target);
-  return 0;
 }
 
 void SaveDestination(const char* folder) {
@@ -401,4 +210,101 @@ void RegisterUninstall(const char* path) {
   }
   const char* const values[][2] = {{"DisplayName", setupState->group}, {"UninstallString", command}};
   WriteRegistryTexts(HKEY_LOCAL_MACHINE, keyPath, setupState->group, values, 2);
+}
+
+}  // namespace
+
+bool UninstallerPath(const char* folder, char* path, size_t capacity) {
+  CopyBounded(path, folder, capacity);
+  return JoinPath(path, UninstallProgram, capacity) == kAppendComplete;
+}
+
+void InitDestination(HWND dialog) {
+  char destination[MAX_PATH];
+  DefaultDestination(destination, sizeof destination);
+  SetDlgItemTextA(dialog, IDC_DESTINATION, destination);
+  if (destination[0] != '\0' && !PathMissing(destination)) {
+    PreselectInstalledLanguages(dialog, destination);
+    return;
+  }
+  CheckDlgButton(dialog, IDC_START_MENU, BST_CHECKED);
+  CheckDlgButton(dialog, IDC_DESKTOP, BST_CHECKED);
+  if (QuickLaunchAvailable()) {
+    CheckDlgButton(dialog, IDC_QUICK_LAUNCH, BST_CHECKED);
+  } else {
+    ShowWindow(GetDlgItem(dialog, IDC_QUICK_LAUNCH), SW_HIDE);
+  }
+}
+
+InstallOutcome RunInstallation(HWND dialog) {
+  InstallJob job{};
+  job.dialog = dialog;
+
+  ReadDestination(dialog, job.destination);
+  if (job.destination[0] == '\0') return InstallOutcome::NotStarted;
+
+  HWND combo = GetDlgItem(dialog, IDC_EDITION);
+  if (combo == nullptr) return InstallOutcome::NotStarted;
+  int selected = ComboSelection(combo);
+  if (selected < 0) selected = 0;
+  const EditionTag tag = ComboData(combo, selected);
+  std::memcpy(job.edition, &tag, sizeof job.edition);
+
+  const HCURSOR previousCursor = SetCursor(LoadCursorA(nullptr, IDC_WAIT));
+  SetErrorMode(SEM_FAILCRITICALERRORS);
+  CreateDirectoryTree(job.destination);
+
+  const int result = ExtractArchive(setupState->setupPath, InstallPass, &job);
+  if (result != ResultOk || job.targetTooLong) {
+    SetCursor(previousCursor);
+    if (job.targetTooLong) return InstallOutcome::TargetTooLong;
+    if (result == ResultCreateFailed) return InstallOutcome::CannotCreate;
+    if (result == ResultOutputInUse) return InstallOutcome::OutputInUse;
+    return InstallOutcome::PayloadFailed;
+  }
+
+  SetDlgItemTextA(dialog, IDC_STATUS, "");
+  SaveDestination(job.destination);
+  char uninstaller[MAX_PATH];
+  if (UninstallerPath(job.destination, uninstaller, sizeof uninstaller)) RegisterUninstall(uninstaller);
+  CreateChosenShortcuts(dialog, job);
+  SetCursor(previousCursor);
+  return InstallOutcome::Installed;
+}
+
+int InstallPass(char* name, const uint8_t*, uint32_t, void* userParam) {
+  InstallJob& job = *static_cast<InstallJob*>(userParam);
+
+  // Edition folder: root entries pass, entries of the chosen edition's folder pass, all others
+  // (the other edition, deeper folders) are skipped.
+  char edition[sizeof job.edition + 1] = "";
+  std::memcpy(edition, job.edition, sizeof job.edition);
+  const char* inner = EditionPart(name, edition);
+  if (inner == nullptr) {
+    name[0] = '\0';
+    return 0;
+  }
+
+  // An entry that is never installed is skipped before its target is formed, so that its target
+  // cannot stop the pass.
+  const char* fileName = name + FileNameOffset(name);
+  if (!IsPlainName(fileName) || NeverInstalled(fileName) || !LanguageChosen(job, inner)) {
+    name[0] = '\0';
+    return 0;
+  }
+
+  char target[MAX_PATH];
+  CopyBounded(target, job.destination, sizeof target);
+  if (JoinPath(target, fileName, sizeof target) != kAppendComplete) {
+    // Never delete or write a cut path: it names another file.
+    job.targetTooLong = true;
+    name[0] = '\0';
+    return 1;
+  }
+  NoteTarget(job, fileName, target);
+
+  if (!PathMissing(target)) DeleteFileA(target);
+  CopyBounded(name, target, MAX_PATH);
+  SetDlgItemTextA(job.dialog, IDC_STATUS, target);
+  return 0;
 }

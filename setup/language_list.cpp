@@ -1,34 +1,32 @@
 // The language list: one checked item per product language, its column, and its popup menu.
-#include "setup/dialog.h"
-#include "setup/paths.h"
+#include "setup/language_list.h"
+
+#include "setup/resource.h"
 #include "setup/setup.h"
 
 const ColumnSpec LanguageColumns[] = {
-    {1010, -1, LVCFMT_LEFT},
+    {IDC_LANGUAGES, -1, LVCFMT_LEFT},
     {0, 0, 0},
 };
 
-const UINT ListMenuIds[] = {136, 137, 138, 0};
+const UINT ListMenuIds[] = {IDM_SELECT_ALL, IDM_DESELECT_ALL, IDM_INVERT_SELECTION, 0};
 
 namespace {
 
 constexpr int MinimumFillWidth = 100;
-constexpr int16_t EnglishText = 2001;
-constexpr int16_t GermanText = 2002;
 
-// Sets the check box of one item, or of all items at index -1.
+}  // namespace
+
+UINT StateImage(HWND list, int index) {
+  return STATEIMAGEMASKTOINDEX(SendMessageA(list, LVM_GETITEMSTATE, WPARAM(index), LVIS_STATEIMAGEMASK));
+}
+
 void SetStateImage(HWND list, int index, UINT image) {
   LVITEMA item{};
   item.stateMask = LVIS_STATEIMAGEMASK;
   item.state = INDEXTOSTATEIMAGEMASK(image);
   SendMessageA(list, LVM_SETITEMSTATE, WPARAM(index), reinterpret_cast<LPARAM>(&item));
 }
-
-UINT StateImage(HWND list, int index) {
-  return STATEIMAGEMASKTOINDEX(SendMessageA(list, LVM_GETITEMSTATE, WPARAM(index), LVIS_STATEIMAGEMASK));
-}
-
-}  // namespace
 
 void InsertLanguageItem(HWND list, const char* text, LanguageCode code) {
   LVITEMA item{};
@@ -58,9 +56,9 @@ LPARAM GetItemCode(HWND list, int index) {
 
 void InsertDefaultLanguages(HWND list) {
   char text[31];
-  LookupText(setupState->textTable, EnglishText, text, sizeof text);
+  LookupText(setupState->textTable, IDS_ENGLISH, text, sizeof text);
   InsertLanguageItem(list, text, MakeLanguageCode('U', 'S'));
-  LookupText(setupState->textTable, GermanText, text, sizeof text);
+  LookupText(setupState->textTable, IDS_GERMAN, text, sizeof text);
   InsertLanguageItem(list, text, MakeLanguageCode('D', 'E'));
 }
 

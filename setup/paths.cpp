@@ -1,13 +1,11 @@
-// Bounded strings and paths, and the file-system helpers of the setup program.
+// Bounded strings and paths, name comparisons, and the file-system helpers of the setup program.
 #include "setup/paths.h"
 
 #include <cstring>
 
-#include "engine/context.h"
+#include "engine/extract.h"
 
 namespace {
-
-bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 
 // The path buffers the system calls are given.
 constexpr size_t kPathCapacity = MAX_PATH;

@@ -1,14 +1,19 @@
-// Bounded strings and paths, and the few file-system helpers the setup program shares.
+// Bounded strings and paths, name comparisons, and the few file-system helpers the setup program
+// shares.
 //
 // Every string lives in a fixed array whose capacity counts the terminating NUL, and is filled
 // only through these operations. A separator is "\" or "/" wherever a path is read; only "\" is
-// ever written. A drive prefix ("C:") keeps the root's separator behind it.
+// ever written. A drive prefix ("C:") keeps the root's separator behind it. Names compare as
+// Windows compares them, without regard to the case of ASCII letters.
 #pragma once
 
 #include <windows.h>
 
 #include <cstddef>
 #include <cstdint>
+
+// IsSeparator and the name comparisons are the payload conventions' own.
+#include "product/product.h"
 
 // Results of AppendBounded.
 constexpr int kAppendComplete = 0;

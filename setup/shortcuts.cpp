@@ -1,9 +1,10 @@
 // The shortcuts an installation makes: shell link files on the desktop, in the Quick Launch bar
 // and in a Start-menu group, written through the shell's link object. Nothing here reports to
 // the user; a shortcut that cannot be made is left out and the installation goes on.
+#include "setup/shortcuts.h"
+
 #include <cstring>
 
-#include "setup/install.h"
 #include "setup/paths.h"
 #include "setup/setup.h"
 
@@ -11,7 +12,6 @@ namespace {
 
 constexpr char QuickLaunchSubfolder[] = "\\Microsoft\\Internet Explorer\\Quick Launch";
 constexpr char LinkExtension[] = ".lnk";
-constexpr char UninstallProgram[] = "UnInst.exe";
 
 // Link paths (and the working directories beside them) live in buffers of this size.
 constexpr size_t LinkCapacity = 512;
@@ -19,18 +19,6 @@ constexpr size_t LinkCapacity = 512;
 // Show the window in its current size and position.
 constexpr int LinkShowCommand = SW_SHOW;
 static_assert(LinkShowCommand == 5);
-
-// A shortcut named name in folder, whose working directory is the target's folder.
-void CreateShortcutIn(char* linkPath, const char* name, const char* target) {
-  if (JoinPath(linkPath, name, LinkCapacity) != kAppendComplete) return;
-  if (AppendBounded(linkPath, LinkExtension, LinkCapacity) != kAppendComplete) return;
-  char workingDirectory[LinkCapacity];
-  CopyBounded(workingDirectory, target, sizeof workingDirectory);
-  CutToParent(workingDirectory);
-  CreateShellLink(linkPath, target, workingDirectory);
-}
-
-}  // namespace
 
 void SpecialFolderPath(int csidl, char* out) {
   out[0] = '\0';
@@ -51,12 +39,6 @@ void QuickLaunchFolder(char* out, size_t capacity) {
   if (appData[0] == '\0') return;
   AppendBounded(out, appData, capacity);
   AppendBounded(out, QuickLaunchSubfolder, capacity);
-}
-
-bool QuickLaunchAvailable() {
-  char folder[MAX_PATH];
-  QuickLaunchFolder(folder, sizeof folder);
-  return folder[0] != '\0' && !PathMissing(folder);
 }
 
 // The platform's calls do not throw; the guard keeps a fault inside the shell's objects from
@@ -85,6 +67,32 @@ HRESULT CreateShellLink(const char* linkPath, const char* target, const char* wo
   }
 }
 
+// A shortcut named name in folder, whose working directory is the target's folder.
+void CreateShortcutIn(char* linkPath, const char* name, const char* target) {
+  if (JoinPath(linkPath, name, LinkCapacity) != kAppendComplete) return;
+  if (AppendBounded(linkPath, LinkExtension, LinkCapacity) != kAppendComplete) return;
+  char workingDirectory[LinkCapacity];
+  CopyBounded(workingDirectory, target, sizeof workingDirectory);
+  CutToParent(workingDirectory);
+  CreateShellLink(linkPath, target, workingDirectory);
+}
+
+// A shortcut in the group's folder; none for a document that was not installed.
+void CreateGroupShortcut(const char* name, const char* target, const char* folder) {
+  if (name == nullptr || name[0] == '\0' || target == nullptr || target[0] == '\0') return;
+  char linkPath[LinkCapacity];
+  CopyBounded(linkPath, folder, sizeof linkPath);
+  CreateShortcutIn(linkPath, name, target);
+}
+
+}  // namespace
+
+bool QuickLaunchAvailable() {
+  char folder[MAX_PATH];
+  QuickLaunchFolder(folder, sizeof folder);
+  return folder[0] != '\0' && !PathMissing(folder);
+}
+
 void CreateDesktopShortcut(const char* target, const char* name) {
   try {
     char linkPath[LinkCapacity];
@@ -106,13 +114,6 @@ void CreateQuickLaunchShortcut(const char* target, const char* name) {
   }
 }
 
-void CreateGroupShortcut(const char* name, const char* target, const char* folder) {
-  if (name == nullptr || name[0] == '\0' || target == nullptr || target[0] == '\0') return;
-  char linkPath[LinkCapacity];
-  CopyBounded(linkPath, folder, sizeof linkPath);
-  CreateShortcutIn(linkPath, name, target);
-}
-
 // The group goes into the Programs folder of all users, or the user's own when the system has
 // none; its folder is created one level deep only.
 void CreateStartMenuGroup(const InstallJob& job) {
@@ -127,11 +128,11 @@ void CreateStartMenuGroup(const InstallJob& job) {
   EnsureTrailingSeparator(folder, sizeof folder);
 
   CreateGroupShortcut(setupState->group, job.mainProgram, folder);
+  char programFolder[MAX_PATH];
+  CopyBounded(programFolder, job.mainProgram, sizeof programFolder);
+  CutToParent(programFolder);
   char uninstaller[MAX_PATH];
-  CopyBounded(uninstaller, job.mainProgram, sizeof uninstaller);
-  CutToParent(uninstaller);
-  EnsureTrailingSeparator(uninstaller, sizeof uninstaller);
-  if (AppendBounded(uninstaller, UninstallProgram, sizeof uninstaller) == kAppendComplete)
+  if (UninstallerPath(programFolder, uninstaller, sizeof uninstaller))
     CreateGroupShortcut("Uninstall", uninstaller, folder);
   CreateGroupShortcut("License", job.licenseFile, folder);
   CreateGroupShortcut("Order", job.orderFile, folder);

@@ -1,11 +1,12 @@
-// The setup program's state, its interface texts in three languages, and its message boxes.
+// The interface texts in three languages, the choice among them, and the message boxes.
+#include "setup/texts.h"
+
 #include <cstring>
 #include <iterator>
 
 #include "setup/paths.h"
+#include "setup/resource.h"
 #include "setup/setup.h"
-
-SetupState* setupState = nullptr;
 
 namespace {
 
@@ -13,63 +14,64 @@ namespace {
 // same rows in the same order.
 constexpr TextRow kUsTexts[] = {
     {0, "US"},
-    {kTextTitle, "Setup"},
-    {kTextOk, "&OK"},
-    {kTextCancel, "Cancel"},
-    {kTextLanguageHeading, "Language"},
-    {kTextDestinationLabel, "Destination folder"},
-    {kTextStartMenuBox, "Put entry to Start Menu"},
-    {kTextDesktopBox, "Create a Desktop icon"},
-    {kTextQuickLaunchBox, "Create a Quick Launch icon"},
-    {kTextEnglish, "English"},
-    {kTextGerman, "German"},
-    {kTextBrokenFile, "Broken file, please download again."},
-    {kTextInstalled, " has been successfully installed."},
-    {kTextSelectAll, "Select &all"},
-    {kTextDeselectAll, "&Deselect all"},
-    {kTextInvertSelection, "&Invert selection"},
+    {IDD_SETUP, "Setup"},
+    {IDC_OK, "&OK"},
+    {IDCANCEL, "Cancel"},
+    {IDC_LANGUAGES, "Language"},
+    {IDC_DESTINATION_LABEL, "Destination folder"},
+    {IDC_START_MENU, "Put entry to Start Menu"},
+    {IDC_DESKTOP, "Create a Desktop icon"},
+    {IDC_QUICK_LAUNCH, "Create a Quick Launch icon"},
+    {IDS_ENGLISH, "English"},
+    {IDS_GERMAN, "German"},
+    {IDS_BROKEN_FILE, "Broken file, please download again."},
+    {IDS_INSTALLED, " has been successfully installed."},
+    {IDM_SELECT_ALL, "Select &all"},
+    {IDM_DESELECT_ALL, "&Deselect all"},
+    {IDM_INVERT_SELECTION, "&Invert selection"},
     {0, nullptr},
 };
 
 constexpr TextRow kDeTexts[] = {
     {0, "DE"},
-    {kTextTitle, "Installation"},
-    {kTextOk, "&OK"},
-    {kTextCancel, "Abbruch"},
-    {kTextLanguageHeading, "Sprache"},
-    {kTextDestinationLabel, "Zielpfad:"},
-    {kTextStartMenuBox, "Programmgruppe erstellen"},
-    {kTextDesktopBox, "Desktop-Symbol anlegen"},
-    {kTextQuickLaunchBox, "Symbol in der Schnellstartleiste anlegen"},
-    {kTextEnglish, "Englisch"},
-    {kTextGerman, "Deutsch"},
-    {kTextBrokenFile, "Datei besch\xE4"
-                      "digt, bitte neu downloaden."},
-    {kTextInstalled, " wurde erfolgreich installiert."},
-    {kTextSelectAll, "Alles &markieren"},
-    {kTextDeselectAll, "Markierung &aufheben"},
-    {kTextInvertSelection, "Markierung &umkehren"},
+    {IDD_SETUP, "Installation"},
+    {IDC_OK, "&OK"},
+    {IDCANCEL, "Abbruch"},
+    {IDC_LANGUAGES, "Sprache"},
+    {IDC_DESTINATION_LABEL, "Zielpfad:"},
+    {IDC_START_MENU, "Programmgruppe erstellen"},
+    {IDC_DESKTOP, "Desktop-Symbol anlegen"},
+    {IDC_QUICK_LAUNCH, "Symbol in der Schnellstartleiste anlegen"},
+    {IDS_ENGLISH, "Englisch"},
+    {IDS_GERMAN, "Deutsch"},
+    {IDS_BROKEN_FILE,
+     "Datei besch\xE4"
+     "digt, bitte neu downloaden."},
+    {IDS_INSTALLED, " wurde erfolgreich installiert."},
+    {IDM_SELECT_ALL, "Alles &markieren"},
+    {IDM_DESELECT_ALL, "Markierung &aufheben"},
+    {IDM_INVERT_SELECTION, "Markierung &umkehren"},
     {0, nullptr},
 };
 
 // The Italian menu texts carry no accelerator, and the product languages keep English names.
 constexpr TextRow kItTexts[] = {
     {0, "IT"},
-    {kTextTitle, "Installazione"},
-    {kTextOk, "&OK"},
-    {kTextCancel, "Annulla"},
-    {kTextLanguageHeading, "Lingua"},
-    {kTextDestinationLabel, "Destinazione"},
-    {kTextStartMenuBox, "Crea collegamento nel menu Programmi"},
-    {kTextDesktopBox, "Crea un collegamento sul desktop"},
-    {kTextQuickLaunchBox, "Crea un collegamento nel Quick Launch"},
-    {kTextEnglish, "English"},
-    {kTextGerman, "German"},
-    {kTextBrokenFile, "File danneggiato, esegui di nuovo il download."},
-    {kTextInstalled, " \xE8 stato installato correttamente."},
-    {kTextSelectAll, "Seleziona tutto"},
-    {kTextDeselectAll, "Deseleziona tutto"},
-    {kTextInvertSelection, "Inverti selezione"},
+    {IDD_SETUP, "Installazione"},
+    {IDC_OK, "&OK"},
+    {IDCANCEL, "Annulla"},
+    {IDC_LANGUAGES, "Lingua"},
+    {IDC_DESTINATION_LABEL, "Destinazione"},
+    {IDC_START_MENU, "Crea collegamento nel menu Programmi"},
+    {IDC_DESKTOP, "Crea un collegamento sul desktop"},
+    {IDC_QUICK_LAUNCH, "Crea un collegamento nel Quick Launch"},
+    {IDS_ENGLISH, "English"},
+    {IDS_GERMAN, "German"},
+    {IDS_BROKEN_FILE, "File danneggiato, esegui di nuovo il download."},
+    {IDS_INSTALLED, " \xE8 stato installato correttamente."},
+    {IDM_SELECT_ALL, "Seleziona tutto"},
+    {IDM_DESELECT_ALL, "Deseleziona tutto"},
+    {IDM_INVERT_SELECTION, "Inverti selezione"},
     {0, nullptr},
 };
 
@@ -83,25 +85,16 @@ struct LanguageOfId {
 
 // Whole language ids, territory included; every other id is US.
 constexpr LanguageOfId kInterfaceLanguages[] = {
-    {1031, "DE"}, {2055, "DE"}, {3079, "DE"}, {4103, "DE"}, {5127, "DE"},  // Germany, Switzerland, Austria, Luxembourg, Liechtenstein
-    {1040, "IT"}, {2064, "IT"},                                            // Italy, Switzerland
+    {1031, "DE"}, {2055, "DE"}, {3079, "DE"},
+    {4103, "DE"}, {5127, "DE"},  // Germany, Switzerland, Austria, Luxembourg, Liechtenstein
+    {1040, "IT"}, {2064, "IT"},  // Italy, Switzerland
 };
 
 constexpr size_t kLanguageCodeCapacity = sizeof(SetupState::languageCode);
 constexpr size_t kControlTextCapacity = 259;
 constexpr size_t kMessageCapacity = 512;
 constexpr size_t kTextMessageCapacity = 510;
-constexpr int kIconResource = 1;
 constexpr int kNothingShown = IDCANCEL;
-
-bool SameAsciiLetters(const char* a, const char* b) {
-  for (; *a != '\0' && *b != '\0'; ++a, ++b) {
-    const char upperA = *a >= 'a' && *a <= 'z' ? char(*a - 32) : *a;
-    const char upperB = *b >= 'a' && *b <= 'z' ? char(*b - 32) : *b;
-    if (upperA != upperB) return false;
-  }
-  return *a == *b;
-}
 
 // Turns each backslash-t pair into a tab, left to right, resuming behind each tab written.
 void ExpandTabs(char* text) {
@@ -117,8 +110,8 @@ void ExpandTabs(char* text) {
 
 const TextTable kTextTables[] = {kUsTexts, kDeTexts, kItTexts, nullptr};
 
-const int16_t kDialogTextIds[] = {kTextTitle,        kTextOk,         kTextCancel,         kTextDestinationLabel,
-                                  kTextStartMenuBox, kTextDesktopBox, kTextQuickLaunchBox, 0};
+const int16_t kDialogTextIds[] = {IDD_SETUP,      IDC_OK,      IDCANCEL,         IDC_DESTINATION_LABEL,
+                                  IDC_START_MENU, IDC_DESKTOP, IDC_QUICK_LAUNCH, 0};
 
 void SystemLanguageCode(char* code) {
   const LANGID id = GetSystemDefaultLangID();
@@ -131,7 +124,7 @@ void SelectTextTable() {
   setupState->textTable = kUsTexts;
   if (setupState->languageCode[0] == '\0') SystemLanguageCode(setupState->languageCode);
   for (const TextTable* table = kTextTables; *table != nullptr; ++table) {
-    if (SameAsciiLetters((*table)[0].text, setupState->languageCode)) {
+    if (EqualNoCase((*table)[0].text, setupState->languageCode)) {
       setupState->textTable = *table;
       return;
     }
@@ -184,21 +177,12 @@ int ShowSystemError(HWND owner, DWORD code, const char* title) {
   char text[kMessageCapacity] = "";
   char* systemText = nullptr;
   if (FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_IGNORE_INSERTS,
-                     nullptr, code, MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT), reinterpret_cast<LPSTR>(&systemText),
-                     0, nullptr) != 0 &&
+                     nullptr, code, MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT), reinterpret_cast<LPSTR>(&systemText), 0,
+                     nullptr) != 0 &&
       systemText != nullptr) {
     CopyBounded(text, systemText, sizeof text);
     LocalFree(reinterpret_cast<HLOCAL>(systemText));
   }
   if (text[0] == '\0') return kNothingShown;
   return ShowMessage(owner, text, title != nullptr ? title : "", MB_ICONERROR);
-}
-
-void InitSetup(HINSTANCE instance) {
-  InitCommonControls();
-  setupState->icon = LoadIconA(instance, MAKEINTRESOURCEA(kIconResource));
-  SelectTextTable();
-  // The platform may fill the whole buffer without a terminator when the path is longer.
-  GetModuleFileNameA(nullptr, setupState->setupPath, sizeof setupState->setupPath);
-  setupState->setupPath[sizeof setupState->setupPath - 1] = '\0';
 }

@@ -32,9 +32,10 @@ int AttachCommand(int argc, char** argv) {
     Report("usage: payload attach SETUP ARCHIVE OUT");
     return ExitUsage;
   }
-  const char* setupPath = argv[0];
-  const char* archivePath = argv[1];
-  const char* target = argv[2];
+  return AttachArchive(argv[0], argv[1], argv[2]);
+}
+
+int AttachArchive(const char* setupPath, const char* archivePath, const char* target) {
   std::vector<uint8_t> setup, archive;
   for (auto [path, bytes] : {std::pair{setupPath, &setup}, std::pair{archivePath, &archive}}) {
     if (!ReadWhole(path, *bytes)) {

@@ -19,8 +19,9 @@ namespace {
 
 // Code points of bytes 0x80 to 0x9F in code page 1252; the rest of the page is Latin-1.
 constexpr char16_t HighControls[32] = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
-    0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
 };
 
 char32_t CodePoint(unsigned char byte) { return byte >= 0x80 && byte < 0xA0 ? HighControls[byte - 0x80] : byte; }
@@ -41,7 +42,11 @@ void AppendUtf8(std::string& out, char32_t c) {
 // Decodes one UTF-8 sequence at text[at]; false for a malformed one.
 bool NextUtf8(std::string_view text, size_t& at, char32_t& c) {
   const auto lead = static_cast<unsigned char>(text[at]);
-  const int extra = lead < 0x80 ? 0 : (lead & 0xE0) == 0xC0 ? 1 : (lead & 0xF0) == 0xE0 ? 2 : (lead & 0xF8) == 0xF0 ? 3 : -1;
+  const int extra = lead < 0x80             ? 0
+                    : (lead & 0xE0) == 0xC0 ? 1
+                    : (lead & 0xF0) == 0xE0 ? 2
+                    : (lead & 0xF8) == 0xF0 ? 3
+                                            : -1;
   if (extra < 0 || at + size_t(extra) >= text.size()) return false;
   c = extra == 0 ? lead : lead & (0x3F >> extra);
   for (int i = 1; i <= extra; i++) {
@@ -93,7 +98,8 @@ void Report(const char* format, ...) {
 
 int ReportResult(int result, const char* archive, const std::string& entry) {
   switch (result) {
-    case ResultOk: return ExitOk;
+    case ResultOk:
+      return ExitOk;
     case ResultNoArchive:
       Report("%s: no archive found (or its first entry continues a previous volume)", archive);
       return ExitNoArchive;
@@ -106,6 +112,9 @@ int ReportResult(int result, const char* archive, const std::string& entry) {
     case ResultCreateFailed:
       Report("%s: %s: cannot create the output file", archive, entry.c_str());
       return ExitCreateFailed;
+    case ResultOutputInUse:
+      Report("%s: %s: cannot replace the output file, another program holds it", archive, entry.c_str());
+      return ExitCreateFailed;
     case ResultNoContext:
     case ResultNoWindow:
     case ResultNoCopyBuffer:
@@ -116,6 +125,17 @@ int ReportResult(int result, const char* archive, const std::string& entry) {
       Report("%s: unexpected result %d", archive, result);
       return ExitIoError;
   }
+}
+
+// A cut exactly between two blocks looks like the archive's end; a cut inside one is damage,
+// in the last entry's data or in a block behind it.
+int ReportListResult(int result, const char* archive, const std::string& lastEntry) {
+  if (result != ResultDamaged) return ReportResult(result, archive, lastEntry);
+  if (lastEntry.empty())
+    Report("%s: cut short: the file ends inside a block", archive);
+  else
+    Report("%s: cut short: the file ends inside a block, at or after %s", archive, lastEntry.c_str());
+  return ExitDamaged;
 }
 
 int CheckReadable(const char* archive) {
@@ -141,7 +161,9 @@ std::string AttributeText(uint32_t attributes) {
     uint32_t bit;
     char letter;
   } Letters[] = {{AttributeReadOnly, 'R'}, {AttributeHidden, 'H'}, {AttributeSystem, 'S'}, {AttributeArchive, 'A'}};
-  std::string text(1, (attributes & AttributeDirectory) != 0 ? 'D' : (attributes & AttributeVolumeLabel) != 0 ? 'V' : '.');
+  std::string text(1, (attributes & AttributeDirectory) != 0     ? 'D'
+                      : (attributes & AttributeVolumeLabel) != 0 ? 'V'
+                                                                 : '.');
   for (const auto& l : Letters) text += (attributes & l.bit) != 0 ? l.letter : '.';
   return text;
 }
@@ -151,7 +173,8 @@ constexpr uint64_t ProgressThreshold = 16u << 20;  // smaller runs end before a 
 constexpr int BarWidth = 40;
 }  // namespace
 
-ProgressBar::ProgressBar(uint64_t total) : total_(total), active_(total >= ProgressThreshold && isatty(STDERR_FILENO)) {}
+ProgressBar::ProgressBar(uint64_t total)
+    : total_(total), active_(total >= ProgressThreshold && isatty(STDERR_FILENO)) {}
 
 ProgressBar::~ProgressBar() { Clear(); }
 

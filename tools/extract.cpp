@@ -1,14 +1,20 @@
 // payload extract ARCHIVE DIR: extract with folders into DIR. Nothing is written outside DIR: a
-// name that is absolute, has a drive or a ".." component is refused, and the walk goes on.
+// name that is absolute, has a drive or a ".." component is refused, and so is a path on which a
+// symbolic link already inside DIR lies, since the link would lead elsewhere; the walk goes on.
+// Every entry is either extracted or refused by name: a name that no file can have here (empty,
+// starting with a control character, which the engine takes for "to memory", or longer than the
+// host allows) is refused like an unsafe one.
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "engine/extract.h"
@@ -21,6 +27,7 @@ namespace {
 
 using container::AttributeDirectory;
 using container::AttributeVolumeLabel;
+constexpr size_t MaxHostName = NAME_MAX;  // bytes of one UTF-8 name on the host
 
 // Archive names use backslashes; a name may reach outside the folder by a leading separator, a
 // drive letter, or a ".." component.
@@ -41,12 +48,13 @@ bool IsUnsafe(const std::string& name) {
 struct Planned {
   std::string shown;  // the archive name in UTF-8, for messages
   std::string path;   // relative host path; empty when nothing is written
+  std::string name;   // the archive name, which the layer maps to the same host path
 };
 
 struct Plan {
   const char* archive;
-  std::vector<Planned> entries;
-  std::vector<std::string> folders;
+  std::vector<Planned> entries;  // those that get a callback, in archive order: all but folders
+  std::vector<Planned> folders;
   int refused = 0;
   uint64_t bytes = 0;  // to decode, for the progress bar
   std::string last;
@@ -59,51 +67,84 @@ std::string HostName(const std::string& shown) {
   return path;
 }
 
+// True when a name of the host path is longer than the host allows.
+bool HasLongName(const std::string& path) {
+  for (size_t start = 0;;) {
+    const size_t end = std::min(path.find('/', start), path.size());
+    if (end - start > MaxHostName) return true;
+    if (end == path.size()) return false;
+    start = end + 1;
+  }
+}
+
+// Why a name cannot be extracted as it stands; none when it can.
+const char* UnusableName(const std::string& name, const std::string& hostName) {
+  if (IsUnsafe(name)) return "unsafe name";
+  if (name.empty()) return "empty name";
+  if (static_cast<unsigned char>(name[0]) < 0x20) return "name starting with a control character";
+  if (hostName.size() > container::MaxNameLength || HasLongName(hostName)) return "name too long";
+  return nullptr;
+}
+
 int PlanEntry(const EntryInfo& entry, void* user) {
   auto& plan = *static_cast<Plan*>(user);
   const std::string name = entry.Name;
   plan.last = Cp1252ToUtf8(name);
-  Planned planned{plan.last, ""};
+  Planned planned{plan.last, "", ""};
+  const bool label = (entry.Attributes & AttributeVolumeLabel) != 0;
   const bool writes = (entry.Attributes & (AttributeDirectory | AttributeVolumeLabel)) == 0;
   if (writes) plan.bytes += entry.UnpackedSize;
-  if (IsUnsafe(name)) {
-    Report("%s: %s: unsafe name, refused", plan.archive, plan.last.c_str());
-    plan.refused++;
-  } else if (HostName(plan.last).size() > container::MaxNameLength) {
-    Report("%s: %s: name too long, refused", plan.archive, plan.last.c_str());
+  if (const char* reason = label ? nullptr : UnusableName(name, HostName(plan.last))) {
+    Report("%s: %s: %s, refused", plan.archive, plan.last.c_str(), reason);
     plan.refused++;
   } else if ((entry.Attributes & AttributeDirectory) != 0) {
-    plan.folders.push_back(HostName(plan.last));
+    plan.folders.push_back({plan.last, HostName(plan.last), name});
   } else if (writes) {
     planned.path = HostName(plan.last);
+    planned.name = name;
   }
   if ((entry.Attributes & AttributeDirectory) == 0) plan.entries.push_back(planned);
   return 0;
-}
-
-// Creates the folders on the way to path, noting those it made so that they can be taken away
-// again when the entry fails.
-bool CreateParents(const std::string& path, std::vector<std::string>& made) {
-  for (size_t slash = path.find('/'); slash != std::string::npos; slash = path.find('/', slash + 1)) {
-    if (slash == 0) continue;
-    const std::string folder = path.substr(0, slash);
-    if (mkdir(folder.c_str(), 0777) == 0) {
-      made.push_back(folder);
-    } else if (errno != EEXIST) {
-      return false;
-    }
-  }
-  return true;
 }
 
 struct Run {
   Plan* plan;
   size_t next = 0;
   std::string current;
-  std::vector<std::string> made;  // folders created for the current entry
+  std::vector<std::string> made;            // folders created for the current entry
+  std::unordered_set<std::string> present;  // folders made or found before, each asked for once
   bool folderFailed = false;
+  int refused = 0;
   ProgressBar* bar;
 };
+
+enum class PathState { Ready, ThroughLink, Failed };
+
+// Walks the components of a path relative to DIR, creating the folders that are missing (noted
+// in made, so that they can be taken away again when the entry fails) and the last component too
+// when it names a folder. No symbolic link is followed: one found on the way, or as the name
+// itself, leaves the path ThroughLink. Links are found with lstat just before use; a link that
+// another process puts in place meanwhile is not guarded against.
+PathState PreparePath(const std::string& path, bool lastIsFolder, std::vector<std::string>& made,
+                      std::unordered_set<std::string>& present) {
+  for (size_t end = path.find('/');; end = path.find('/', end + 1)) {
+    const bool last = end == std::string::npos;
+    std::string part = path.substr(0, last ? path.size() : end);
+    if (!part.empty() && part.back() != '/' && present.count(part) == 0) {
+      struct stat info;
+      if (lstat(part.c_str(), &info) == 0) {
+        if (S_ISLNK(info.st_mode)) return PathState::ThroughLink;
+      } else if (errno != ENOENT) {
+        return PathState::Failed;
+      } else if (!last || lastIsFolder) {
+        if (mkdir(part.c_str(), 0777) != 0) return PathState::Failed;
+        made.push_back(part);
+      }
+      if (!last || lastIsFolder) present.insert(std::move(part));
+    }
+    if (last) return PathState::Ready;
+  }
+}
 
 int OnEntry(char* name, const uint8_t* data, uint32_t, void* user) {
   auto& run = *static_cast<Run*>(user);
@@ -114,24 +155,37 @@ int OnEntry(char* name, const uint8_t* data, uint32_t, void* user) {
   run.current = entry.shown;
   run.made.clear();
   if (entry.path.empty()) return 0;
-  if (!CreateParents(entry.path, run.made)) {
-    Report("%s: %s: cannot create its folder: %s", run.plan->archive, entry.shown.c_str(), std::strerror(errno));
-    run.folderFailed = true;
-    return 1;
+  switch (PreparePath(entry.path, false, run.made, run.present)) {
+    case PathState::Ready:
+      break;
+    case PathState::ThroughLink:
+      Report("%s: %s: path through a symbolic link, refused", run.plan->archive, entry.shown.c_str());
+      run.refused++;
+      return 0;
+    case PathState::Failed:
+      Report("%s: %s: cannot create its folder: %s", run.plan->archive, entry.shown.c_str(), std::strerror(errno));
+      run.folderFailed = true;
+      return 1;
   }
-  std::memcpy(name, entry.path.c_str(), entry.path.size() + 1);
+  std::memcpy(name, entry.name.c_str(), entry.name.size() + 1);  // the engine's own name, so it fits
   return 0;
 }
 
 void Advance(uint32_t bytes, void* user) { static_cast<Run*>(user)->bar->Advance(bytes); }
 
-int CreateFolders(const Plan& plan) {
-  for (const std::string& folder : plan.folders) {
-    std::error_code error;
-    std::filesystem::create_directories(folder, error);
-    if (error) {
-      Report("%s: %s: cannot create the folder: %s", plan.archive, folder.c_str(), error.message().c_str());
-      return ExitCreateFailed;
+int CreateFolders(Plan& plan, Run& run) {
+  for (const Planned& folder : plan.folders) {
+    std::vector<std::string> made;
+    switch (PreparePath(folder.path, true, made, run.present)) {
+      case PathState::Ready:
+        break;
+      case PathState::ThroughLink:
+        Report("%s: %s: path through a symbolic link, refused", plan.archive, folder.shown.c_str());
+        plan.refused++;
+        break;
+      case PathState::Failed:
+        Report("%s: %s: cannot create the folder: %s", plan.archive, folder.shown.c_str(), std::strerror(errno));
+        return ExitCreateFailed;
     }
   }
   return ExitOk;
@@ -153,7 +207,7 @@ int ExtractCommand(int argc, char** argv) {
   }
   Plan plan{archive, {}, {}, 0, 0, ""};
   if (const int result = ListArchive(absolute, PlanEntry, &plan); result != ResultOk)
-    return ReportResult(result, archive, plan.last);
+    return ReportListResult(result, archive, plan.last);
 
   // Entry paths are taken relative to DIR, so that the engine's 260-byte names need not hold it.
   std::error_code error;
@@ -162,10 +216,10 @@ int ExtractCommand(int argc, char** argv) {
     Report("%s: cannot use the folder: %s", argv[1], error ? error.message().c_str() : std::strerror(errno));
     return ExitIoError;
   }
-  if (const int status = CreateFolders(plan); status != ExitOk) return status;
-
   ProgressBar bar(plan.bytes);
-  Run run{&plan, 0, "", {}, false, &bar};
+  Run run{&plan, 0, "", {}, {}, false, 0, &bar};
+  if (const int status = CreateFolders(plan, run); status != ExitOk) return status;
+
   ExtractOptions options;
   options.VerifyDiscarded = true;  // refused entries are checked too, though never written
   options.Progress = Advance;
@@ -176,7 +230,7 @@ int ExtractCommand(int argc, char** argv) {
     if (run.folderFailed) return ExitCreateFailed;
     return ReportResult(result, archive, run.current);
   }
-  return plan.refused > 0 ? ExitUnsafe : ExitOk;
+  return plan.refused + run.refused > 0 ? ExitUnsafe : ExitOk;
 }
 
 }  // namespace payload

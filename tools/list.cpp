@@ -29,8 +29,8 @@ std::string MethodText(uint8_t method) {
 std::string TimeText(uint32_t dosTime) {
   const uint32_t date = dosTime >> 16, time = dosTime & 0xFFFF;
   char text[24];
-  std::snprintf(text, sizeof text, "%04u-%02u-%02u %02u:%02u:%02u", 1980 + (date >> 9), (date >> 5) & 15, date & 31, time >> 11,
-                (time >> 5) & 63, (time & 31) * 2);
+  std::snprintf(text, sizeof text, "%04u-%02u-%02u %02u:%02u:%02u", 1980 + (date >> 9), (date >> 5) & 15, date & 31,
+                time >> 11, (time >> 5) & 63, (time & 31) * 2);
   return text;
 }
 
@@ -44,9 +44,9 @@ int PrintEntry(const EntryInfo& entry, void* user) {
   state.last = Cp1252ToUtf8(entry.Name);
   char check[12];
   std::snprintf(check, sizeof check, entry.OldChecksum ? "%04" PRIX32 : "%08" PRIX32, entry.Crc);
-  std::printf("%s %10" PRIu32 " %10" PRIu32 " %5s %-5s %8s %s %s\n", AttributeText(entry.Attributes).c_str(), entry.UnpackedSize,
-              entry.PackedSize, RatioText(entry.PackedSize, entry.UnpackedSize).c_str(), MethodText(entry.PackMethod).c_str(), check,
-              TimeText(entry.Time).c_str(), state.last.c_str());
+  std::printf("%s %10" PRIu32 " %10" PRIu32 " %5s %-5s %8s %s %s\n", AttributeText(entry.Attributes).c_str(),
+              entry.UnpackedSize, entry.PackedSize, RatioText(entry.PackedSize, entry.UnpackedSize).c_str(),
+              MethodText(entry.PackMethod).c_str(), check, TimeText(entry.Time).c_str(), state.last.c_str());
   return 0;
 }
 
@@ -61,7 +61,7 @@ int ListCommand(int argc, char** argv) {
   ListState state;
   const int result = ListArchive(argv[0], PrintEntry, &state);
   std::fflush(stdout);
-  return ReportResult(result, argv[0], state.last);
+  return ReportListResult(result, argv[0], state.last);
 }
 
 }  // namespace payload

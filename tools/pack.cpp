@@ -1,6 +1,6 @@
-// payload pack [--store] [--level N] [--no-solid] DIR OUT: archives a folder tree. Entries come in
-// the order of their paths, each folder before what it holds; names are code page 1252 with
-// backslashes; times and attributes are kept. OUT appears only once the archive is complete.
+// payload pack [--store] [--level N] [--no-solid] DIR OUT: archives a product's folder after
+// checking it as the installer will read it. Names are code page 1252 with backslashes; times and
+// attributes are kept. OUT appears only once the archive is complete.
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -16,6 +16,7 @@
 #include "format/container.h"
 #include "packer/packer.h"
 #include "payload.h"
+#include "product/product.h"
 
 namespace payload {
 
@@ -25,30 +26,13 @@ namespace fs = std::filesystem;
 
 using namespace container;
 
-struct Source {
-  fs::path path;      // on the host
-  std::string name;   // in the archive
-  bool directory;
-  uint64_t size;
-  packer::EntryInfo info;
-};
-
-int Usage() {
-  Report("usage: payload pack [--store] [--level 1-5] [--no-solid] DIR OUT");
-  return ExitUsage;
-}
-
-// A name the engine and Windows can take: code page 1252, none of the characters a Windows name
-// cannot hold (a first byte from 1 to 31 would also read as "into memory" to the engine's
-// callback), and short enough to arrive whole.
-bool ArchiveName(const fs::path& relative, std::string& name) {
-  if (!Utf8ToCp1252(relative.generic_string(), name)) return false;
-  for (char& c : name) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte < 0x20 || byte == 0x7F || std::strchr("\\:*?\"<>|", c) != nullptr) return false;
-    if (c == '/') c = '\\';
-  }
-  return !name.empty() && name.size() <= MaxNameLength;
+// The archive name of a path below the folder: code page 1252 with backslashes; empty when the
+// path has a character that code page cannot hold. The folder check names what else is wrong.
+std::string ArchiveName(const fs::path& relative) {
+  std::string name;
+  if (!Utf8ToCp1252(relative.generic_string(), name)) return "";
+  std::replace(name.begin(), name.end(), '/', '\\');
+  return name;
 }
 
 // The host's read-only state maps to the read-only attribute; every file is marked for archiving.
@@ -61,10 +45,81 @@ packer::EntryInfo InfoOf(const std::string& name, const struct stat& status) {
   return info;
 }
 
-// The tree in a stable order: paths compare by their components, so a folder comes right before
-// its contents. Symbolic links are followed; anything that is neither a file nor a folder refuses
-// the whole pack.
-int CollectSources(const fs::path& root, const fs::path& target, std::vector<Source>& sources) {
+// Root files first, FILE_ID.DIZ leading them; then the folders, each right before what it holds
+// (paths compare by their components).
+bool ComesBefore(const Source& a, const Source& b) {
+  const auto rank = [](const Source& source) {
+    if (source.directory || source.shown.find('/') != std::string::npos) return 2;
+    return EqualNoCase(source.shown.c_str(), DescriptionName) ? 0 : 1;
+  };
+  const int rankA = rank(a), rankB = rank(b);
+  if (rankA != rankB) return rankA < rankB;
+  return fs::path(a.shown) < fs::path(b.shown);
+}
+
+int Usage(const char* command) {
+  Report("usage: payload %s [--store] [--level 1-5] [--no-solid] DIR OUT", command);
+  return ExitUsage;
+}
+
+// Says what is wrong with the operands before anything is read: a folder that is not there or
+// is a file (often the operands in the wrong order), an OUT that is a folder.
+int CheckOperands(const char* command, const FolderArguments& arguments) {
+  std::error_code error;
+  const fs::file_status folder = fs::status(arguments.folder, error);
+  const bool targetIsFolder = fs::is_directory(arguments.target, error);
+  if (!fs::is_directory(folder)) {
+    const char* what = fs::exists(folder) ? "is a file, not a folder" : "does not exist";
+    if (targetIsFolder)
+      Report("%s: %s (the folder comes first: payload %s DIR OUT)", arguments.folder.c_str(), what, command);
+    else
+      Report("%s: %s", arguments.folder.c_str(), what);
+    return ExitIoError;
+  }
+  if (targetIsFolder) {
+    Report("%s: is a folder; OUT names the file to write", arguments.target.c_str());
+    return ExitCreateFailed;
+  }
+  return ExitOk;
+}
+
+}  // namespace
+
+int ReadFolderArguments(const char* command, int argc, char** argv, FolderArguments& arguments) {
+  int at = 0;
+  for (; at < argc && std::strncmp(argv[at], "--", 2) == 0; ++at) {
+    const std::string option = argv[at];
+    if (option == "--store") {
+      arguments.options.store = true;
+    } else if (option == "--no-solid") {
+      arguments.options.solid = false;
+    } else if (option == "--level") {
+      if (at + 1 == argc) {
+        Report("--level needs a number: 1 (fast) to 5 (small)");
+        return Usage(command);
+      }
+      char* end = nullptr;
+      const char* value = argv[++at];
+      const long level = std::strtol(value, &end, 10);
+      if (end == value || *end != '\0' || level < packer::FastestLevel || level > packer::SmallestLevel) {
+        Report("--level %s: the level is a number from 1 (fast) to 5 (small)", value);
+        return Usage(command);
+      }
+      arguments.options.level = int(level);
+    } else {
+      Report("%s: no such option; %s takes --store, --level N and --no-solid", argv[at], command);
+      return Usage(command);
+    }
+  }
+  if (argc - at != 2) return Usage(command);
+  arguments.folder = argv[at];
+  arguments.target = argv[at + 1];
+  return CheckOperands(command, arguments);
+}
+
+// Symbolic links are followed; anything that is neither a file nor a folder refuses the whole
+// pack.
+int ReadProductFolder(const fs::path& root, const fs::path& target, std::vector<Source>& sources) {
   struct stat skip {};
   const bool targetExists = ::stat(target.c_str(), &skip) == 0;
   std::error_code error;
@@ -81,19 +136,14 @@ int CollectSources(const fs::path& root, const fs::path& target, std::vector<Sou
       Report("%s: neither a file nor a folder", path.c_str());
       return ExitIoError;
     }
-    std::string name;
     const fs::path relative = path.lexically_relative(root);
-    if (!ArchiveName(relative, name)) {
-      Report("%s: name cannot be stored (code page 1252, no control characters or \\:*?\"<>|, "
-             "at most 259 bytes)", relative.c_str());
-      return ExitUsage;
-    }
     const bool directory = S_ISDIR(status.st_mode);
     if (!directory && uint64_t(status.st_size) > MaxPosition) {
       Report("%s: 2 GiB or more, which the format cannot hold", path.c_str());
       return ExitIoError;
     }
-    sources.push_back({path, name, directory, directory ? 0 : uint64_t(status.st_size),
+    const std::string name = ArchiveName(relative);
+    sources.push_back({path, relative.generic_string(), name, directory, directory ? 0 : uint64_t(status.st_size),
                        InfoOf(name, status)});
   }
   error.clear();
@@ -101,13 +151,11 @@ int CollectSources(const fs::path& root, const fs::path& target, std::vector<Sou
     Report("%s: cannot read the folder", root.c_str());
     return ExitIoError;
   }
-  std::sort(sources.begin(), sources.end(),
-            [](const Source& a, const Source& b) { return a.path < b.path; });
+  std::sort(sources.begin(), sources.end(), ComesBefore);
   return ExitOk;
 }
 
-int WriteSources(std::FILE* out, const std::vector<Source>& sources,
-                 const packer::PackOptions& options) {
+int WritePayload(std::FILE* out, const std::vector<Source>& sources, const packer::PackOptions& options) {
   uint64_t total = 0;
   for (const Source& source : sources) total += source.size;
   ProgressBar bar(total);
@@ -137,48 +185,24 @@ int WriteSources(std::FILE* out, const std::vector<Source>& sources,
   return result == packer::PackOk ? ExitOk : ExitCreateFailed;
 }
 
-}  // namespace
-
 int PackCommand(int argc, char** argv) {
-  packer::PackOptions options;
-  int at = 0;
-  for (; at < argc && std::strncmp(argv[at], "--", 2) == 0; ++at) {
-    const std::string option = argv[at];
-    if (option == "--store") {
-      options.store = true;
-    } else if (option == "--no-solid") {
-      options.solid = false;
-    } else if (option == "--level" && at + 1 < argc) {
-      char* end = nullptr;
-      const long level = std::strtol(argv[++at], &end, 10);
-      if (*end != '\0' || level < packer::FastestLevel || level > packer::SmallestLevel) return Usage();
-      options.level = int(level);
-    } else {
-      return Usage();
-    }
-  }
-  if (argc - at != 2) return Usage();
-  const fs::path root = argv[at];
-  const fs::path target = argv[at + 1];
-  std::error_code error;
-  if (!fs::is_directory(root, error)) {
-    Report("%s: not a folder", root.c_str());
-    return ExitIoError;
-  }
-
+  FolderArguments arguments;
+  if (const int status = ReadFolderArguments("pack", argc, argv, arguments); status != ExitOk) return status;
   std::vector<Source> sources;
-  if (const int status = CollectSources(root, target, sources); status != ExitOk) return status;
+  if (const int status = ReadProductFolder(arguments.folder, arguments.target, sources); status != ExitOk)
+    return status;
+  if (const int status = CheckProductFolder(arguments.folder, sources); status != ExitOk) return status;
 
-  PendingFile output(target.string());
+  PendingFile output(arguments.target.string());
   std::FILE* out = output.Open();
   if (out == nullptr) {
-    Report("%s: cannot create: %s", target.c_str(), std::strerror(errno));
+    Report("%s: cannot create: %s", arguments.target.c_str(), std::strerror(errno));
     return ExitCreateFailed;
   }
-  const int status = WriteSources(out, sources, options);
+  const int status = WritePayload(out, sources, arguments.options);
   if (status != ExitOk) return status;
   if (!output.Commit(0666)) {
-    Report("%s: cannot write: %s", target.c_str(), std::strerror(errno));
+    Report("%s: cannot write: %s", arguments.target.c_str(), std::strerror(errno));
     return ExitCreateFailed;
   }
   return ExitOk;

@@ -9,21 +9,38 @@ namespace {
 struct Command {
   const char* name;
   payload::CommandFunction run;
-  const char* usage;
+  const char* usage;  // the command's arguments
+  const char* help;   // what it does, for payload COMMAND --help
 };
 
 const Command Commands[] = {
-    {"list", payload::ListCommand, "list ARCHIVE           one line per entry"},
-    {"test", payload::TestCommand, "test ARCHIVE           decode and verify every entry"},
-    {"extract", payload::ExtractCommand, "extract ARCHIVE DIR    extract with folders into DIR"},
-    {"pack", payload::PackCommand, "pack [--store] [--level 1-5] [--no-solid] DIR OUT   archive DIR"},
-    {"attach", payload::AttachCommand, "attach SETUP ARCHIVE OUT   SETUP followed by ARCHIVE, executable"},
+    {"make", payload::MakeCommand, "make [--store] [--level 1-5] [--no-solid] DIR OUT",
+     "Builds the installer OUT of the product folder DIR in one step: checks DIR as the installer\n"
+     "will read it, packs it (as pack) and attaches the archive to the installer found beside\n"
+     "this program (as attach). Prints what the installer will show; a name the installer\n"
+     "cannot install stops it with exit status 2 before anything is written."},
+    {"pack", payload::PackCommand, "pack [--store] [--level 1-5] [--no-solid] DIR OUT",
+     "Checks the folder DIR as make does and archives it into OUT: the root's files first,\n"
+     "FILE_ID.DIZ first among them, then each folder followed by what it holds, all by name.\n"
+     "--store stores every entry, --level chooses 1 (fast) to 5 (small), default 3, and\n"
+     "--no-solid compresses each entry on its own."},
+    {"attach", payload::AttachCommand, "attach SETUP ARCHIVE OUT",
+     "Writes SETUP followed by ARCHIVE as the executable OUT; refuses unless the installer's\n"
+     "scan would find ARCHIVE there."},
+    {"list", payload::ListCommand, "list ARCHIVE",
+     "One line per entry: attributes, size, packed size, ratio, method, CRC, time, name."},
+    {"test", payload::TestCommand, "test ARCHIVE",
+     "Decodes and verifies every entry, writing nothing; names the first entry that fails."},
+    {"extract", payload::ExtractCommand, "extract ARCHIVE DIR",
+     "Extracts with folders into DIR; names that would leave DIR are refused, the others\n"
+     "extracted."},
 };
 
 // Asked for, the usage goes to standard output; after a mistake, to standard error.
 void PrintUsage(std::FILE* out) {
   std::fprintf(out, "usage:\n");
   for (const Command& command : Commands) std::fprintf(out, "  payload %s\n", command.usage);
+  std::fprintf(out, "  payload COMMAND --help\n");
   std::fprintf(out, "  payload --help | --version\n");
 }
 
@@ -32,12 +49,14 @@ int Usage() {
   return payload::ExitUsage;
 }
 
+bool AsksForHelp(const char* word) { return std::strcmp(word, "--help") == 0 || std::strcmp(word, "-h") == 0; }
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc < 2) return Usage();
   const char* word = argv[1];
-  if (std::strcmp(word, "--help") == 0 || std::strcmp(word, "-h") == 0) {
+  if (AsksForHelp(word)) {
     PrintUsage(stdout);
     return payload::ExitOk;
   }
@@ -45,8 +64,15 @@ int main(int argc, char** argv) {
     std::printf("payload %s\n", WINSETUP_VERSION);
     return payload::ExitOk;
   }
-  for (const Command& command : Commands)
-    if (std::strcmp(word, command.name) == 0) return command.run(argc - 2, argv + 2);
+  for (const Command& command : Commands) {
+    if (std::strcmp(word, command.name) != 0) continue;
+    for (int at = 2; at < argc; ++at) {
+      if (!AsksForHelp(argv[at])) continue;
+      std::printf("usage: payload %s\n\n%s\n", command.usage, command.help);
+      return payload::ExitOk;
+    }
+    return command.run(argc - 2, argv + 2);
+  }
   payload::Report("unknown command '%s'", word);
   return Usage();
 }

@@ -9,12 +9,15 @@
 #include <string_view>
 #include <vector>
 
+#include "packer/packer.h"
+
 namespace payload {
 
 enum ExitStatus : int {
   ExitOk = 0,
   ExitUsage = 1,
   ExitNoArchive = 2,
+  ExitFolderRefused = 2,  // pack and make: the folder fails its check; nothing is written
   ExitDamaged = 3,
   ExitNoMemory = 4,
   ExitCreateFailed = 5,
@@ -29,6 +32,59 @@ int TestCommand(int argc, char** argv);
 int ExtractCommand(int argc, char** argv);
 int PackCommand(int argc, char** argv);
 int AttachCommand(int argc, char** argv);
+int MakeCommand(int argc, char** argv);
+
+// ---- Building a payload from a product's folder (pack, make) ----
+
+// One file or folder of a product's folder.
+struct Source {
+  std::filesystem::path path;  // on the host
+  std::string shown;           // the path below the folder as the host names it, for messages
+  std::string name;            // in the archive: code page 1252, backslashes; empty when it has none
+  bool directory;
+  uint64_t size;
+  packer::EntryInfo info;
+};
+
+// The options and the two operands of pack and make: [--store] [--level N] [--no-solid] DIR OUT.
+// ExitOk, or ExitUsage after a message that names the mistake.
+struct FolderArguments {
+  packer::PackOptions options;
+  std::filesystem::path folder;
+  std::filesystem::path target;
+};
+int ReadFolderArguments(const char* command, int argc, char** argv, FolderArguments& arguments);
+
+// Reads the folder into sources in archive order, leaving out target (the output file, which
+// may lie inside it): the root's files first, FILE_ID.DIZ first among them, then each folder
+// followed by what it holds, all by name. An edition's file thus comes after a root file of the
+// same name and, installed flat, takes its place.
+int ReadProductFolder(const std::filesystem::path& folder, const std::filesystem::path& target,
+                      std::vector<Source>& sources);
+
+// Checks the folder as the installer will read its payload and prints what the installer will
+// show on standard output; warnings go to standard error. ExitOk, or ExitFolderRefused after
+// naming each name the installer or Windows would refuse.
+int CheckProductFolder(const std::filesystem::path& folder, const std::vector<Source>& sources);
+
+// Writes the sources as an archive to out.
+int WritePayload(std::FILE* out, const std::vector<Source>& sources, const packer::PackOptions& options);
+
+// Writes SETUP followed by ARCHIVE as the executable target, refusing what the installer's scan
+// would not find.
+int AttachArchive(const char* setupPath, const char* archivePath, const char* target);
+
+// A program that payloads are attached to. Installed, it lies in the prefix's lib/winsetup/,
+// beside the tool's bin/; in a build tree, in the folder of its module beside tools/.
+struct Stub {
+  const char* file;         // its file name
+  const char* buildFolder;  // its module's folder in the build tree
+};
+constexpr Stub SetupStub{"setup", "setup"};
+
+// The stub's path as found from where this program lies; empty, after a message naming the
+// places tried, when it is in none.
+std::string FindStub(const Stub& stub);
 
 // Archive names are code page 1252; the host's are UTF-8. Bytes 0x81, 0x8D, 0x8F, 0x90 and 0x9D
 // have no character in 1252 and stand for the control characters of the same number, as Windows
@@ -43,6 +99,9 @@ void Report(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // The exit status for a result of the engine, with a message that names the archive and, where
 // there is one, the entry.
 int ReportResult(int result, const char* archive, const std::string& entry);
+// The same for a walk of the headers alone (ListArchive), after whose last entry read the file
+// may end inside a block.
+int ReportListResult(int result, const char* archive, const std::string& lastEntry);
 
 // ExitOk when the archive file can be opened for reading; otherwise ExitIoError, after a message.
 int CheckReadable(const char* archive);
@@ -78,7 +137,7 @@ class PendingFile {
   ~PendingFile();
   PendingFile(const PendingFile&) = delete;
   PendingFile& operator=(const PendingFile&) = delete;
-  std::FILE* Open();  // none on failure, with errno set
+  std::FILE* Open();                                               // none on failure, with errno set
   const std::string& TemporaryPath() const { return temporary_; }  // what Open created
   bool Commit(unsigned mode);  // closes, gives the mode less the umask, renames; false on failure
 

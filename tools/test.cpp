@@ -53,7 +53,7 @@ int TestCommand(int argc, char** argv) {
   if (const int status = CheckReadable(archive); status != ExitOk) return status;
   Survey survey;
   if (const int result = ListArchive(archive, AddEntry, &survey); result != ResultOk)
-    return ReportResult(result, archive, survey.last);
+    return ReportListResult(result, archive, survey.last);
 
   ProgressBar bar(survey.bytes);
   TestState state{"", 0, &bar};

@@ -231,15 +231,14 @@ static_assert(sizeof(WSADATA) == 400);
 #define WSANO_RECOVERY 11003
 #define WSANO_DATA 11004
 
-SOCKET WINAPI WS(accept)(SOCKET s, struct WS(sockaddr)* addr, int* addrlen) WSOCK32_SYMBOL(accept);
-int WINAPI WS(bind)(SOCKET s, const struct WS(sockaddr)* addr, int namelen) WSOCK32_SYMBOL(bind);
+SOCKET WINAPI WS(accept)(SOCKET s, struct WS(sockaddr) * addr, int* addrlen) WSOCK32_SYMBOL(accept);
+int WINAPI WS(bind)(SOCKET s, const struct WS(sockaddr) * addr, int namelen) WSOCK32_SYMBOL(bind);
 int WINAPI closesocket(SOCKET s) WSOCK32_SYMBOL(closesocket);
-int WINAPI WS(connect)(SOCKET s, const struct WS(sockaddr)* name, int namelen) WSOCK32_SYMBOL(connect);
+int WINAPI WS(connect)(SOCKET s, const struct WS(sockaddr) * name, int namelen) WSOCK32_SYMBOL(connect);
 int WINAPI ioctlsocket(SOCKET s, long cmd, u_long* argp) WSOCK32_SYMBOL(ioctlsocket);
-int WINAPI WS(getpeername)(SOCKET s, struct WS(sockaddr)* name, int* namelen) WSOCK32_SYMBOL(getpeername);
-int WINAPI WS(getsockname)(SOCKET s, struct WS(sockaddr)* name, int* namelen) WSOCK32_SYMBOL(getsockname);
-int WINAPI WS(getsockopt)(SOCKET s, int level, int optname, char* optval, int* optlen)
-    WSOCK32_SYMBOL(getsockopt);
+int WINAPI WS(getpeername)(SOCKET s, struct WS(sockaddr) * name, int* namelen) WSOCK32_SYMBOL(getpeername);
+int WINAPI WS(getsockname)(SOCKET s, struct WS(sockaddr) * name, int* namelen) WSOCK32_SYMBOL(getsockname);
+int WINAPI WS(getsockopt)(SOCKET s, int level, int optname, char* optval, int* optlen) WSOCK32_SYMBOL(getsockopt);
 u_long WINAPI WS(htonl)(u_long hostlong) WSOCK32_SYMBOL(htonl);
 u_short WINAPI WS(htons)(u_short hostshort) WSOCK32_SYMBOL(htons);
 unsigned long WINAPI WS(inet_addr)(const char* cp) WSOCK32_SYMBOL(inet_addr);
@@ -248,25 +247,24 @@ int WINAPI WS(listen)(SOCKET s, int backlog) WSOCK32_SYMBOL(listen);
 u_long WINAPI WS(ntohl)(u_long netlong) WSOCK32_SYMBOL(ntohl);
 u_short WINAPI WS(ntohs)(u_short netshort) WSOCK32_SYMBOL(ntohs);
 int WINAPI WS(recv)(SOCKET s, char* buf, int len, int flags) WSOCK32_SYMBOL(recv);
-int WINAPI WS(recvfrom)(SOCKET s, char* buf, int len, int flags, struct WS(sockaddr)* from, int* fromlen)
+int WINAPI WS(recvfrom)(SOCKET s, char* buf, int len, int flags, struct WS(sockaddr) * from, int* fromlen)
     WSOCK32_SYMBOL(recvfrom);
-int WINAPI WS(select)(int nfds, WS(fd_set)* readfds, WS(fd_set)* writefds, WS(fd_set)* exceptfds,
-                      const struct WS(timeval)* timeout) WSOCK32_SYMBOL(select);
+int WINAPI WS(select)(int nfds, WS(fd_set) * readfds, WS(fd_set) * writefds, WS(fd_set) * exceptfds,
+                      const struct WS(timeval) * timeout) WSOCK32_SYMBOL(select);
 int WINAPI WS(send)(SOCKET s, const char* buf, int len, int flags) WSOCK32_SYMBOL(send);
-int WINAPI WS(sendto)(SOCKET s, const char* buf, int len, int flags, const struct WS(sockaddr)* to, int tolen)
+int WINAPI WS(sendto)(SOCKET s, const char* buf, int len, int flags, const struct WS(sockaddr) * to, int tolen)
     WSOCK32_SYMBOL(sendto);
-int WINAPI WS(setsockopt)(SOCKET s, int level, int optname, const char* optval, int optlen)
-    WSOCK32_SYMBOL(setsockopt);
+int WINAPI WS(setsockopt)(SOCKET s, int level, int optname, const char* optval, int optlen) WSOCK32_SYMBOL(setsockopt);
 int WINAPI WS(shutdown)(SOCKET s, int how) WSOCK32_SYMBOL(shutdown);
 SOCKET WINAPI WS(socket)(int af, int type, int protocol) WSOCK32_SYMBOL(socket);
 
-struct WS(hostent)* WINAPI WS(gethostbyaddr)(const char* addr, int len, int type) WSOCK32_SYMBOL(gethostbyaddr);
-struct WS(hostent)* WINAPI WS(gethostbyname)(const char* name) WSOCK32_SYMBOL(gethostbyname);
+struct WS(hostent) * WINAPI WS(gethostbyaddr)(const char* addr, int len, int type) WSOCK32_SYMBOL(gethostbyaddr);
+struct WS(hostent) * WINAPI WS(gethostbyname)(const char* name) WSOCK32_SYMBOL(gethostbyname);
 int WINAPI WS(gethostname)(char* name, int namelen) WSOCK32_SYMBOL(gethostname);
-struct WS(servent)* WINAPI WS(getservbyport)(int port, const char* proto) WSOCK32_SYMBOL(getservbyport);
-struct WS(servent)* WINAPI WS(getservbyname)(const char* name, const char* proto) WSOCK32_SYMBOL(getservbyname);
-struct WS(protoent)* WINAPI WS(getprotobynumber)(int proto) WSOCK32_SYMBOL(getprotobynumber);
-struct WS(protoent)* WINAPI WS(getprotobyname)(const char* name) WSOCK32_SYMBOL(getprotobyname);
+struct WS(servent) * WINAPI WS(getservbyport)(int port, const char* proto) WSOCK32_SYMBOL(getservbyport);
+struct WS(servent) * WINAPI WS(getservbyname)(const char* name, const char* proto) WSOCK32_SYMBOL(getservbyname);
+struct WS(protoent) * WINAPI WS(getprotobynumber)(int proto) WSOCK32_SYMBOL(getprotobynumber);
+struct WS(protoent) * WINAPI WS(getprotobyname)(const char* name) WSOCK32_SYMBOL(getprotobyname);
 
 int WINAPI WSAStartup(WORD wVersionRequired, LPWSADATA lpWSAData) WSOCK32_SYMBOL(WSAStartup);
 int WINAPI WSACleanup(void) WSOCK32_SYMBOL(WSACleanup);
@@ -274,23 +272,22 @@ void WINAPI WSASetLastError(int iError) WSOCK32_SYMBOL(WSASetLastError);
 int WINAPI WSAGetLastError(void) WSOCK32_SYMBOL(WSAGetLastError);
 BOOL WINAPI WSAIsBlocking(void) WSOCK32_SYMBOL(WSAIsBlocking);
 int WINAPI WSACancelBlockingCall(void) WSOCK32_SYMBOL(WSACancelBlockingCall);
-int WINAPI __WSAFDIsSet(SOCKET s, WS(fd_set)* set) WSOCK32_SYMBOL(__WSAFDIsSet);
+int WINAPI __WSAFDIsSet(SOCKET s, WS(fd_set) * set) WSOCK32_SYMBOL(__WSAFDIsSet);
 
 }  // extern "C"
 
 #define WS_FD_ISSET(fd, set) __WSAFDIsSet((SOCKET)(fd), (set))
 #define WS_FD_ZERO(set) (((set)->fd_count) = 0)
-#define WS_FD_SET(fd, set)                                                        \
-  do {                                                                            \
-    if (!WS_FD_ISSET(fd, set) && (set)->fd_count < WS_FD_SETSIZE)                 \
-      (set)->fd_array[(set)->fd_count++] = (SOCKET)(fd);                          \
+#define WS_FD_SET(fd, set)                                                                                           \
+  do {                                                                                                               \
+    if (!WS_FD_ISSET(fd, set) && (set)->fd_count < WS_FD_SETSIZE) (set)->fd_array[(set)->fd_count++] = (SOCKET)(fd); \
   } while (0)
-#define WS_FD_CLR(fd, set)                                                        \
-  do {                                                                            \
-    for (u_int ws_i = 0; ws_i < (set)->fd_count; ++ws_i) {                        \
-      if ((set)->fd_array[ws_i] == (SOCKET)(fd)) {                                \
-        (set)->fd_array[ws_i] = (set)->fd_array[--(set)->fd_count];               \
-        break;                                                                    \
-      }                                                                           \
-    }                                                                             \
+#define WS_FD_CLR(fd, set)                                          \
+  do {                                                              \
+    for (u_int ws_i = 0; ws_i < (set)->fd_count; ++ws_i) {          \
+      if ((set)->fd_array[ws_i] == (SOCKET)(fd)) {                  \
+        (set)->fd_array[ws_i] = (set)->fd_array[--(set)->fd_count]; \
+        break;                                                      \
+      }                                                             \
+    }                                                               \
   } while (0)

@@ -90,9 +90,12 @@ constexpr short kWanted[kSetCount] = {POLLIN, POLLOUT, POLLPRI};
 // where Windows reports a connect that did not succeed.
 bool Ready(int set, short revents) {
   switch (set) {
-    case 0: return (revents & (POLLIN | POLLHUP | POLLERR)) != 0;
-    case 1: return (revents & POLLOUT) != 0 && (revents & POLLERR) == 0;
-    default: return (revents & (POLLPRI | POLLERR)) != 0;
+    case 0:
+      return (revents & (POLLIN | POLLHUP | POLLERR)) != 0;
+    case 1:
+      return (revents & POLLOUT) != 0 && (revents & POLLERR) == 0;
+    default:
+      return (revents & (POLLPRI | POLLERR)) != 0;
   }
 }
 
@@ -220,8 +223,7 @@ WSOCK32_API int WINAPI WS_recvfrom(SOCKET s, char* buf, int len, int flags, WS_s
   return static_cast<int>(received);
 }
 
-static int NameOf(SOCKET s, WS_sockaddr* name, int* namelen,
-                  int (*query)(int, sockaddr*, socklen_t*)) {
+static int NameOf(SOCKET s, WS_sockaddr* name, int* namelen, int (*query)(int, sockaddr*, socklen_t*)) {
   SocketRef socket = Use(s);
   if (!socket) return SOCKET_ERROR;
   if (name == nullptr || namelen == nullptr || *namelen < kAddressSize) return Fail(WSAEFAULT);

@@ -57,10 +57,14 @@ thread_local ProtocolRecord protocolRecord;
 
 int WsaErrorFromResolver(int hostError) {
   switch (hostError) {
-    case HOST_NOT_FOUND: return WSAHOST_NOT_FOUND;
-    case TRY_AGAIN: return WSATRY_AGAIN;
-    case NO_RECOVERY: return WSANO_RECOVERY;
-    default: return WSANO_DATA;
+    case HOST_NOT_FOUND:
+      return WSAHOST_NOT_FOUND;
+    case TRY_AGAIN:
+      return WSATRY_AGAIN;
+    case NO_RECOVERY:
+      return WSANO_RECOVERY;
+    default:
+      return WSANO_DATA;
   }
 }
 

@@ -30,7 +30,7 @@ SocketRef FindSocket(SOCKET s);
 bool RemoveSocket(SOCKET s);
 void RemoveAllSockets();
 
-bool Started();  // false with WSANOTINITIALISED set before WSAStartup
+bool Started();          // false with WSANOTINITIALISED set before WSAStartup
 int Fail(int wsaError);  // sets the thread's last error, returns SOCKET_ERROR
 int FailFromErrno();     // the same for the host's errno
 int WsaErrorFromErrno(int error);

@@ -86,8 +86,8 @@ TEST_F(Peers, ClientFetchesAPageFromPythonsHttpServer) {
   std::ofstream(folder.path() + "/page.html", std::ios::binary) << page;
 
   const uint16_t port = ClosedPort();
-  Peer server({"python3", "-m", "http.server", "--bind", "127.0.0.1", "--directory", folder.path(),
-               std::to_string(port)});
+  Peer server(
+      {"python3", "-m", "http.server", "--bind", "127.0.0.1", "--directory", folder.path(), std::to_string(port)});
   ASSERT_TRUE(server.Started());
 
   // The server needs a moment to listen: try to connect for up to twenty seconds.
@@ -136,8 +136,9 @@ TEST_F(Peers, ServerAnswersCurl) {
   EXPECT_EQ(request.rfind("GET /greeting HTTP/1.1\r\n", 0), 0u) << request;
 
   const std::string body = "hello from ZELNET\n";
-  const std::string response = "HTTP/1.0 200 OK\r\nContent-Type: text/plain\r\nContent-Length: " +
-                               std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
+  const std::string response =
+      "HTTP/1.0 200 OK\r\nContent-Type: text/plain\r\nContent-Length: " + std::to_string(body.size()) +
+      "\r\nConnection: close\r\n\r\n" + body;
   ASSERT_EQ(Zelnet(kSend, {connection, Slot(response.data()), static_cast<uint32_t>(response.size()), 0}),
             static_cast<int32_t>(response.size()));
   Zelnet(kShutdown, {connection, SD_BOTH});

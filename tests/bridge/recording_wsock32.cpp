@@ -53,8 +53,12 @@ int WINAPI WS_bind(SOCKET s, const WS_sockaddr* a, int l) { return Record("bind"
 int WINAPI closesocket(SOCKET s) { return Record("closesocket", {s}, 12); }
 int WINAPI WS_connect(SOCKET s, const WS_sockaddr* a, int l) { return Record("connect", {s, Value(a), Value(l)}, 14); }
 int WINAPI ioctlsocket(SOCKET s, long c, u_long* p) { return Record("ioctlsocket", {s, Value(c), Value(p)}, 15); }
-int WINAPI WS_getpeername(SOCKET s, WS_sockaddr* a, int* l) { return Record("getpeername", {s, Value(a), Value(l)}, 16); }
-int WINAPI WS_getsockname(SOCKET s, WS_sockaddr* a, int* l) { return Record("getsockname", {s, Value(a), Value(l)}, 17); }
+int WINAPI WS_getpeername(SOCKET s, WS_sockaddr* a, int* l) {
+  return Record("getpeername", {s, Value(a), Value(l)}, 16);
+}
+int WINAPI WS_getsockname(SOCKET s, WS_sockaddr* a, int* l) {
+  return Record("getsockname", {s, Value(a), Value(l)}, 17);
+}
 int WINAPI WS_getsockopt(SOCKET s, int level, int option, char* v, int* l) {
   return Record("getsockopt", {s, Value(level), Value(option), Value(v), Value(l)}, 18);
 }
@@ -72,7 +76,9 @@ int WINAPI WS_recvfrom(SOCKET s, char* b, int l, int f, WS_sockaddr* a, int* al)
 int WINAPI WS_select(int n, WS_fd_set* r, WS_fd_set* w, WS_fd_set* e, const WS_timeval* t) {
   return Record("select", {Value(n), Value(r), Value(w), Value(e), Value(t)}, 28);
 }
-int WINAPI WS_send(SOCKET s, const char* b, int l, int f) { return Record("send", {s, Value(b), Value(l), Value(f)}, 29); }
+int WINAPI WS_send(SOCKET s, const char* b, int l, int f) {
+  return Record("send", {s, Value(b), Value(l), Value(f)}, 29);
+}
 int WINAPI WS_sendto(SOCKET s, const char* b, int l, int f, const WS_sockaddr* a, int al) {
   return Record("sendto", {s, Value(b), Value(l), Value(f), Value(a), Value(al)}, 30);
 }
@@ -86,7 +92,9 @@ SOCKET WINAPI WS_socket(int af, int type, int protocol) {
 WS_hostent* WINAPI WS_gethostbyaddr(const char* a, int l, int t) {
   return As<WS_hostent>(Record("gethostbyaddr", {Value(a), Value(l), Value(t)}, Value(&host)));
 }
-WS_hostent* WINAPI WS_gethostbyname(const char* n) { return As<WS_hostent>(Record("gethostbyname", {Value(n)}, Value(&host) + 1)); }
+WS_hostent* WINAPI WS_gethostbyname(const char* n) {
+  return As<WS_hostent>(Record("gethostbyname", {Value(n)}, Value(&host) + 1));
+}
 int WINAPI WS_gethostname(char* n, int l) { return Record("gethostname", {Value(n), Value(l)}, 36); }
 WS_servent* WINAPI WS_getservbyport(int port, const char* p) {
   return As<WS_servent>(Record("getservbyport", {Value(port), Value(p)}, Value(&service)));
@@ -94,7 +102,9 @@ WS_servent* WINAPI WS_getservbyport(int port, const char* p) {
 WS_servent* WINAPI WS_getservbyname(const char* n, const char* p) {
   return As<WS_servent>(Record("getservbyname", {Value(n), Value(p)}, Value(&service) + 1));
 }
-WS_protoent* WINAPI WS_getprotobynumber(int n) { return As<WS_protoent>(Record("getprotobynumber", {Value(n)}, Value(&protocol))); }
+WS_protoent* WINAPI WS_getprotobynumber(int n) {
+  return As<WS_protoent>(Record("getprotobynumber", {Value(n)}, Value(&protocol)));
+}
 WS_protoent* WINAPI WS_getprotobyname(const char* n) {
   return As<WS_protoent>(Record("getprotobyname", {Value(n)}, Value(&protocol) + 1));
 }

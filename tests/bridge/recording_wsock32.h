@@ -5,7 +5,7 @@
 #include <cstdint>
 
 struct RecordedCall {
-  const char* function;   // null when nothing was called
+  const char* function;  // null when nothing was called
   uint32_t arguments[6];
   int argumentCount;
   uint32_t result;

@@ -42,8 +42,12 @@ TEST(Startup, NegotiatesVersionOneDotOne) {
     WORD granted;
   };
   const Case cases[] = {
-      {0x0000, WSAVERNOTSUPPORTED, 0}, {0x0100, WSAVERNOTSUPPORTED, 0}, {0x0001, 0, 0x0001},
-      {0x0101, 0, 0x0101},             {0x0202, 0, 0x0101},             {0x0002, 0, 0x0101},
+      {0x0000, WSAVERNOTSUPPORTED, 0},
+      {0x0100, WSAVERNOTSUPPORTED, 0},
+      {0x0001, 0, 0x0001},
+      {0x0101, 0, 0x0101},
+      {0x0202, 0, 0x0101},
+      {0x0002, 0, 0x0101},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.requested);
@@ -178,8 +182,7 @@ TEST_F(Started, SendToAVanishedPeerFailsWithoutEndingTheProcess) {
   Connect(&client, &accepted);
   // Closing with a zero linger time resets the connection.
   const WS_linger reset{1, 0};
-  ASSERT_EQ(WS_setsockopt(accepted, WS_SOL_SOCKET, WS_SO_LINGER, reinterpret_cast<const char*>(&reset),
-                          sizeof(reset)),
+  ASSERT_EQ(WS_setsockopt(accepted, WS_SOL_SOCKET, WS_SO_LINGER, reinterpret_cast<const char*>(&reset), sizeof(reset)),
             0);
   closesocket(accepted);
   const char data[1024] = {};

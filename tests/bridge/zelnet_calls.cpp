@@ -27,8 +27,7 @@ uint16_t BoundPort(SOCKET s) {
 SOCKET ListeningSocket() {
   const SOCKET s = Zelnet(kSocket, {WS_AF_INET, WS_SOCK_STREAM, WS_IPPROTO_TCP});
   const WS_sockaddr_in address = Loopback(0);
-  if (s == INVALID_SOCKET || Zelnet(kBind, {s, Slot(&address), sizeof(address)}) != 0 ||
-      Zelnet(kListen, {s, 5}) != 0) {
+  if (s == INVALID_SOCKET || Zelnet(kBind, {s, Slot(&address), sizeof(address)}) != 0 || Zelnet(kListen, {s, 5}) != 0) {
     ADD_FAILURE() << "no listening socket: " << Zelnet(kGetLastError);
     return INVALID_SOCKET;
   }

@@ -138,13 +138,13 @@ TEST_F(ZelnetTest, SocketOptionsUseWindowsLevelsAndNumbers) {
                           Option{WS_SOL_SOCKET, WS_SO_BROADCAST, 0}, Option{WS_IPPROTO_TCP, WS_TCP_NODELAY, 1}}) {
     SCOPED_TRACE(o.option);
     const int value = o.set;
-    ASSERT_EQ(Zelnet(kSetSockOpt, {s, static_cast<uint32_t>(o.level), static_cast<uint32_t>(o.option), Slot(&value),
-                                   sizeof(value)}),
+    ASSERT_EQ(Zelnet(kSetSockOpt,
+                     {s, static_cast<uint32_t>(o.level), static_cast<uint32_t>(o.option), Slot(&value), sizeof(value)}),
               0);
     int read = -1;
     int length = sizeof(read);
-    ASSERT_EQ(Zelnet(kGetSockOpt, {s, static_cast<uint32_t>(o.level), static_cast<uint32_t>(o.option), Slot(&read),
-                                   Slot(&length)}),
+    ASSERT_EQ(Zelnet(kGetSockOpt,
+                     {s, static_cast<uint32_t>(o.level), static_cast<uint32_t>(o.option), Slot(&read), Slot(&length)}),
               0);
     EXPECT_EQ(read != 0, o.set != 0);
     EXPECT_EQ(length, 4);
@@ -212,8 +212,8 @@ TEST_F(ZelnetTest, HostServiceAndProtocolLookups) {
   ASSERT_NE(http, nullptr);
   EXPECT_EQ(static_cast<u_short>(http->s_port), Zelnet(kHtons, {80}));
   EXPECT_STREQ(http->s_proto, "tcp");
-  const auto* byPort = FromSlot<WS_servent>(Zelnet(kGetServByPort, {static_cast<uint32_t>(Zelnet(kHtons, {80})),
-                                                                     Slot("tcp")}));
+  const auto* byPort =
+      FromSlot<WS_servent>(Zelnet(kGetServByPort, {static_cast<uint32_t>(Zelnet(kHtons, {80})), Slot("tcp")}));
   ASSERT_NE(byPort, nullptr);
   EXPECT_STREQ(byPort->s_name, "http");
   EXPECT_EQ(Zelnet(kGetServByName, {Slot("no-such-service"), Slot("tcp")}), 0);

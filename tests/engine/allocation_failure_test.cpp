@@ -1,5 +1,5 @@
 // The walk under failing allocation. This program links its own AllocZeroed and FreeBlock in
-// place of the engine's, failing every request of one chosen size.
+// place of the engine's, failing every request of one chosen size and counting the others.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -13,10 +13,14 @@ namespace engine {
 
 namespace {
 size_t failingSize = 0;  // requests of this size fail; 0 lets every request through
-}
+size_t allocations = 0;  // requests granted
+size_t allocatedBytes = 0;
+}  // namespace
 
 void* AllocZeroed(size_t size) {
   if (size == 0 || size == failingSize) return nullptr;
+  allocations++;
+  allocatedBytes += size;
   return std::calloc(1, size);
 }
 
@@ -93,7 +97,7 @@ TEST_F(AllocationFailure, MemoryEntryThatCannotGrow) {
   const std::string data = fixture::Pattern(40000, 6);
   const std::string archive = Write(fixture::Archive({{"BIG.INF", data}, {"NEXT", "n"}}));
   Delivery d;
-  engine::failingSize = 40000;  // the step that grows the sink from 32,768 bytes to hold it all
+  engine::failingSize = 65536;  // the step that doubles the sink from 32,768 bytes to hold it all
   EXPECT_EQ(ExtractArchive(archive.c_str(), Callback, &d), ResultNoEntryMemory);
   EXPECT_EQ(d.firstCalls, 1);
   EXPECT_EQ(d.secondCalls, 0);
@@ -110,7 +114,7 @@ TEST_F(AllocationFailure, MemorySinkDropsWhatItHeldAndStartsAfresh) {
   const std::string first = fixture::Pattern(5000, 1);
   sink.Append(reinterpret_cast<const uint8_t*>(first.data()), 5000);
   EXPECT_EQ(sink.Capacity, 5000u);
-  engine::failingSize = 5000 + 4096;
+  engine::failingSize = 2 * 5000;
   sink.Append(reinterpret_cast<const uint8_t*>("xyz"), 3);
   EXPECT_EQ(sink.Data, nullptr);
   EXPECT_TRUE(sink.Lost);
@@ -121,6 +125,23 @@ TEST_F(AllocationFailure, MemorySinkDropsWhatItHeldAndStartsAfresh) {
   EXPECT_TRUE(sink.Lost);
   sink.Reset();
   EXPECT_FALSE(sink.Lost);
+}
+
+// The decoder hands a large memory entry over in pieces of up to a window each: the sink must not
+// copy everything it holds once per piece.
+TEST_F(AllocationFailure, MemorySinkGrowsGeometrically) {
+  constexpr uint32_t Piece = engine::WindowSize;
+  constexpr uint32_t Pieces = 64;
+  const std::string piece = fixture::Pattern(Piece, 8);
+  engine::MemorySink sink;
+  engine::allocations = 0;
+  engine::allocatedBytes = 0;
+  for (uint32_t i = 0; i < Pieces; i++) sink.Append(reinterpret_cast<const uint8_t*>(piece.data()), Piece);
+  ASSERT_EQ(sink.Length, Pieces * Piece);
+  EXPECT_FALSE(sink.Lost);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(sink.Data) + (Pieces - 1) * Piece, Piece), piece);
+  EXPECT_LE(engine::allocations, 8u);
+  EXPECT_LE(engine::allocatedBytes, 2u * Pieces * Piece);
 }
 
 }  // namespace

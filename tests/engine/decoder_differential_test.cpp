@@ -129,11 +129,14 @@ std::vector<uint8_t> RandomStream(std::mt19937& random, bool withTables, uint32_
 void Damage(std::mt19937& random, std::vector<uint8_t>& bytes) {
   if (bytes.empty()) return;
   switch (random() % 4) {
-    case 0: break;
+    case 0:
+      break;
     case 1:
       for (int i = 0; i < 1 + int(random() % 8); ++i) bytes[random() % bytes.size()] ^= uint8_t(1 << (random() % 8));
       break;
-    case 2: bytes.resize(random() % bytes.size()); break;
+    case 2:
+      bytes.resize(random() % bytes.size());
+      break;
     default:
       for (size_t i = random() % bytes.size(); i < bytes.size(); ++i) bytes[i] = uint8_t(random());
       break;
@@ -149,13 +152,15 @@ void ExpectSameState(Decoder& fast, Decoder& plain, const char* where) {
   EXPECT_EQ(a.Decoder.InputPos, b.Decoder.InputPos) << where;
   EXPECT_EQ(a.Decoder.InputBit, b.Decoder.InputBit) << where;
   EXPECT_EQ(a.Decoder.RecentCount, b.Decoder.RecentCount) << where;
-  EXPECT_EQ(0, std::memcmp(a.Decoder.RecentDistances, b.Decoder.RecentDistances, sizeof a.Decoder.RecentDistances)) << where;
+  EXPECT_EQ(0, std::memcmp(a.Decoder.RecentDistances, b.Decoder.RecentDistances, sizeof a.Decoder.RecentDistances))
+      << where;
   EXPECT_EQ(a.Decoder.PreviousLength, b.Decoder.PreviousLength) << where;
   EXPECT_EQ(a.Decoder.PreviousDistance, b.Decoder.PreviousDistance) << where;
   EXPECT_EQ(a.Entry.EntryCheck, b.Entry.EntryCheck) << where;
   EXPECT_EQ(a.Entry.StreamStopped, b.Entry.StreamStopped) << where;
   EXPECT_EQ(a.Decoder.WindowDirty, b.Decoder.WindowDirty) << where;
-  EXPECT_EQ(0, std::memcmp(a.Decoder.PreviousLengths, b.Decoder.PreviousLengths, sizeof a.Decoder.PreviousLengths)) << where;
+  EXPECT_EQ(0, std::memcmp(a.Decoder.PreviousLengths, b.Decoder.PreviousLengths, sizeof a.Decoder.PreviousLengths))
+      << where;
   EXPECT_TRUE(fast.window == plain.window) << where;
 }
 

@@ -32,8 +32,12 @@ struct Call {
 struct Harness {
   fixture::TempDir dir;
   std::vector<Call> calls;
-  std::function<int(char* name, int index)> decide = [](char* name, int) { name[0] = '\0'; return 0; };
-  std::vector<uint32_t> pieces;  // output pieces, when options ask for progress
+  std::function<int(char* name, int index)> decide = [](char* name, int) {
+    name[0] = '\0';
+    return 0;
+  };
+  std::vector<uint32_t> pieces;                // output pieces, when options ask for progress
+  std::function<void()> duringOutput = [] {};  // runs at each piece of output
   int firstCalls = 0;
 
   std::string Archive(const std::string& bytes) {
@@ -52,7 +56,11 @@ struct Harness {
     return self->decide(name, self->firstCalls++);
   }
 
-  static void Progress(uint32_t bytes, void* user) { static_cast<Harness*>(user)->pieces.push_back(bytes); }
+  static void Progress(uint32_t bytes, void* user) {
+    auto* self = static_cast<Harness*>(user);
+    self->pieces.push_back(bytes);
+    self->duringOutput();
+  }
 
   int Run(const std::string& bytes, ExtractOptions options = {}) {
     const std::string path = Archive(bytes);
@@ -70,7 +78,9 @@ struct Harness {
 };
 
 std::string Head() { return fixture::Marker() + fixture::MainHeader(); }
-std::string StoredBlock(const std::string& name, const std::string& data) { return fixture::FileBlock(fixture::Stored(name, data), data); }
+std::string StoredBlock(const std::string& name, const std::string& data) {
+  return fixture::FileBlock(fixture::Stored(name, data), data);
+}
 bool Exists(const std::string& path) { return std::filesystem::exists(path); }
 
 FileHeader Damaged(const std::string& name, const std::string& data) {
@@ -81,7 +91,8 @@ FileHeader Damaged(const std::string& name, const std::string& data) {
 
 TEST(ExtractArchive, DiscardsEveryEntryWithoutCheckingWhenNamesAreEmptied) {
   Harness h;
-  const std::string bytes = Head() + StoredBlock("A", "one") + fixture::FileBlock(Damaged("B", "two"), "two") + StoredBlock("C", "three");
+  const std::string bytes =
+      Head() + StoredBlock("A", "one") + fixture::FileBlock(Damaged("B", "two"), "two") + StoredBlock("C", "three");
   EXPECT_EQ(h.Run(bytes), ResultOk);
   ASSERT_EQ(h.calls.size(), 3u);
   EXPECT_EQ(h.calls[2].name, "C");
@@ -93,10 +104,13 @@ TEST(ExtractArchive, VerifiesDiscardedEntriesWhenAsked) {
   ExtractOptions verify;
   verify.VerifyDiscarded = true;
   EXPECT_EQ(h.Run(Head() + StoredBlock("A", "one") + StoredBlock("C", "three"), verify), ResultOk);
-  EXPECT_EQ(h.Run(Head() + StoredBlock("A", "one") + fixture::FileBlock(Damaged("B", "two"), "two") + StoredBlock("C", "three"), verify),
+  EXPECT_EQ(h.Run(Head() + StoredBlock("A", "one") + fixture::FileBlock(Damaged("B", "two"), "two") +
+                      StoredBlock("C", "three"),
+                  verify),
             ResultDamaged);
   EXPECT_EQ(h.calls.back().name, "B");
-  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(h.dir.Path()), {}), 2) << "only the archive and the prefix";
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(h.dir.Path()), {}), 2)
+      << "only the archive and the prefix";
 }
 
 TEST(ExtractArchive, StopsAtOnceWhenTheCallbackAnswersNonZero) {
@@ -104,7 +118,9 @@ TEST(ExtractArchive, StopsAtOnceWhenTheCallbackAnswersNonZero) {
   h.ToFiles();
   auto toFile = h.decide;
   h.decide = [&](char* name, int index) { return index == 2 ? 1 : toFile(name, index); };
-  EXPECT_EQ(h.Run(Head() + StoredBlock("A", "1") + StoredBlock("B", "2") + StoredBlock("C", "3") + StoredBlock("D", "4")), ResultOk);
+  EXPECT_EQ(
+      h.Run(Head() + StoredBlock("A", "1") + StoredBlock("B", "2") + StoredBlock("C", "3") + StoredBlock("D", "4")),
+      ResultOk);
   EXPECT_EQ(fixture::ReadFile(h.dir / "A"), "1");
   EXPECT_EQ(fixture::ReadFile(h.dir / "B"), "2");
   EXPECT_FALSE(Exists(h.dir / "C"));
@@ -118,7 +134,8 @@ TEST(ExtractArchive, DeliversAMemoryEntryWithItsTagAndATerminatingZero) {
     return 0;
   };
   const std::string big = fixture::Pattern(70000, 2);
-  EXPECT_EQ(h.Run(Head() + StoredBlock("INSTALL.INF", "ID=7") + StoredBlock("BIG", big) + StoredBlock("E", "")), ResultOk);
+  EXPECT_EQ(h.Run(Head() + StoredBlock("INSTALL.INF", "ID=7") + StoredBlock("BIG", big) + StoredBlock("E", "")),
+            ResultOk);
   ASSERT_EQ(h.calls.size(), 6u);
   EXPECT_TRUE(h.calls[1].second);
   EXPECT_EQ(h.calls[1].name, "\x03NSTALL.INF");
@@ -153,7 +170,7 @@ TEST(ExtractArchive, WritesFilesForNamesOfAnyHighByte) {
   };
   EXPECT_EQ(h.Run(Head() + StoredBlock("X", "fruit")), ResultOk);
   std::filesystem::current_path(previous);
-  EXPECT_EQ(fixture::ReadFile(h.dir / "\xE4pfel.txt"), "fruit");
+  EXPECT_EQ(fixture::ReadFile(h.dir / "\xC3\xA4pfel.txt"), "fruit");  // UTF-8 on the host
 }
 
 TEST(ExtractArchive, DirectoriesGetNoCallbackAndLabelsNoOutput) {
@@ -163,7 +180,8 @@ TEST(ExtractArchive, DirectoriesGetNoCallbackAndLabelsNoOutput) {
   folder.attributes = 0x10;
   FileHeader label = fixture::Stored("LABEL", "");
   label.attributes = 0x08;
-  EXPECT_EQ(h.Run(Head() + fixture::FileBlock(folder, "") + fixture::FileBlock(label, "") + StoredBlock("A", "a")), ResultOk);
+  EXPECT_EQ(h.Run(Head() + fixture::FileBlock(folder, "") + fixture::FileBlock(label, "") + StoredBlock("A", "a")),
+            ResultOk);
   ASSERT_EQ(h.calls.size(), 2u);
   EXPECT_EQ(h.calls[0].name, "LABEL");
   EXPECT_FALSE(Exists(h.dir / "LABEL"));
@@ -188,7 +206,9 @@ TEST(ExtractArchive, StepsOverDataCarriedByDirectoriesAndLabels) {
 TEST(ExtractArchive, AFailedCheckDeletesTheFileAndEndsTheWalk) {
   Harness h;
   h.ToFiles();
-  EXPECT_EQ(h.Run(Head() + StoredBlock("A", "a") + fixture::FileBlock(Damaged("B", "bbb"), "bbb") + StoredBlock("C", "c")), ResultDamaged);
+  EXPECT_EQ(
+      h.Run(Head() + StoredBlock("A", "a") + fixture::FileBlock(Damaged("B", "bbb"), "bbb") + StoredBlock("C", "c")),
+      ResultDamaged);
   EXPECT_EQ(fixture::ReadFile(h.dir / "A"), "a");
   EXPECT_FALSE(Exists(h.dir / "B"));
   EXPECT_FALSE(Exists(h.dir / "C"));
@@ -232,11 +252,13 @@ TEST(ExtractArchive, Results) {
       {"method without a decoder", Head() + fixture::FileBlock(oldMethod, "abc"), ResultDamaged, 1},
       {"empty entry with check 0", Head() + fixture::FileBlock(empty, ""), ResultOk, 1},
       {"wrong header check", Head() + fixture::FileBlock(wrongHeaderCheck, "a"), ResultOk, 1},
-      {"encrypted data is not decrypted", Head() + fixture::FileBlock(encrypted, "\x13\x37\x42\x99\x01"), ResultDamaged, 1},
+      {"encrypted data is not decrypted", Head() + fixture::FileBlock(encrypted, "\x13\x37\x42\x99\x01"), ResultDamaged,
+       1},
       {"packed size of 2^31", Head() + fixture::FileBlock(hugePacked, "a"), ResultEntryTooLarge, 0},
       {"unpacked size of 2^31", Head() + fixture::FileBlock(hugeUnpacked, "a"), ResultEntryTooLarge, 0},
-      {"end after a sub-block and an end block", Head() + StoredBlock("A", "a") + fixture::Block(0x77, 0, "", 2, true) + "zz" +
-                                                   fixture::Block(0x7B, 0, ""), ResultOk, 1},
+      {"end after a sub-block and an end block",
+       Head() + StoredBlock("A", "a") + fixture::Block(0x77, 0, "", 2, true) + "zz" + fixture::Block(0x7B, 0, ""),
+       ResultOk, 1},
   };
   for (const auto& c : cases) {
     Harness h;
@@ -246,6 +268,86 @@ TEST(ExtractArchive, Results) {
   }
   Harness h;
   EXPECT_EQ(ExtractArchive((h.dir / "missing").c_str(), Harness::Callback, &h), ResultNoArchive);
+}
+
+// The end of the file inside a block is damage, wherever it falls; only an end exactly between
+// two blocks looks like the archive's own end.
+TEST(ExtractArchive, AnArchiveCutShortIsDamaged) {
+  const std::string a = StoredBlock("A", "alpha");
+  const std::string b = StoredBlock("BRAVO.TXT", "bravo data");
+  const std::string signature = fixture::Block(0x79, 0, "sig", 3, true) + "xyz";
+  // Its data holds 10 bytes, whose check it carries: it delivers fewer bytes than it claims.
+  FileHeader endsEarly = fixture::Stored("BIG", std::string(10, 'e'));
+  endsEarly.unpackedSize = 1000000;
+  const struct {
+    const char* what;
+    std::string bytes;
+    bool toFiles;
+    int result;
+  } cases[] = {
+      {"whole", Head() + a + b, true, ResultOk},
+      {"cut between two blocks", Head() + a, true, ResultOk},
+      {"cut inside a fixed header", Head() + a + b.substr(0, 20), true, ResultDamaged},
+      {"cut inside a header's common part", Head() + a + b.substr(0, 5), false, ResultDamaged},
+      {"cut inside a name", Head() + a + b.substr(0, 32 + 5), false, ResultDamaged},
+      {"cut inside a written entry's data", Head() + a + b.substr(0, b.size() - 4), true, ResultDamaged},
+      {"cut inside a discarded entry's data", Head() + a + b.substr(0, b.size() - 4), false, ResultDamaged},
+      {"cut inside a block stepped over", Head() + a + signature.substr(0, signature.size() - 1), false, ResultDamaged},
+      {"cut inside the main header's rest", fixture::Marker() + fixture::MainHeader(0, 20) + "123", false,
+       ResultDamaged},
+      {"fewer bytes than the unpacked size", Head() + a + fixture::FileBlock(endsEarly, std::string(10, 'e')) + b, true,
+       ResultDamaged},
+  };
+  for (const auto& c : cases) {
+    Harness h;
+    if (c.toFiles) h.ToFiles();
+    EXPECT_EQ(h.Run(c.bytes), c.result) << c.what;
+    if (c.toFiles) {
+      EXPECT_EQ(Exists(h.dir / "A"), c.bytes.find(a) != std::string::npos) << c.what;
+    }
+    for (const char* name : {"BRAVO.TXT", "BIG"})
+      EXPECT_EQ(Exists(h.dir / name), c.result == ResultOk && c.bytes.find(name) != std::string::npos)
+          << c.what << " " << name;
+  }
+}
+
+// A file entry is written under a temporary name and takes its path only once it verified: until
+// then, and when it fails, the path holds what it held before.
+TEST(ExtractArchive, AFileTakesItsPathOnlyWhenVerified) {
+  for (const bool damaged : {false, true}) {
+    Harness h;
+    h.ToFiles();
+    fixture::WriteFile(h.dir / "KEEP.TXT", "precious");
+    fixture::WriteFile(h.dir / "~0000.tmp", "a file of its own");  // never taken for the temporary one
+    bool pathUntouched = false, pendingSeen = false;
+    h.duringOutput = [&] {
+      pathUntouched = fixture::ReadFile(h.dir / "KEEP.TXT") == "precious";
+      pendingSeen = Exists(h.dir / "~0001.tmp");
+    };
+    ExtractOptions progress;
+    progress.Progress = Harness::Progress;
+    const FileHeader keep = damaged ? Damaged("KEEP.TXT", "new") : fixture::Stored("KEEP.TXT", "new");
+    EXPECT_EQ(h.Run(Head() + fixture::FileBlock(keep, "new"), progress), damaged ? ResultDamaged : ResultOk);
+    EXPECT_TRUE(pathUntouched) << damaged;
+    EXPECT_TRUE(pendingSeen) << damaged;
+    EXPECT_EQ(fixture::ReadFile(h.dir / "KEEP.TXT"), damaged ? "precious" : "new");
+    EXPECT_EQ(fixture::ReadFile(h.dir / "~0000.tmp"), "a file of its own");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(h.dir.Path()), {}), 4)
+        << "prefix, archive, KEEP.TXT, the other file";
+  }
+}
+
+// A file that another opener holds against writing is not replaced, as Windows does not replace it.
+TEST(ExtractArchive, AFileHeldAgainstWritingIsNotReplaced) {
+  Harness h;
+  h.ToFiles();
+  fixture::WriteFile(h.dir / "A", "held");
+  FILE* holder = _fsopen((h.dir / "A").c_str(), "rb", _SH_DENYWR);
+  ASSERT_NE(holder, nullptr);
+  EXPECT_EQ(h.Run(Head() + StoredBlock("A", "new")), ResultOutputInUse);
+  std::fclose(holder);
+  EXPECT_EQ(fixture::ReadFile(h.dir / "A"), "held");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(h.dir.Path()), {}), 3) << "the prefix, the archive and A";
 }
 
 TEST(ExtractArchive, OldFormatEntriesCarryTheSixteenBitChecksum) {

@@ -84,10 +84,18 @@ TEST(HuffmanTable, LookupAgreesWithTheLengthSearch) {
     const int shape = round % 4;
     for (uint8_t& length : lengths) {
       switch (shape) {
-        case 0: length = uint8_t(random() % 16); break;                       // anything
-        case 1: length = random() % 3 ? 0 : uint8_t(1 + random() % 15); break;  // sparse
-        case 2: length = uint8_t(random() % 4 ? 8 + random() % 2 : 0); break;  // near complete
-        default: length = uint8_t(random() % 2 ? 1 + random() % 3 : 0); break;  // over-subscribed
+        case 0:
+          length = uint8_t(random() % 16);
+          break;  // anything
+        case 1:
+          length = random() % 3 ? 0 : uint8_t(1 + random() % 15);
+          break;  // sparse
+        case 2:
+          length = uint8_t(random() % 4 ? 8 + random() % 2 : 0);
+          break;  // near complete
+        default:
+          length = uint8_t(random() % 2 ? 1 + random() % 3 : 0);
+          break;  // over-subscribed
       }
     }
     if (round % 97 == 0) std::fill(lengths.begin(), lengths.end(), 0);

@@ -128,8 +128,7 @@ TEST(ExtractCompressed, DamagedStreamsFailTheirCheck) {
     header.crc = fixture::Crc32(c.crcData);
     header.method = 0x33;
     header.packedSize = uint32_t(c.stream.size());
-    const std::string archive =
-        Head() + fixture::FileBlock(header, std::string(c.stream.begin(), c.stream.end()));
+    const std::string archive = Head() + fixture::FileBlock(header, std::string(c.stream.begin(), c.stream.end()));
     Delivered d;
     EXPECT_EQ(Extract(archive, d), c.result) << c.what;
     EXPECT_EQ(d.data.size(), c.result == ResultOk ? 1u : 0u) << c.what;
@@ -181,7 +180,7 @@ TEST(ExtractCompressed, TinyEntryClaimingAHugeSizeFailsAtOnce) {
 TEST(ExtractCompressed, FuzzSeedsExtractCleanly) {
   const char* source = std::getenv("TEST_SOURCE_DIR");
   ASSERT_NE(source, nullptr);
-  const std::filesystem::path corpus = std::filesystem::path(source) / "../../fuzz/corpus";
+  const std::filesystem::path corpus = std::filesystem::path(source) / "../../fuzz/corpus/extract";
   int seeds = 0;
   for (const auto& file : std::filesystem::directory_iterator(corpus)) {
     Delivered d;

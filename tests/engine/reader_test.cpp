@@ -27,10 +27,13 @@ Located Locate(const std::string& bytes) {
   return {kind, archive.context().Archive.Format, archive.context().Archive.ArchiveOffset, archive.Position()};
 }
 
-std::string Prefix(size_t size) { return size < 2 ? std::string(size, 'M') : fixture::Pattern(size, 9).replace(0, 2, "MZ"); }
+std::string Prefix(size_t size) {
+  return size < 2 ? std::string(size, 'M') : fixture::Pattern(size, 9).replace(0, 2, "MZ");
+}
 
 std::string MinimalArchive(uint16_t mainFlags = 0) {
-  return fixture::Marker() + fixture::MainHeader(mainFlags) + fixture::FileBlock(fixture::Stored("A.TXT", "abc"), "abc");
+  return fixture::Marker() + fixture::MainHeader(mainFlags) +
+         fixture::FileBlock(fixture::Stored("A.TXT", "abc"), "abc");
 }
 
 TEST(LocateArchive, FindsTheArchiveAtTheStartOrBehindAPrefix) {
@@ -77,6 +80,10 @@ TEST(LocateArchive, RejectsShortOrForeignFiles) {
   EXPECT_EQ(Locate("Rar!").kind, NotFound);
   EXPECT_EQ(Locate(fixture::Marker() + std::string(8, '\0')).kind, NotFound);  // 15 bytes
   EXPECT_EQ(Locate(Prefix(5000)).kind, NotFound);
+  // Behind a prefix as at the start: a main header cut off by the end of the file is no archive.
+  EXPECT_EQ(Locate(Prefix(5000) + fixture::Marker() + fixture::MainHeader().substr(0, 12)).kind, NotFound);
+  std::string image = std::string(2000, 'x').replace(28, 4, "RSFX");
+  EXPECT_EQ(Locate(image + std::string("\x52\x45\x7E\x5E", 4) + std::string(8, '\0')).kind, NotFound);
 }
 
 TEST(LocateArchive, RecognisesTheOldFormatOnlyWithItsImageTag) {
@@ -98,7 +105,8 @@ struct Step {
   std::string name;
 };
 
-std::vector<Step> Walk(const std::string& bytes) {
+// cutShort tells whether the walk ended because the file ends inside a block.
+std::vector<Step> Walk(const std::string& bytes, bool* cutShort = nullptr) {
   fixture::TempDir dir;
   fixture::WriteFile(dir / "archive", bytes);
   fixture::OpenedArchive archive(dir / "archive");
@@ -108,6 +116,7 @@ std::vector<Step> Walk(const std::string& bytes) {
   SeekStream(c.Archive.ArchiveFile, long(c.Archive.MainSize) - 13, SEEK_CUR);
   for (int guard = 0; guard < 20; guard++) {
     const uint32_t n = FindBlock(c, FileHeaderType | IncludeSubBlocks);
+    if (cutShort != nullptr) *cutShort = c.Archive.CutShort;
     if (n == 0) break;
     steps.push_back({n, c.Archive.LastBlockType, c.Archive.LastBlockType == FileHeaderType ? c.Entry.EntryName : ""});
     SeekStream(c.Archive.ArchiveFile, c.Archive.NextBlock, SEEK_SET);
@@ -130,21 +139,35 @@ TEST(FindBlock, StopRules) {
   FileHeader wrapping = fixture::Stored("W", "");
   wrapping.type = 0x7A;
   wrapping.packedSize = 0xFFFFFFF0;  // reaches beyond every signed 32-bit position
+  const std::string named = fixture::FileBlock(fixture::Stored("BRAVO.TXT", "b"), "b");
+  const std::string signature = fixture::Block(0x79, 0, "sig", 3, true) + "xyz";
   const struct {
     const char* what;
     std::string bytes;
     std::string names;
+    bool cutShort;  // the end of the file lies inside a block
   } cases[] = {
-      {"every file header", head + a + b, "A;B;"},
-      {"end of file inside a header", head + a + b.substr(0, 10), "A;"},
-      {"header size below 7", head + a + fixture::FileBlock(tiny, "") + b, "A;"},
-      {"next block beyond the range", head + a + fixture::FileBlock(wrapping, "") + b, "A;"},
-      {"other block types stepped over", head + fixture::Block(0x7A, 0, "comment") + a + fixture::Block(0x79, 0, "sig", 3, true) + "xyz" + b,
-       "A;B;"},
-      {"sub-blocks reported", head + a + fixture::Block(0x77, 0, "", 4, true) + "data" + b, "A;<sub>;B;"},
-      {"main header larger than 13 bytes", fixture::Marker() + fixture::MainHeader(0, 20) + "1234567" + a, "A;"},
+      {"every file header", head + a + b, "A;B;", false},
+      {"end of file inside a header", head + a + b.substr(0, 10), "A;", true},
+      {"end of file inside a header's common part", head + a + b.substr(0, 4), "A;", true},
+      {"end of file inside a name", head + a + named.substr(0, 32 + 4), "A;", true},
+      {"end of file inside an entry's data", head + a + b.substr(0, b.size() - 1), "A;B;", true},
+      {"end of file inside a block stepped over", head + a + signature.substr(0, 9), "A;", true},
+      {"end of file inside the data of a block stepped over", head + a + signature.substr(0, signature.size() - 1),
+       "A;", true},
+      {"end of file inside the main header's rest", fixture::Marker() + fixture::MainHeader(0, 20) + "123", "", true},
+      {"header size below 7", head + a + fixture::FileBlock(tiny, "") + b, "A;", false},
+      {"next block beyond the range", head + a + fixture::FileBlock(wrapping, "") + b, "A;", false},
+      {"other block types stepped over", head + fixture::Block(0x7A, 0, "comment") + a + signature + b, "A;B;", false},
+      {"a short block last", head + a + fixture::Block(0x7B, 0, ""), "A;", false},
+      {"sub-blocks reported", head + a + fixture::Block(0x77, 0, "", 4, true) + "data" + b, "A;<sub>;B;", false},
+      {"main header larger than 13 bytes", fixture::Marker() + fixture::MainHeader(0, 20) + "1234567" + a, "A;", false},
   };
-  for (const auto& c : cases) EXPECT_EQ(Names(Walk(c.bytes)), c.names) << c.what;
+  for (const auto& c : cases) {
+    bool cutShort = false;
+    EXPECT_EQ(Names(Walk(c.bytes, &cutShort)), c.names) << c.what;
+    EXPECT_EQ(cutShort, c.cutShort) << c.what;
+  }
 }
 
 TEST(FindBlock, LeavesASubBlockUnreadAndTheEntryFieldsAsTheyWere) {
@@ -189,8 +212,8 @@ TEST(NormalizeEntry, WritesBackslashesAndDerivesAttributesOfForeignHosts) {
     uint8_t host;
     uint16_t flags;
     uint32_t stored;
-    uint8_t host1;       // after NormalizeEntry
-    uint32_t attributes; // after NormalizeEntry and NormalizeAttributes
+    uint8_t host1;        // after NormalizeEntry
+    uint32_t attributes;  // after NormalizeEntry and NormalizeAttributes
   } cases[] = {
       {0, 0x8000, 0x21, 0, 0x21},
       {2, 0x8000, 0x27, 2, 0x27},

@@ -9,7 +9,6 @@
 namespace enginetest {
 namespace {
 
-
 using rar20::DistanceBase;
 using rar20::DistanceExtra;
 using rar20::LengthBase;

@@ -36,11 +36,11 @@ void PutTableBlock(BitWriter& w, const std::vector<uint8_t>& lengths);  // heade
 void PutUniformTables(BitWriter& w);
 std::vector<uint8_t> UniformLengths();
 
-void PutSymbol(BitWriter& w, uint32_t symbol);                   // a main symbol, uniform code
-void PutDistance(BitWriter& w, uint32_t distance);               // slot and extra bits
+void PutSymbol(BitWriter& w, uint32_t symbol);                    // a main symbol, uniform code
+void PutDistance(BitWriter& w, uint32_t distance);                // slot and extra bits
 void PutMatch(BitWriter& w, uint32_t length, uint32_t distance);  // 270..297, bonus included
-void PutShort(BitWriter& w, uint32_t distance);                  // 261..268, length 2
-void PutRepeatLength(BitWriter& w, uint32_t lengthBeforeBonus);  // slot of a 257..260 match
+void PutShort(BitWriter& w, uint32_t distance);                   // 261..268, length 2
+void PutRepeatLength(BitWriter& w, uint32_t lengthBeforeBonus);   // slot of a 257..260 match
 
 // A zero-filled context with a window and a memory sink; entries are decoded from a temporary
 // file as the driver would set them up.

@@ -60,8 +60,8 @@ TEST(LengthRules, BonusesByDistance) {
     uint32_t distance;
     uint32_t match;        // length of a match whose slot carries 0
     uint32_t oldDistance;  // the same for an old-distance match
-  } cases[] = {{1, 3, 2},       {0x100, 3, 2},   {0x101, 3, 3},   {0x1FFF, 3, 3},
-               {0x2000, 4, 4},  {0x3FFFF, 4, 4}, {0x40000, 5, 5}, {0x100000, 5, 5}};
+  } cases[] = {{1, 3, 2},      {0x100, 3, 2},   {0x101, 3, 3},   {0x1FFF, 3, 3},
+               {0x2000, 4, 4}, {0x3FFFF, 4, 4}, {0x40000, 5, 5}, {0x100000, 5, 5}};
   for (const auto& c : cases) {
     EXPECT_EQ(rar20::MatchLength(0, c.distance), c.match) << c.distance;
     EXPECT_EQ(rar20::OldDistanceLength(0, c.distance), c.oldDistance) << c.distance;

@@ -29,8 +29,7 @@ int WriteArchive(const std::filesystem::path& file, const std::vector<TestEntry>
   for (const TestEntry& entry : entries) {
     if (result != packer::PackOk) break;
     const packer::EntryInfo info{entry.name, entry.directory ? 0x10u : 0x20u, 0x5A8F6000};
-    result = entry.directory ? writer.AddDirectory(info)
-                             : writer.AddFile(info, entry.data.data(), entry.data.size());
+    result = entry.directory ? writer.AddDirectory(info) : writer.AddFile(info, entry.data.data(), entry.data.size());
   }
   if (std::fclose(out) != 0 && result == packer::PackOk) result = packer::PackWriteFailed;
   return result;
@@ -67,9 +66,9 @@ std::vector<uint8_t> RandomBytes(size_t size, uint32_t seed) {
 
 std::vector<uint8_t> TextBytes(size_t size, uint32_t seed) {
   static const char* const words[] = {
-      "the", "archive", "entry", "window", "of", "a", "match", "distance", "length", "code",
-      "table", "block", "setup", "installs", "product", "folder", "and", "is", "to", "with",
-      "Licence", "GNU", "software", "free", "copy", "version", "program", "you", "may", "not"};
+      "the",     "archive", "entry",    "window",   "of",      "a",       "match",   "distance", "length", "code",
+      "table",   "block",   "setup",    "installs", "product", "folder",  "and",     "is",       "to",     "with",
+      "Licence", "GNU",     "software", "free",     "copy",    "version", "program", "you",      "may",    "not"};
   std::mt19937 generator(seed);
   std::vector<uint8_t> text;
   size_t column = 0;

@@ -58,8 +58,7 @@ class RoundTrip : public testing::TestWithParam<Mode> {
 };
 
 TEST_P(RoundTrip, SizesAroundTheFormatsSteps) {
-  const size_t sizes[] = {0,    1,    2,    3,    4,    255,  256,   257,   258,  259,
-                          260,  261,  8191, 8192, 8193, 65536, 100000};
+  const size_t sizes[] = {0, 1, 2, 3, 4, 255, 256, 257, 258, 259, 260, 261, 8191, 8192, 8193, 65536, 100000};
   std::vector<TestEntry> entries;
   for (size_t size : sizes) {
     entries.push_back({"text" + std::to_string(size), TextBytes(size, uint32_t(size))});
@@ -83,9 +82,8 @@ TEST_P(RoundTrip, FoldersAndEmptyFilesAmongEntries) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Levels, RoundTrip,
-                         testing::Values(Mode{1, true}, Mode{2, true}, Mode{3, true},
-                                         Mode{4, true}, Mode{5, true}, Mode{1, false},
-                                         Mode{3, false}, Mode{5, false}),
+                         testing::Values(Mode{1, true}, Mode{2, true}, Mode{3, true}, Mode{4, true}, Mode{5, true},
+                                         Mode{1, false}, Mode{3, false}, Mode{5, false}),
                          [](const testing::TestParamInfo<Mode>& info) {
                            return "Level" + std::to_string(info.param.level) +
                                   (info.param.solid ? "Solid" : "NotSolid");
@@ -106,8 +104,7 @@ TEST_P(PastTheWindow, EntriesPastTheWindowSize) {
   ExpectRoundTrip(entries, Options());
 }
 
-INSTANTIATE_TEST_SUITE_P(Levels, PastTheWindow,
-                         testing::Values(Mode{1, true}, Mode{3, false}, Mode{4, true}),
+INSTANTIATE_TEST_SUITE_P(Levels, PastTheWindow, testing::Values(Mode{1, true}, Mode{3, false}, Mode{4, true}),
                          [](const testing::TestParamInfo<Mode>& info) {
                            return "Level" + std::to_string(info.param.level) +
                                   (info.param.solid ? "Solid" : "NotSolid");

@@ -86,7 +86,8 @@ const ControlCase kTemplate1000[] = {
 
 TEST(Dialog, Template1000HasItsControlsInPixels) {
   INT_PTR result = RunDialog([](HWND dialog) {
-    EXPECT_EQ(GetWindowLongA(dialog, GWL_STYLE), static_cast<LONG>(WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT));
+    EXPECT_EQ(GetWindowLongA(dialog, GWL_STYLE),
+              static_cast<LONG>(WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT));
     char text[64] = "x";
     EXPECT_EQ(GetWindowTextA(dialog, text, sizeof text), 0);
     EXPECT_STREQ(text, "");
@@ -168,11 +169,13 @@ TEST(ListView, SortsByTextWithoutCaseAndKeepsDataAndStateImages) {
     SendMessageA(list, LVM_SETEXTENDEDLISTVIEWSTYLE, 0, LVS_EX_CHECKBOXES | LVS_EX_FULLROWSELECT);
     // Equal texts keep their insertion order; \xC9 (E acute) sorts with \xE9, after every ASCII letter.
     const std::pair<const char*, LPARAM> inserted[] = {
-        {"german", 1}, {"English", 2}, {"Italian ", 3}, {"\xC9t\xE9", 4}, {"english", 5}, {"Deutsch", 6}, {"\xE9t\xE9", 7},
+        {"german", 1},  {"English", 2}, {"Italian ", 3},  {"\xC9t\xE9", 4},
+        {"english", 5}, {"Deutsch", 6}, {"\xE9t\xE9", 7},
     };
     for (auto [text, data] : inserted) InsertItem(list, text, data);
     const std::pair<const char*, LPARAM> shown[] = {
-        {"Deutsch", 6}, {"English", 2}, {"english", 5}, {"german", 1}, {"Italian ", 3}, {"\xC9t\xE9", 4}, {"\xE9t\xE9", 7},
+        {"Deutsch", 6},  {"English", 2},   {"english", 5},   {"german", 1},
+        {"Italian ", 3}, {"\xC9t\xE9", 4}, {"\xE9t\xE9", 7},
     };
     ASSERT_EQ(SendMessageA(list, LVM_GETITEMCOUNT, 0, 0), 7);
     for (int i = 0; i < 7; ++i) {

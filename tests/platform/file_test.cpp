@@ -1,6 +1,8 @@
 // Files, times, attributes, folders and full paths of the layer, on a prefix of the test's own.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <windows.h>
 
@@ -9,7 +11,9 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -24,7 +28,8 @@ class LayerFiles : public ::testing::Test {
   void TearDown() override {
     std::error_code ignored;
     for (auto& entry : std::filesystem::recursive_directory_iterator(root_, ignored))
-      std::filesystem::permissions(entry.path(), std::filesystem::perms::owner_all, std::filesystem::perm_options::add, ignored);
+      std::filesystem::permissions(entry.path(), std::filesystem::perms::owner_all, std::filesystem::perm_options::add,
+                                   ignored);
     std::filesystem::remove_all(root_, ignored);
   }
   std::string Host(const std::string& relative) const { return root_ + "/drive_c/" + relative; }
@@ -32,6 +37,11 @@ class LayerFiles : public ::testing::Test {
 
   std::string root_;
 };
+
+std::string ReadWhole(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(file), {});
+}
 
 int64_t Ticks(const FILETIME& t) { return int64_t(uint64_t(t.dwHighDateTime) << 32 | t.dwLowDateTime); }
 constexpr int64_t TicksAt(int64_t unixSeconds) { return (unixSeconds + 11644473600) * 10000000; }
@@ -66,7 +76,8 @@ TEST_F(LayerFiles, LocalTimeFollowsTheZoneOfTheDate) {
 
 TEST_F(LayerFiles, FileTimesThroughAHandle) {
   Write("work/a.txt", "a");
-  HANDLE file = CreateFileA("C:\\WORK\\A.TXT", GENERIC_WRITE, FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE file = CreateFileA("C:\\WORK\\A.TXT", GENERIC_WRITE, FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
   ASSERT_NE(file, INVALID_HANDLE_VALUE);
   FILETIME created, accessed, written;
   ASSERT_TRUE(GetFileTime(file, &created, &accessed, &written));
@@ -99,7 +110,9 @@ TEST_F(LayerFiles, OpeningFailuresCarryWindowsErrors) {
       {"C:\\work\\ro.txt", GENERIC_READ, CREATE_NEW, ERROR_FILE_EXISTS},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(CreateFileA(c.path, c.access, 0, nullptr, c.disposition, FILE_ATTRIBUTE_NORMAL, nullptr), INVALID_HANDLE_VALUE) << c.path;
+    EXPECT_EQ(CreateFileA(c.path, c.access, 0, nullptr, c.disposition, FILE_ATTRIBUTE_NORMAL, nullptr),
+              INVALID_HANDLE_VALUE)
+        << c.path;
     EXPECT_EQ(GetLastError(), c.error) << c.path;
   }
   HANDLE reader = CreateFileA("C:\\work\\ro.txt", GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
@@ -128,6 +141,43 @@ TEST_F(LayerFiles, ReadOnlyIsTheWritePermission) {
   EXPECT_EQ(GetLastError(), DWORD(ERROR_FILE_NOT_FOUND));
   EXPECT_FALSE(DeleteFileA("C:\\work\\gone.txt"));
   EXPECT_EQ(GetLastError(), DWORD(ERROR_FILE_NOT_FOUND));
+}
+
+TEST_F(LayerFiles, MovingFiles) {
+  Write("work/ro.txt", "kept");
+  chmod(Host("work/ro.txt").c_str(), 0444);
+  std::filesystem::create_directories(Host("work/folder"));
+  const struct {
+    const char* from;
+    const char* to;
+    DWORD flags;
+    DWORD error;         // 0: the move succeeds
+    const char* landed;  // where the moved file is then, under drive C:
+  } cases[] = {
+      {"C:\\work\\a.txt", "C:\\work\\c.txt", 0, 0, "work/c.txt"},
+      {"C:\\work\\a.txt", "C:\\work\\B.TXT", 0, ERROR_ALREADY_EXISTS, ""},  // found without regard to case
+      {"C:\\work\\a.txt", "C:\\work\\B.TXT", MOVEFILE_REPLACE_EXISTING, 0, "work/b.txt"},
+      {"C:\\work\\a.txt", "C:\\work\\ro.txt", MOVEFILE_REPLACE_EXISTING, ERROR_ACCESS_DENIED, ""},
+      {"C:\\work\\a.txt", "C:\\work\\folder", MOVEFILE_REPLACE_EXISTING, ERROR_ACCESS_DENIED, ""},
+      {"C:\\work\\a.txt", "C:\\nowhere\\b.txt", MOVEFILE_REPLACE_EXISTING, ERROR_PATH_NOT_FOUND, ""},
+      {"C:\\work\\missing.txt", "C:\\work\\d.txt", 0, ERROR_FILE_NOT_FOUND, ""},
+  };
+  for (const auto& c : cases) {
+    Write("work/a.txt", "moved");
+    Write("work/b.txt", "old");
+    const bool moved = MoveFileExA(c.from, c.to, c.flags);
+    EXPECT_EQ(moved, c.error == 0) << c.from << " to " << c.to;
+    if (c.error != 0) {
+      EXPECT_EQ(GetLastError(), c.error) << c.from << " to " << c.to;
+      EXPECT_EQ(ReadWhole(Host("work/a.txt")), "moved") << c.to;
+      EXPECT_EQ(ReadWhole(Host("work/b.txt")), "old") << c.to;
+    } else {
+      EXPECT_EQ(ReadWhole(Host(c.landed)), "moved") << c.to;
+      EXPECT_FALSE(std::filesystem::exists(Host("work/a.txt"))) << c.to;
+    }
+  }
+  EXPECT_EQ(ReadWhole(Host("work/ro.txt")), "kept");
+  EXPECT_TRUE(std::filesystem::is_directory(Host("work/folder")));
 }
 
 TEST_F(LayerFiles, CreateDirectory) {
@@ -170,9 +220,11 @@ TEST_F(LayerFiles, FullPathNames) {
   std::filesystem::current_path(previous);
 }
 
-// Sharing is advisory: a holder that denies writing makes opens for writing fail, not reading.
+// Sharing is advisory: a holder that denies writing makes opens for writing, deleting and
+// replacing fail, not reading.
 TEST_F(LayerFiles, StreamsThatDenyWriting) {
   Write("work/s.bin", "shared");
+  Write("work/new.bin", "replacement");
   FILE* holder = _fsopen("C:\\work\\s.bin", "rb", _SH_DENYWR);
   ASSERT_NE(holder, nullptr);
   FILE* reader = _fsopen("C:\\work\\s.bin", "rb", _SH_DENYNO);
@@ -181,14 +233,257 @@ TEST_F(LayerFiles, StreamsThatDenyWriting) {
   errno = 0;
   EXPECT_EQ(_fsopen("C:\\work\\s.bin", "w+b", _SH_DENYNO), nullptr);
   EXPECT_EQ(errno, EACCES);
-  EXPECT_EQ(CreateFileA("C:\\work\\s.bin", GENERIC_WRITE, FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr), INVALID_HANDLE_VALUE);
+  EXPECT_EQ(CreateFileA("C:\\work\\s.bin", GENERIC_WRITE, FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr),
+            INVALID_HANDLE_VALUE);
   EXPECT_EQ(GetLastError(), DWORD(ERROR_SHARING_VIOLATION));
+  EXPECT_FALSE(DeleteFileA("C:\\work\\s.bin"));
+  EXPECT_EQ(GetLastError(), DWORD(ERROR_SHARING_VIOLATION));
+  errno = 0;
+  EXPECT_EQ(_unlink("C:\\work\\s.bin"), -1);
+  EXPECT_EQ(errno, EACCES);
+  EXPECT_FALSE(MoveFileExA("C:\\work\\new.bin", "C:\\work\\s.bin", MOVEFILE_REPLACE_EXISTING));
+  EXPECT_EQ(GetLastError(), DWORD(ERROR_SHARING_VIOLATION));
+  EXPECT_FALSE(MoveFileExA("C:\\work\\s.bin", "C:\\work\\moved.bin", 0));
+  EXPECT_EQ(GetLastError(), DWORD(ERROR_SHARING_VIOLATION));
+  EXPECT_EQ(ReadWhole(Host("work/s.bin")), "shared");
+  EXPECT_EQ(ReadWhole(Host("work/new.bin")), "replacement");
   std::fclose(holder);
   FILE* writer = _fsopen("C:\\work\\s.bin", "w+b", _SH_DENYNO);
   ASSERT_NE(writer, nullptr);
   std::fclose(writer);
   EXPECT_EQ(_unlink("C:\\work\\s.bin"), 0);
   EXPECT_FALSE(std::filesystem::exists(Host("work/s.bin")));
+}
+
+// Names are UTF-8 on the host and come back through the layer as they were written; letter case
+// counts for nothing in the ASCII letters.
+TEST_F(LayerFiles, NamesAreUtf8OnTheHost) {
+  ASSERT_TRUE(
+      CreateDirectoryA("C:\\\xDC"
+                       "ber Tool",
+                       nullptr));
+  HANDLE file = CreateFileA(
+      "C:\\\xDC"
+      "ber Tool\\GR\xDCN.TXT",
+      GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
+  ASSERT_NE(file, INVALID_HANDLE_VALUE);
+  CloseHandle(file);
+  EXPECT_TRUE(
+      std::filesystem::is_regular_file(Host("\xC3\x9C"
+                                            "ber Tool/GR\xC3\x9CN.TXT")));
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(Host("")), {}), 2) << "work and the new folder only";
+  EXPECT_EQ(GetFileAttributesA("C:\\\xDC"
+                               "BER TOOL\\gr\xDCn.txt"),
+            DWORD(FILE_ATTRIBUTE_NORMAL));
+  EXPECT_TRUE(
+      DeleteFileA("C:\\\xDC"
+                  "ber tool\\Gr\xDCn.Txt"));
+  EXPECT_FALSE(
+      std::filesystem::exists(Host("\xC3\x9C"
+                                   "ber Tool/GR\xC3\x9CN.TXT")));
+
+  // Every byte of the code page, the five it leaves undefined too, survives the way there and back.
+  const auto previous = std::filesystem::current_path();
+  for (const int first : {0x80, 0xC0}) {
+    std::string name;
+    for (int byte = first; byte < first + 0x40; ++byte) name += char(byte);
+    const std::string path = "C:\\work\\" + name;
+    ASSERT_TRUE(CreateDirectoryA(path.c_str(), nullptr)) << first;
+    EXPECT_EQ(GetFileAttributesA(path.c_str()), DWORD(FILE_ATTRIBUTE_DIRECTORY)) << first;
+    for (const auto& entry : std::filesystem::directory_iterator(Host("work"))) {
+      std::filesystem::current_path(entry.path());
+      char full[MAX_PATH];
+      EXPECT_EQ(GetFullPathNameA(".", sizeof full, full, nullptr), DWORD(path.size())) << first;
+      EXPECT_EQ(full, path);
+      std::filesystem::current_path(previous);
+      std::filesystem::remove(entry.path());
+    }
+  }
+}
+
+// Host names that other programs made: a name that is not UTF-8 reads as code page 1252 byte for
+// byte (as the layer once wrote names); a character code page 1252 lacks reads as '?', and no
+// Windows name reaches such a name. Those reached are found in any case of their ASCII letters.
+TEST_F(LayerFiles, HostNamesOfOtherPrograms) {
+  const struct {
+    const char* host;
+    const char* windows;
+    bool reached;
+  } cases[] = {
+      {"\xC3\x9C"
+       "ber",
+       "\xDC"
+       "ber",
+       true},
+      {"\xDC"
+       "ber",
+       "\xDC"
+       "ber",
+       true},
+      {"caf\xC3\xA9 \xE2\x82\xAC", "caf\xE9 \x80", true},
+      {"\xC2\x81", "\x81", true},
+      {"\xE4\xB8\xAD x", "? x", false},
+      {"\xF0\x9F\x98\x80", "?", false},
+  };
+  const auto previous = std::filesystem::current_path();
+  int index = 0;
+  for (const auto& c : cases) {
+    const std::string folder = "work/" + std::to_string(index++);
+    std::filesystem::create_directories(Host(folder + "/" + c.host));
+    std::filesystem::current_path(Host(folder + "/" + c.host));
+    char full[MAX_PATH];
+    const std::string expected = "C:\\" + std::string(folder).replace(4, 1, "\\") + "\\" + c.windows;
+    EXPECT_EQ(GetFullPathNameA(".", sizeof full, full, nullptr), DWORD(expected.size())) << c.host;
+    EXPECT_EQ(full, expected);
+    std::filesystem::current_path(previous);
+    std::string upper = expected;
+    for (char& letter : upper)
+      if (letter >= 'a' && letter <= 'z') letter = char(letter - 'a' + 'A');
+    EXPECT_EQ(GetFileAttributesA(upper.c_str()) != INVALID_FILE_ATTRIBUTES, c.reached) << c.host;
+  }
+}
+
+// Another process that changes files on request with plain system calls, behind the layer's back;
+// each change is done when Change returns.
+class OtherProcess {
+ public:
+  OtherProcess() {
+    if (pipe(requests_) != 0 || pipe(answers_) != 0) return;
+    child_ = fork();
+    if (child_ == 0) {
+      close(requests_[1]);
+      close(answers_[0]);
+      Serve();
+      _exit(0);
+    }
+    close(requests_[0]);
+    close(answers_[1]);
+  }
+  ~OtherProcess() {
+    close(requests_[1]);
+    if (child_ > 0) waitpid(child_, nullptr, 0);
+    close(answers_[0]);
+  }
+
+  // 'c' creates file a, 'm' makes folder a, 'r' renames a to b, 'u' removes file a, 'x' folder a.
+  bool Change(char what, const std::string& a, const std::string& b = "") {
+    Request request{what, {}, {}};
+    a.copy(request.a, sizeof request.a - 1);
+    b.copy(request.b, sizeof request.b - 1);
+    char done = 0;
+    return child_ > 0 && write(requests_[1], &request, sizeof request) == sizeof request &&
+           read(answers_[0], &done, 1) == 1 && done == 1;
+  }
+
+ private:
+  struct Request {
+    char what;
+    char a[1024];
+    char b[1024];
+  };
+
+  void Serve() {
+    Request request;
+    while (read(requests_[0], &request, sizeof request) == sizeof request) {
+      int result = -1;
+      switch (request.what) {
+        case 'c': {
+          const int file = open(request.a, O_WRONLY | O_CREAT | O_EXCL, 0644);
+          result = file < 0 ? -1 : close(file);
+          break;
+        }
+        case 'm':
+          result = mkdir(request.a, 0777);
+          break;
+        case 'r':
+          result = rename(request.a, request.b);
+          break;
+        case 'u':
+          result = unlink(request.a);
+          break;
+        case 'x':
+          result = rmdir(request.a);
+          break;
+      }
+      const char done = result == 0 ? 1 : 0;
+      if (write(answers_[1], &done, 1) != 1) break;
+    }
+  }
+
+  int requests_[2] = {-1, -1};
+  int answers_[2] = {-1, -1};
+  pid_t child_ = -1;
+};
+
+// The layer finds names without regard to case without listing a folder on every call; what
+// another process changed is found, or not found, at once, however close together the changes
+// come (many rounds within the same second, the same tick of the file system's clock).
+TEST_F(LayerFiles, ChangesBehindTheLayersBackAreSeenAtOnce) {
+  OtherProcess other;
+  struct Lookup {
+    const char* path;
+    bool found;
+  };
+  const struct {
+    char what;
+    const char* a;
+    const char* b;
+    std::vector<Lookup> lookups;  // after the change
+  } steps[] = {
+      {0, "", "", {{"C:\\work\\NOTE.TXT", false}, {"C:\\WORK\\SUB\\DEEP.TXT", false}}},
+      {'c', "work/note.txt", "", {{"C:\\work\\NOTE.TXT", true}, {"C:\\WORK\\note.txt", true}}},
+      {'r', "work/note.txt", "work/Memo.txt", {{"C:\\work\\NOTE.TXT", false}, {"C:\\work\\MEMO.TXT", true}}},
+      {'u', "work/Memo.txt", "", {{"C:\\work\\memo.txt", false}}},
+      {'m', "work/Sub", "", {{"C:\\WORK\\SUB", true}, {"C:\\WORK\\SUB\\DEEP.TXT", false}}},
+      {'c', "work/Sub/deep.txt", "", {{"C:\\WORK\\SUB\\DEEP.TXT", true}}},
+      {'r', "work/Sub", "work/Other", {{"C:\\work\\sub\\deep.txt", false}, {"C:\\work\\OTHER\\DEEP.TXT", true}}},
+      {'u', "work/Other/deep.txt", "", {{"C:\\work\\OTHER\\DEEP.TXT", false}}},
+      {'x', "work/Other", "", {{"C:\\work\\OTHER", false}}},
+      // A new folder of the same name, with other contents.
+      {'m', "work/other", "", {{"C:\\work\\OTHER", true}, {"C:\\work\\OTHER\\DEEP.TXT", false}}},
+      {'c', "work/other/New.txt", "", {{"C:\\work\\OTHER\\NEW.TXT", true}, {"C:\\work\\OTHER\\DEEP.TXT", false}}},
+      {'u', "work/other/New.txt", "", {{"C:\\work\\OTHER\\NEW.TXT", false}}},
+      {'x', "work/other", "", {{"C:\\work\\OTHER", false}}},
+  };
+  for (int round = 0; round < 20; ++round) {
+    for (const auto& step : steps) {
+      if (step.what != 0) {
+        ASSERT_TRUE(other.Change(step.what, Host(step.a), step.b[0] != 0 ? Host(step.b) : ""));
+      }
+      for (const Lookup& lookup : step.lookups)
+        ASSERT_EQ(GetFileAttributesA(lookup.path) != INVALID_FILE_ATTRIBUTES, lookup.found)
+            << "round " << round << ", after " << step.what << " " << step.a << ": " << lookup.path;
+    }
+  }
+}
+
+// The layer's own creations and deletions are found as another process's are.
+TEST_F(LayerFiles, OwnChangesAreSeenAtOnce) {
+  for (int round = 0; round < 20; ++round) {
+    EXPECT_EQ(GetFileAttributesA("C:\\work\\own.txt"), INVALID_FILE_ATTRIBUTES);
+    HANDLE file = CreateFileA("C:\\WORK\\Own.Txt", GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    CloseHandle(file);
+    EXPECT_NE(GetFileAttributesA("C:\\work\\OWN.TXT"), INVALID_FILE_ATTRIBUTES);
+    FILE* stream = _fsopen("C:\\work\\own.txt", "w+b", _SH_DENYNO);
+    ASSERT_NE(stream, nullptr);
+    std::fclose(stream);
+    EXPECT_TRUE(std::filesystem::exists(Host("work/Own.Txt")));
+    EXPECT_FALSE(std::filesystem::exists(Host("work/own.txt"))) << "the existing file is written, no second one made";
+    ASSERT_EQ(_unlink("C:\\work\\OWN.TXT"), 0);
+  }
+}
+
+// A forked child that looks names up takes none of the changes its parent has yet to hear of.
+TEST_F(LayerFiles, AForkedChildLeavesTheParentsNewsAlone) {
+  EXPECT_EQ(GetFileAttributesA("C:\\work\\NOTE.TXT"), INVALID_FILE_ATTRIBUTES);
+  Write("work/note.txt", "made behind the layer's back");
+  const pid_t child = fork();
+  if (child == 0) _exit(GetFileAttributesA("C:\\work\\NOTE.TXT") != INVALID_FILE_ATTRIBUTES ? 0 : 1);
+  int status = -1;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_NE(GetFileAttributesA("C:\\work\\NOTE.TXT"), INVALID_FILE_ATTRIBUTES);
 }
 
 }  // namespace

@@ -39,15 +39,17 @@ TEST_F(Kernel, LanguageIdsFromSettingAndLocale) {
       {nullptr, nullptr, nullptr, "xx_YY.UTF-8", 1033},
       {nullptr, nullptr, nullptr, nullptr, 1033},
       {nullptr, "it_CH.UTF-8", "de_DE.UTF-8", "fr_FR.UTF-8", 2064},  // LC_ALL, LC_MESSAGES, LANG
-      {nullptr, "", "de_AT.UTF-8", "fr_FR.UTF-8", 3079},              // an empty one is not set
-      {"junk", nullptr, nullptr, "de_CH.UTF-8", 2055},                // a setting that is no number
+      {nullptr, "", "de_AT.UTF-8", "fr_FR.UTF-8", 3079},             // an empty one is not set
+      {"junk", nullptr, nullptr, "de_CH.UTF-8", 2055},               // a setting that is no number
   };
   for (const Case& c : cases) {
     const std::pair<const char*, const char*> settings[] = {
         {"WINLAYER_LANGID", c.langid}, {"LC_ALL", c.lcAll}, {"LC_MESSAGES", c.lcMessages}, {"LANG", c.lang}};
     for (const auto& [name, value] : settings)
-      if (value != nullptr) setenv(name, value, 1);
-      else unsetenv(name);
+      if (value != nullptr)
+        setenv(name, value, 1);
+      else
+        unsetenv(name);
     EXPECT_EQ(GetSystemDefaultLangID(), c.expected) << (c.lang ? c.lang : "") << " " << (c.langid ? c.langid : "");
     EXPECT_EQ(GetUserDefaultLangID(), c.expected);
   }
@@ -70,10 +72,9 @@ TEST_F(Kernel, SystemErrorTexts) {
   };
   for (const Case& c : cases) {
     char* text = nullptr;
-    const DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_ALLOCATE_BUFFER |
-                                            FORMAT_MESSAGE_IGNORE_INSERTS,
-                                        nullptr, c.code, MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT),
-                                        reinterpret_cast<LPSTR>(&text), 0, nullptr);
+    const DWORD length = FormatMessageA(
+        FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, c.code,
+        MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT), reinterpret_cast<LPSTR>(&text), 0, nullptr);
     ASSERT_NE(text, nullptr) << c.code;
     EXPECT_STREQ(text, c.text);
     EXPECT_EQ(length, std::strlen(c.text));
@@ -98,9 +99,8 @@ TEST_F(Kernel, CodePage1252BothWays) {
     unsigned char byte;
     WCHAR wide;
   } const cases[] = {
-      {0x41, 0x0041}, {0x80, 0x20AC}, {0x81, 0x0081}, {0x8A, 0x0160}, {0x8D, 0x008D}, {0x8F, 0x008F},
-      {0x90, 0x0090}, {0x92, 0x2019}, {0x9D, 0x009D}, {0x9F, 0x0178}, {0xA0, 0x00A0}, {0xE4, 0x00E4},
-      {0xE8, 0x00E8}, {0xFF, 0x00FF},
+      {0x41, 0x0041}, {0x80, 0x20AC}, {0x81, 0x0081}, {0x8A, 0x0160}, {0x8D, 0x008D}, {0x8F, 0x008F}, {0x90, 0x0090},
+      {0x92, 0x2019}, {0x9D, 0x009D}, {0x9F, 0x0178}, {0xA0, 0x00A0}, {0xE4, 0x00E4}, {0xE8, 0x00E8}, {0xFF, 0x00FF},
   };
   for (const Case& c : cases) {
     const char text[2] = {char(c.byte), 0};
@@ -196,11 +196,12 @@ TEST_F(Kernel, MulDivRoundsHalfAwayFromZero) {
   struct Case {
     int number, numerator, denominator, expected;
   } const cases[] = {
-      {-18, 96, 72, -24}, {-18, 120, 72, -30}, {1, 1, 2, 1},   {-1, 1, 2, -1},       {1, 1, 3, 0},
-      {2, 1, 3, 1},       {-2, 1, -3, 1},      {5, 5, 0, -1},  {INT_MAX, 2, 1, -1},  {INT_MAX, INT_MAX, INT_MAX, INT_MAX},
+      {-18, 96, 72, -24}, {-18, 120, 72, -30}, {1, 1, 2, 1},  {-1, 1, 2, -1},      {1, 1, 3, 0},
+      {2, 1, 3, 1},       {-2, 1, -3, 1},      {5, 5, 0, -1}, {INT_MAX, 2, 1, -1}, {INT_MAX, INT_MAX, INT_MAX, INT_MAX},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(MulDiv(c.number, c.numerator, c.denominator), c.expected) << c.number << "*" << c.numerator << "/" << c.denominator;
+    EXPECT_EQ(MulDiv(c.number, c.numerator, c.denominator), c.expected)
+        << c.number << "*" << c.numerator << "/" << c.denominator;
 }
 
 TEST_F(Kernel, ThreadRunsWithItsOwnId) {
@@ -208,7 +209,8 @@ TEST_F(Kernel, ThreadRunsWithItsOwnId) {
   static DWORD offset = 0;
   DWORD id = 0;
   HANDLE thread = CreateThread(
-      nullptr, 0, [](LPVOID parameter) -> DWORD {
+      nullptr, 0,
+      [](LPVOID parameter) -> DWORD {
         seenId = GetCurrentThreadId() + *static_cast<DWORD*>(parameter);
         return 0;
       },

@@ -44,15 +44,15 @@ HKEY Create(HKEY root, const char* path, DWORD* disposition = nullptr) {
 
 TEST_F(Registry, FirstUseLaysOutTheMachine) {
   DWORD type = 0;
-  EXPECT_EQ(Query(HKEY_LOCAL_MACHINE, "Software\\Microsoft\\Windows\\CurrentVersion", "ProgramFilesDir", nullptr, &type),
-            std::string("C:\\Program Files", 17));
+  EXPECT_EQ(
+      Query(HKEY_LOCAL_MACHINE, "Software\\Microsoft\\Windows\\CurrentVersion", "ProgramFilesDir", nullptr, &type),
+      std::string("C:\\Program Files", 17));
   EXPECT_EQ(type, DWORD(REG_SZ));
   const std::string user = "drive_c/Users/" + std::string(getpwuid(getuid())->pw_name);
-  for (const std::string& folder :
-       {std::string("drive_c/Windows"), std::string("drive_c/Program Files"),
-        std::string("drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs"), user + "/Desktop",
-        user + "/AppData/Roaming/Microsoft/Windows/Start Menu/Programs",
-        user + "/AppData/Roaming/Microsoft/Internet Explorer/Quick Launch"})
+  for (const std::string& folder : {std::string("drive_c/Windows"), std::string("drive_c/Program Files"),
+                                    std::string("drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs"),
+                                    user + "/Desktop", user + "/AppData/Roaming/Microsoft/Windows/Start Menu/Programs",
+                                    user + "/AppData/Roaming/Microsoft/Internet Explorer/Quick Launch"})
     EXPECT_EQ(access(HostFile(folder).c_str(), F_OK), 0) << folder;
 }
 
@@ -121,8 +121,10 @@ TEST_F(Registry, ValuesAreWrittenAsRegedit4) {
     std::string data;
     const char* line;
   } const cases[] = {
-      {"Path", REG_SZ, std::string("C:\\Program Files\\Sample Tool", 29), "\"Path\"=\"C:\\\\Program Files\\\\Sample Tool\""},
-      {"Uninstall", REG_SZ, std::string("\"C:\\A\\UnInst.exe\"", 18), "\"Uninstall\"=\"\\\"C:\\\\A\\\\UnInst.exe\\\"\""},
+      {"Path", REG_SZ, std::string("C:\\Program Files\\Sample Tool", 29),
+       "\"Path\"=\"C:\\\\Program Files\\\\Sample Tool\""},
+      {"Uninstall", REG_SZ, std::string("\"C:\\A\\UnInst.exe\"", 18),
+       "\"Uninstall\"=\"\\\"C:\\\\A\\\\UnInst.exe\\\"\""},
       {"Say \"hi\"", REG_SZ, std::string("M\xFCller", 7), "\"Say \\\"hi\\\"\"=\"M\xFCller\""},
       {"", REG_SZ, std::string("default", 8), "@=\"default\""},
       {"Count", REG_DWORD, std::string("\x2a\0\0\0", 4), "\"Count\"=dword:0000002a"},
@@ -132,8 +134,9 @@ TEST_F(Registry, ValuesAreWrittenAsRegedit4) {
   };
   HKEY key = Create(HKEY_CURRENT_USER, "Software\\Quorvane");
   for (const Case& c : cases)
-    ASSERT_EQ(RegSetValueExA(key, c.name, 0, c.type, reinterpret_cast<const BYTE*>(c.data.data()), DWORD(c.data.size())),
-              ERROR_SUCCESS);
+    ASSERT_EQ(
+        RegSetValueExA(key, c.name, 0, c.type, reinterpret_cast<const BYTE*>(c.data.data()), DWORD(c.data.size())),
+        ERROR_SUCCESS);
   RegCloseKey(key);
   const std::string text = ReadHostFile("user.reg");
   for (const Case& c : cases) {
@@ -159,6 +162,65 @@ TEST_F(Registry, ReadsFilesOfOtherWriters) {
   RegCloseKey(parent);
 }
 
+// What people write by hand and regedit reads: blank lines of any kind, blanks around the parts
+// of a line, comments on lines of their own (a "\\" at their end continues nothing) and behind
+// values, and hex data continued over lines. A write afterwards keeps every key's values where
+// they were.
+TEST_F(Registry, HandEditedFilesLoseNothing) {
+  const struct {
+    const char* text;  // the lines behind REGEDIT4
+    const char* key;
+    const char* name;
+    std::string data;
+  } cases[] = {
+      {"[HKEY_CURRENT_USER\\A]\n; stored under C:\\\n[HKEY_CURRENT_USER\\B]\n\"V\"=\"b\"\n", "B", "V",
+       std::string("b", 2)},
+      {"[HKEY_CURRENT_USER\\A]\n   \n\t\n\"V\"=\"a\"\n", "A", "V", std::string("a", 2)},
+      {"[HKEY_CURRENT_USER\\A]\r\n  \r\n\"V\"=\"a\"\r\n", "A", "V", std::string("a", 2)},
+      {"[HKEY_CURRENT_USER\\A]\n\"V\"=\"a;b\" ; why it is set\n", "A", "V", std::string("a;b", 4)},
+      {"[HKEY_CURRENT_USER\\A]\n\"V\"=dword:0000002a\t; 42\n", "A", "V", std::string("\x2a\0\0\0", 4)},
+      {"[HKEY_CURRENT_USER\\A]\n\"V\"=hex:01,02 ;two bytes\n", "A", "V", std::string("\x01\x02", 2)},
+      {"[HKEY_CURRENT_USER\\A]\n\"V\"=hex:01,\\ ; more below\n  02\n", "A", "V", std::string("\x01\x02", 2)},
+      {"[HKEY_CURRENT_USER\\A]\n\"V\"=hex:01,\\\n\t02,\\\n  03\n", "A", "V", std::string("\x01\x02\x03", 3)},
+      {"  [HKEY_CURRENT_USER\\A]  \n\t\"V\" = \"a\"\n  @=\"d\"\n", "A", "V", std::string("a", 2)},
+      {"  [HKEY_CURRENT_USER\\A]  \n\t\"V\" = \"a\"\n  @=\"d\"\n", "A", "", std::string("d", 2)},
+      {"\t; a comment first\n[HKEY_CURRENT_USER\\A]\n\"V\"=\"a\"\n", "A", "V", std::string("a", 2)},
+  };
+  for (const auto& c : cases) {
+    const std::string text = std::string("REGEDIT4  \n\n") + c.text;
+    WriteHostFile("user.reg", text);
+    LSTATUS status = ERROR_SUCCESS;
+    EXPECT_EQ(Query(HKEY_CURRENT_USER, c.key, c.name, &status), c.data) << text;
+    EXPECT_EQ(status, ERROR_SUCCESS) << text;
+    HKEY key = Create(HKEY_CURRENT_USER, "A");
+    EXPECT_EQ(SetString(key, "Written", "later"), ERROR_SUCCESS) << text;
+    RegCloseKey(key);
+    EXPECT_EQ(Query(HKEY_CURRENT_USER, c.key, c.name), c.data) << text << "\nbecame\n" << ReadHostFile("user.reg");
+    EXPECT_EQ(Query(HKEY_CURRENT_USER, "A", "Written"), std::string("later", 6));
+    if (std::string(c.key) != "A") {
+      Query(HKEY_CURRENT_USER, "A", c.name, &status);
+      EXPECT_EQ(status, ERROR_FILE_NOT_FOUND) << "moved to the key before: " << ReadHostFile("user.reg");
+    }
+  }
+}
+
+// A name with a line end has no place in the text: it is refused, and the hive stays readable
+// for every process.
+TEST_F(Registry, NamesWithLineEndsAreRefused) {
+  HKEY key = Create(HKEY_CURRENT_USER, "Software\\Quorvane");
+  ASSERT_EQ(SetString(key, "SMP", "kept"), ERROR_SUCCESS);
+  for (const char* name : {"a\nb", "a\r\n[HKEY_CURRENT_USER\\X]", "a\r", "\n"}) {
+    EXPECT_EQ(SetString(key, name, "x"), ERROR_INVALID_PARAMETER) << name;
+    HKEY created = nullptr;
+    EXPECT_EQ(RegCreateKeyExA(key, name, 0, nullptr, 0, KEY_WRITE, nullptr, &created, nullptr), ERROR_INVALID_PARAMETER)
+        << name;
+    EXPECT_EQ(created, nullptr);
+  }
+  RegCloseKey(key);
+  WriteHostFile("user.reg", ReadHostFile("user.reg"));  // as another process reads it
+  EXPECT_EQ(Query(HKEY_CURRENT_USER, "Software\\Quorvane", "SMP"), std::string("kept", 5));
+}
+
 // A file that is not REGEDIT4 is reported and never overwritten.
 TEST_F(Registry, DamagedFileIsLeftAlone) {
   for (const char* text : {"garbage\n", "REGEDIT4\n\n\"SMP\"=\"x\"\n", "REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\Software]\n",
@@ -169,8 +231,9 @@ TEST_F(Registry, DamagedFileIsLeftAlone) {
     Query(HKEY_CURRENT_USER, "Software", "SMP", &status);
     EXPECT_EQ(status, ERROR_BADDB) << text;
     HKEY key;
-    EXPECT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\Quorvane", 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr),
-              ERROR_BADDB);
+    EXPECT_EQ(
+        RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\Quorvane", 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr),
+        ERROR_BADDB);
     EXPECT_EQ(ReadHostFile("user.reg"), text);
   }
 }
@@ -211,7 +274,8 @@ TEST_F(Registry, LeftoverTemporaryFileIsIgnored) {
 }
 
 TEST_F(Registry, ReadOnlyMachineRefusesWrites) {
-  const std::string before = Query(HKEY_LOCAL_MACHINE, "Software\\Microsoft\\Windows\\CurrentVersion", "ProgramFilesDir");
+  const std::string before =
+      Query(HKEY_LOCAL_MACHINE, "Software\\Microsoft\\Windows\\CurrentVersion", "ProgramFilesDir");
   const std::string file = ReadHostFile("system.reg");
   setenv("WINLAYER_READONLY", "hklm", 1);
   HKEY key = nullptr;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -17,6 +18,7 @@ struct ProgramRun {
   int exitCode = -1;
   std::string out;
   std::string err;
+  long maxResidentKb = 0;  // the program's peak resident memory
 };
 
 inline std::string ReadWholeFile(const std::filesystem::path& path) {
@@ -33,8 +35,10 @@ inline ProgramRun RunProgram(const std::string& program, const std::map<std::str
   pid_t child = fork();
   if (child == 0) {
     for (const auto& [name, value] : environment) {
-      if (value.empty()) unsetenv(name.c_str());
-      else setenv(name.c_str(), value.c_str(), 1);
+      if (value.empty())
+        unsetenv(name.c_str());
+      else
+        setenv(name.c_str(), value.c_str(), 1);
     }
     int in = open("/dev/null", O_RDONLY);
     int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -48,7 +52,9 @@ inline ProgramRun RunProgram(const std::string& program, const std::map<std::str
   }
   ProgramRun run;
   int status = 0;
-  if (child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status)) run.exitCode = WEXITSTATUS(status);
+  struct rusage usage {};
+  if (child > 0 && wait4(child, &status, 0, &usage) == child && WIFEXITED(status)) run.exitCode = WEXITSTATUS(status);
+  run.maxResidentKb = usage.ru_maxrss;
   run.out = ReadWholeFile(outPath);
   run.err = ReadWholeFile(errPath);
   return run;

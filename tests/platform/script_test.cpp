@@ -9,13 +9,14 @@
 
 namespace {
 
-ProgramRun RunScript(const std::string& script, bool withScript = true) {
+ProgramRun RunScript(const std::string& script, bool withScript = true, const char* program = TEST_DIALOG) {
   ScratchFolder scratch;
   std::filesystem::path file = scratch.path() / "actions.txt";
   std::ofstream(file, std::ios::binary) << script;
   std::filesystem::path root = scratch.path() / "prefix";
-  return RunProgram(TEST_DIALOG,
-                    {{"WINLAYER_ROOT", root.string()}, {"WINLAYER_UI", "script"},
+  return RunProgram(program,
+                    {{"WINLAYER_ROOT", root.string()},
+                     {"WINLAYER_UI", "script"},
                      {"WINLAYER_SCRIPT", withScript ? file.string() : ""}},
                     scratch.path());
 }
@@ -36,6 +37,12 @@ const char kFilled[] =
 
 constexpr int kClosedByCloseBox = 3;
 
+// What the test program reports on standard error when OK is pressed.
+const char kOkReports[] =
+    "MessageBox \"Caption\": Line one line two\n"
+    "status: C:\\Program Files\\Sample Tool\\tool.exe\n"
+    "status: C:\\Program Files\\Sample Tool\\read\xC3\xA4me.txt\n";
+
 TEST(ScriptFrontEnd, DumpWritesTheControlsInTemplateOrderAndThenClosesAsTheCloseBox) {
   ProgramRun run = RunScript("dump\n");
   EXPECT_EQ(run.out, kFilled);
@@ -52,13 +59,15 @@ TEST(ScriptFrontEnd, ActionsChangeTheDialogAsAPersonWould) {
       "uncheck 1010 Italian \n"
       "check 1010 Italian \n"
       "text 1032 D:\\Apps \"new\"\n"
-      "text 1001 Gr\xC3\xBC\xC3\x9F""e\n"
+      "text 1001 Gr\xC3\xBC\xC3\x9F"
+      "e\n"
       "dump\n"
       "press 2\n"
       "dump\n");
   EXPECT_EQ(run.out,
             "title \"Setup Sample Tool 2.1\"\n"
-            "1001 static \"Gr\xC3\xBC\xC3\x9F""e\"\n"
+            "1001 static \"Gr\xC3\xBC\xC3\x9F"
+            "e\"\n"
             "1002 combo sel=0 \"Classic-Edition (Windows 9x/ME)\"=30777 \"XP-Edition\"=28792\n"
             "1010 listview \"English\"=21333:2 \"German\"=17732:1 \"Italian \"=21577:2\n"
             "1032 edit \"D:\\\\Apps \\\"new\\\"\"\n"
@@ -76,10 +85,15 @@ TEST(ScriptFrontEnd, ActionsChangeTheDialogAsAPersonWould) {
 TEST(ScriptFrontEnd, MessageBoxesAndStatusTextsGoToStandardError) {
   ProgramRun run = RunScript("press 99\n");
   EXPECT_EQ(run.out, "answer 2\n") << "answered with the default button, Cancel for MB_DEFBUTTON2";
-  EXPECT_EQ(run.err,
-            "MessageBox \"Caption\": Line one line two\n"
-            "status: C:\\Program Files\\Sample Tool\\tool.exe\n"
-            "status: C:\\Program Files\\Sample Tool\\read\xC3\xA4me.txt\n");
+  EXPECT_EQ(run.err, kOkReports);
+  EXPECT_EQ(run.exitCode, 1);
+}
+
+// The status lines are the program's own changes of static texts once the dialog is shown: the
+// texts it sets while initialising the dialog, and those the script sets, are none.
+TEST(ScriptFrontEnd, OnlyTheProgramsChangesOfAShownStaticTextAreStatusLines) {
+  ProgramRun run = RunScript("text 1047 typed by the script\ntext 1001 Heading\npress 99\n");
+  EXPECT_EQ(run.err, kOkReports);
   EXPECT_EQ(run.exitCode, 1);
 }
 
@@ -91,10 +105,12 @@ TEST(ScriptFrontEnd, WithoutAScriptTheDialogIsAcceptedAsProposed) {
 
 TEST(ScriptFrontEnd, MenuPicksACommandOfTheRightClickMenu) {
   ProgramRun all = RunScript("uncheck 1010 German\nmenu 1010 136\ndump\n");
-  EXPECT_NE(all.out.find("1010 listview \"English\"=21333:2 \"German\"=17732:2 \"Italian \"=21577:2\n"), std::string::npos)
+  EXPECT_NE(all.out.find("1010 listview \"English\"=21333:2 \"German\"=17732:2 \"Italian \"=21577:2\n"),
+            std::string::npos)
       << all.out;
   ProgramRun none = RunScript("menu 1010 137\ndump\n");
-  EXPECT_NE(none.out.find("1010 listview \"English\"=21333:1 \"German\"=17732:1 \"Italian \"=21577:1\n"), std::string::npos)
+  EXPECT_NE(none.out.find("1010 listview \"English\"=21333:1 \"German\"=17732:1 \"Italian \"=21577:1\n"),
+            std::string::npos)
       << none.out;
   EXPECT_EQ(none.err, "");
 }
@@ -104,7 +120,8 @@ TEST(ScriptFrontEnd, BrowseAnswersTheNextFolderBrowser) {
   EXPECT_NE(picked.out.find("1032 edit \"D:\\\\Apps\"\n"), std::string::npos) << picked.out;
   EXPECT_EQ(picked.err, "browse: \n");
   ProgramRun cancelled = RunScript("browse\npress 1033\ndump\n");
-  EXPECT_NE(cancelled.out.find("1032 edit \"C:\\\\Program Files\\\\Sample Tool\"\n"), std::string::npos) << cancelled.out;
+  EXPECT_NE(cancelled.out.find("1032 edit \"C:\\\\Program Files\\\\Sample Tool\"\n"), std::string::npos)
+      << cancelled.out;
 }
 
 struct BadLine {
@@ -145,20 +162,60 @@ TEST(ScriptFrontEnd, ALineThatCannotBeAppliedIsReportedAndClosesTheDialog) {
 TEST(ScriptFrontEnd, AMissingScriptIsReportedAndClosesTheDialog) {
   ScratchFolder scratch;
   ProgramRun run = RunProgram(TEST_DIALOG,
-                              {{"WINLAYER_ROOT", (scratch.path() / "prefix").string()}, {"WINLAYER_UI", "script"},
+                              {{"WINLAYER_ROOT", (scratch.path() / "prefix").string()},
+                               {"WINLAYER_UI", "script"},
                                {"WINLAYER_SCRIPT", (scratch.path() / "none.txt").string()}},
                               scratch.path());
   EXPECT_NE(run.err.find("cannot be read"), std::string::npos) << run.err;
   EXPECT_EQ(run.exitCode, kClosedByCloseBox);
 }
 
+// Ids named by #define lines in the script's headers, in each form such headers write them, give
+// the same dialog as the numbers.
+TEST(Resources, AScriptTakesItsIdsFromTheHeadersOfItsFolder) {
+  ProgramRun run = RunScript("dump\n", true, SYMBOLIC_DIALOG);
+  EXPECT_EQ(run.out, kFilled);
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.exitCode, kClosedByCloseBox);
+}
+
+// A number beyond 32 bits once overflowed the sum of a style (found by fuzzing).
 TEST(Resources, AScriptThatCannotBeReadNamesItsLineAndOpensNoDialog) {
+  const struct {
+    const char* program;
+    const char* message;
+  } cases[] = {
+      {BROKEN_DIALOG, "winlayer: the program's resource script: line 5: unknown symbol WS_SPARKLE\n"},
+      {TOO_LARGE_DIALOG, "winlayer: the program's resource script: line 5: number out of range\n"},
+  };
+  for (const auto& c : cases) {
+    ScratchFolder scratch;
+    ProgramRun run =
+        RunProgram(c.program, {{"WINLAYER_ROOT", (scratch.path() / "prefix").string()}, {"WINLAYER_UI", "script"}},
+                   scratch.path());
+    EXPECT_EQ(run.err, c.message);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.exitCode, 255) << "DialogBoxParamA failed with -1";
+  }
+}
+
+// An installer carries its payload behind its image: reading the resources must not read that.
+// The same program runs once as built and once with a gigabyte appended (a sparse file, so the
+// appended part costs neither disk nor time unless it is read).
+TEST(Resources, AreReadWithoutWhatFollowsTheImage) {
   ScratchFolder scratch;
-  ProgramRun run = RunProgram(BROKEN_DIALOG, {{"WINLAYER_ROOT", (scratch.path() / "prefix").string()}, {"WINLAYER_UI", "script"}},
-                              scratch.path());
-  EXPECT_EQ(run.err, "winlayer: the program's resource script: line 5: unknown symbol WS_SPARKLE\n");
-  EXPECT_EQ(run.out, "");
-  EXPECT_EQ(run.exitCode, 255) << "DialogBoxParamA failed with -1";
+  const std::filesystem::path program = scratch.path() / "with_payload";
+  std::filesystem::copy_file(TEST_DIALOG, program);
+  constexpr uintmax_t Appended = uintmax_t(1) << 30;
+  std::filesystem::resize_file(program, std::filesystem::file_size(program) + Appended);
+  const std::map<std::string, std::string> environment = {
+      {"WINLAYER_ROOT", (scratch.path() / "prefix").string()}, {"WINLAYER_UI", "script"}, {"WINLAYER_SCRIPT", ""}};
+  const ProgramRun plain = RunProgram(TEST_DIALOG, environment, scratch.path());
+  const ProgramRun appended = RunProgram(program.string(), environment, scratch.path());
+  EXPECT_EQ(appended.out, plain.out);
+  EXPECT_EQ(appended.exitCode, plain.exitCode);
+  EXPECT_LT(appended.maxResidentKb - plain.maxResidentKb, long(Appended / 1024 / 16))
+      << "peak resident memory " << plain.maxResidentKb << " KB as built, " << appended.maxResidentKb << " KB appended";
 }
 
 }  // namespace

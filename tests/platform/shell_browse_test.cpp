@@ -109,7 +109,8 @@ TEST_F(BrowseTest, FrontEndStartsAtTheSelectionAndItsChoiceIsReturned) {
     seen_ = FrontEnd{};
     seen_.answer = c.answer;
     CallbackLog log;
-    if (c.selection != nullptr) log.selection = Parse(std::u16string(c.selection, c.selection + std::strlen(c.selection)));
+    if (c.selection != nullptr)
+      log.selection = Parse(std::u16string(c.selection, c.selection + std::strlen(c.selection)));
     char name[MAX_PATH] = "";
     BROWSEINFOA info{};
     info.lpszTitle = "Destination";

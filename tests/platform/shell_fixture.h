@@ -36,7 +36,9 @@ class ShellTest : public ::testing::Test {
   }
 
   // The host path of a path on drive C:, given with slashes and without the drive.
-  std::filesystem::path DriveC(const std::string& path) const { return std::filesystem::path(root_) / "drive_c" / path; }
+  std::filesystem::path DriveC(const std::string& path) const {
+    return std::filesystem::path(root_) / "drive_c" / path;
+  }
 
   // The Windows path of the user's profile folder.
   std::string Profile() const { return "C:\\Users\\" + user_; }

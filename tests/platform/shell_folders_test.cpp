@@ -67,7 +67,8 @@ TEST_F(ShellTest, SpecialFoldersAreThoseOfThePrefix) {
 TEST_F(ShellTest, FolderMissingFromThePrefixIsNotFound) {
   std::filesystem::remove_all(DriveC("ProgramData/Microsoft/Windows/Start Menu/Programs"));
   LPITEMIDLIST list = reinterpret_cast<LPITEMIDLIST>(1);
-  EXPECT_EQ(SHGetSpecialFolderLocation(nullptr, CSIDL_COMMON_PROGRAMS, &list), HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND));
+  EXPECT_EQ(SHGetSpecialFolderLocation(nullptr, CSIDL_COMMON_PROGRAMS, &list),
+            HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND));
   EXPECT_EQ(list, nullptr);
   EXPECT_EQ(SpecialFolder(CSIDL_PROGRAMS), Profile() + "\\AppData\\Roaming\\Microsoft\\Windows\\Start Menu\\Programs");
 
@@ -101,6 +102,13 @@ TEST_F(ShellTest, OnlyPathRecordsHaveAPath) {
 TEST_F(ShellTest, DesktopParsesExistingPaths) {
   std::filesystem::create_directories(DriveC("Apps/Tool"));
   std::ofstream(DriveC("Apps/Tool/ORBA.EXE")) << "MZ";
+  std::filesystem::create_directories(
+      DriveC("\xC3\x9C"
+             "ber"));
+  std::ofstream(
+      DriveC("\xC3\x9C"
+             "ber/Gr\xC3\xBCn.txt"))
+      << "UTF-8 on the host";
   const std::string host = DriveC("Apps").string();
   const struct {
     std::u16string name;
@@ -112,6 +120,11 @@ TEST_F(ShellTest, DesktopParsesExistingPaths) {
       {u"c:\\program files\\", "C:\\Program Files", SFGAO_FOLDER | SFGAO_FILESYSTEM},
       {u"C:/Apps//Tool/./x/..", "C:\\Apps\\Tool", SFGAO_FOLDER | SFGAO_FILESYSTEM},
       {u"C:\\Apps\\Tool\\orba.exe", "C:\\Apps\\Tool\\ORBA.EXE", SFGAO_FILESYSTEM},
+      {u"C:\\\u00DCBER\\GR\u00FCN.TXT",
+       "C:\\\xDC"
+       "ber\\Gr\xFC"
+       "n.txt",
+       SFGAO_FILESYSTEM},
       {u"C:\\", "C:\\", SFGAO_FOLDER | SFGAO_FILESYSTEM},
       {std::u16string(host.begin(), host.end()), "C:\\Apps", SFGAO_FOLDER | SFGAO_FILESYSTEM},
   };

@@ -96,8 +96,9 @@ TEST_F(ShellTest, LinkFileHasTheMinimalLayout) {
       "0c00 433a5c417070735c546f6f6c"
       // terminal block
       "00000000");
-  ASSERT_EQ(SaveLink("C:\\Users\\" + user_ + "\\Desktop\\ORBA.lnk", "C:\\Apps\\Tool\\ORBA.EXE", "C:\\Apps\\Tool", kShow),
-            S_OK);
+  ASSERT_EQ(
+      SaveLink("C:\\Users\\" + user_ + "\\Desktop\\ORBA.lnk", "C:\\Apps\\Tool\\ORBA.EXE", "C:\\Apps\\Tool", kShow),
+      S_OK);
   EXPECT_EQ(ReadFile(DriveC("Users/" + user_ + "/Desktop/ORBA.lnk")), expected);
 }
 
@@ -328,8 +329,8 @@ TEST_F(ShellTest, OnlyTheShellLinkClassIsCreatedAndOnlyAfterOleStarts) {
        CO_E_NOTINITIALIZED},
       {"other class", true, IID_IMalloc, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown, REGDB_E_CLASSNOTREG},
       {"out of process", true, CLSID_ShellLink, nullptr, CLSCTX_LOCAL_SERVER, IID_IShellLinkA, REGDB_E_CLASSNOTREG},
-      {"aggregated", true, CLSID_ShellLink, reinterpret_cast<IUnknown*>(&outer), CLSCTX_INPROC_SERVER,
-       IID_IUnknown, CLASS_E_NOAGGREGATION},
+      {"aggregated", true, CLSID_ShellLink, reinterpret_cast<IUnknown*>(&outer), CLSCTX_INPROC_SERVER, IID_IUnknown,
+       CLASS_E_NOAGGREGATION},
       {"other interface", true, CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellFolder, E_NOINTERFACE},
   };
   OleUninitialize();

@@ -95,8 +95,9 @@ TEST_F(WindowRegistry, EntriesOfEndedProcessesAreDroppedUnseen) {
   if (child == 0) _exit(0);
   waitpid(child, nullptr, 0);
   mkdir(HostFile("windows").c_str(), 0777);
-  WriteHostFile("windows/" + std::to_string(child) + "-10010",
-                "process=" + std::to_string(child) + "\nhandle=10010\nsocket=winlayer-windows-gone\nclass=GoneWindow\n");
+  WriteHostFile(
+      "windows/" + std::to_string(child) + "-10010",
+      "process=" + std::to_string(child) + "\nhandle=10010\nsocket=winlayer-windows-gone\nclass=GoneWindow\n");
   EXPECT_EQ(FindWindowA("GoneWindow", nullptr), nullptr);
   EXPECT_TRUE(Entries(HostFile("windows")).empty());
 }
@@ -105,7 +106,8 @@ TEST_F(WindowRegistry, AnEntryWhoseProcessIdWasReusedIsDroppedOnFirstUse) {
   // A live process that is not the entry's: the parent stands in for one that took its id.
   const std::string parent = std::to_string(getppid());
   mkdir(HostFile("windows").c_str(), 0777);
-  WriteHostFile("windows/" + parent + "-10010", "process=" + parent + "\nhandle=10010\nsocket=winlayer-windows-reused\nclass=ReusedWindow\n");
+  WriteHostFile("windows/" + parent + "-10010",
+                "process=" + parent + "\nhandle=10010\nsocket=winlayer-windows-reused\nclass=ReusedWindow\n");
   HWND window = FindWindowA("ReusedWindow", nullptr);
   ASSERT_NE(window, nullptr);
   DWORD process = 0;

@@ -84,7 +84,7 @@ TEST_F(CloseRunning, EndsARunningProductOfThePayloadsClass) {
   EXPECT_EQ(said.rfind("ready\ndestroy\n", 0), 0u) << said;
   EXPECT_EQ(said.substr(said.size() - 7), "closed\n") << said;
   const setup_test::RunResult run = FinishSetup(setup, "dump\n");
-  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.status, 1);  // closed without installing
   EXPECT_EQ(run.err, "");
   // Both have ended: nothing of either is left in the prefix's window registry.
   EXPECT_TRUE(fs::is_empty(root_ / "windows"));
@@ -95,7 +95,7 @@ TEST_F(CloseRunning, FindsTheProductByItsGroupWhenThePayloadNamesNoClass) {
   const pid_t product = StartProduct("Sample Tool", false);
   const pid_t setup = StartSetup(program);
   EXPECT_EQ(Wait(product, 20000), 0);
-  EXPECT_EQ(FinishSetup(setup, "dump\n").status, 0);
+  EXPECT_EQ(FinishSetup(setup, "dump\n").status, 1);
 }
 
 TEST_F(CloseRunning, GivesUpOnAWindowThatSurvivesDestroy) {
@@ -115,7 +115,7 @@ TEST_F(CloseRunning, GivesUpOnAWindowThatSurvivesDestroy) {
   EXPECT_LT(attempts, 100u);
   EXPECT_TRUE(Running(product));
   const setup_test::RunResult run = FinishSetup(setup, "dump\n");
-  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.status, 1);  // closed without installing
   EXPECT_NE(DumpLine(run.out, "title"), "");
   Stop(product);
 }
@@ -126,7 +126,7 @@ TEST_F(CloseRunning, LeavesSetupsOwnDialogAlone) {
   const pid_t setup = StartSetup(program);
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
   const setup_test::RunResult run = FinishSetup(setup, "dump\n");
-  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.status, 1);  // closed without installing
   EXPECT_EQ(run.err, "");
   EXPECT_EQ(DumpLine(run.out, "title"), "title \"Setup\"");
 }

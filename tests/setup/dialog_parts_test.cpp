@@ -11,7 +11,9 @@
 
 #include <gtest/gtest.h>
 
-#include "setup/dialog.h"
+#include "setup/description.h"
+#include "setup/edition.h"
+#include "setup/language_list.h"
 #include "setup/setup.h"
 
 namespace fs = std::filesystem;
@@ -112,7 +114,7 @@ TEST_F(DialogParts, TheLanguageColumnFillsTheListLessTheScrollBarButNotBelow100)
     InsertColumns(GetDlgItem(dialog, kWideList), LanguageColumns);
     InsertColumns(GetDlgItem(dialog, kNarrowList), LanguageColumns);
     SetColumnTexts(GetDlgItem(dialog, kWideList), LanguageColumns);
-    EXPECT_EQ(ColumnWidth(GetDlgItem(dialog, kWideList)), 109);   // 130 - 17 - 4
+    EXPECT_EQ(ColumnWidth(GetDlgItem(dialog, kWideList)), 109);    // 130 - 17 - 4
     EXPECT_EQ(ColumnWidth(GetDlgItem(dialog, kNarrowList)), 100);  // 110 - 21 is below 100
     char heading[32] = "";
     LVCOLUMNA column{};
@@ -205,17 +207,17 @@ TEST_P(InstallKeys, AreTakenFromTheFirstOccurrenceOfEachKey) {
   EXPECT_STREQ(state.windowClass, GetParam().windowClass);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    DialogParts, InstallKeys,
-    ::testing::Values(
-        InfCase{"[Setup]\r\nID=SMP\r\nGroup=Sample Tool\r\nClass=SampleWnd\r\n", "SMP", "Sample Tool", "SampleWnd"},
-        InfCase{"GroupID=x\r\nID=y\r\n", "x", "From the description", ""},
-        InfCase{"IDENT=1\r\nID=y\r\n", "", "From the description", ""},
-        InfCase{"ID=ABCDEF\nGroup=G\n", "ABC", "G", ""},
-        InfCase{"x ID=Q\nxClass=C\n", "Q", "From the description", "C"},
-        InfCase{"Group=\r\nClass=Bare LF\nNext", "", "", "Bare LF"},
-        InfCase{"Group=A group name longer than thirty-one characters\r\n", "", "A group name longer than thirty", ""},
-        InfCase{"nothing here", "", "From the description", ""}));
+INSTANTIATE_TEST_SUITE_P(DialogParts, InstallKeys,
+                         ::testing::Values(InfCase{"[Setup]\r\nID=SMP\r\nGroup=Sample Tool\r\nClass=SampleWnd\r\n",
+                                                   "SMP", "Sample Tool", "SampleWnd"},
+                                           InfCase{"GroupID=x\r\nID=y\r\n", "x", "From the description", ""},
+                                           InfCase{"IDENT=1\r\nID=y\r\n", "", "From the description", ""},
+                                           InfCase{"ID=ABCDEF\nGroup=G\n", "ABC", "G", ""},
+                                           InfCase{"x ID=Q\nxClass=C\n", "Q", "From the description", "C"},
+                                           InfCase{"Group=\r\nClass=Bare LF\nNext", "", "", "Bare LF"},
+                                           InfCase{"Group=A group name longer than thirty-one characters\r\n", "",
+                                                   "A group name longer than thirty", ""},
+                                           InfCase{"nothing here", "", "From the description", ""}));
 
 TEST_F(DialogParts, TheLastInfEntryHoldingAKeyWins) {
   ReadInstallKeys("ID=ONE\r\nGroup=First\r\n");
@@ -247,13 +249,17 @@ TEST_F(DialogParts, LanguageFilesAddTheirLanguageOnceByTheCodeInTheirOwnName) {
   WithDialog([](HWND dialog) {
     HWND list = GetDlgItem(dialog, kWideList);
     Scan(dialog, "IT.LNG", "[T]\r\nLanguage=Italiano\r\n");
-    Scan(dialog, "9x\\orba_fr.lng", Utf16("[T]\r\nLanguage=Fran\xE7" "ais"));
+    Scan(dialog, "9x\\orba_fr.lng",
+         Utf16("[T]\r\nLanguage=Fran\xE7"
+               "ais"));
     Scan(dialog, "xp\\ORBA_FR.LNG", "[T]\r\nLanguage=Second French\r\n");
     Scan(dialog, "9x\\X.LNG", "[T]\r\nLanguage=No code\r\n");
     Scan(dialog, "ORBA_NL.LNG", "[T]\r\nLanguage");
     Scan(dialog, "ORBA_ES.LNG", "[T]\r\n");
     ASSERT_EQ(ItemCount(list), 2);
-    EXPECT_EQ(ItemText(list, 0), "Fran\xE7" "ais");
+    EXPECT_EQ(ItemText(list, 0),
+              "Fran\xE7"
+              "ais");
     EXPECT_EQ(GetItemCode(list, 0), MakeLanguageCode('F', 'R'));
     EXPECT_EQ(ItemText(list, 1), "Italiano");
     EXPECT_EQ(GetItemCode(list, 1), MakeLanguageCode('I', 'T'));

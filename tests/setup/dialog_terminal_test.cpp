@@ -2,9 +2,11 @@
 // language list toggled with Space, its popup menu opened with F10, Cancel with Esc.
 #include <chrono>
 #include <cstdlib>
+#include <future>
 #include <thread>
 
 #include "setup_runner.h"
+#include "windows.h"
 
 namespace fs = std::filesystem;
 
@@ -23,7 +25,9 @@ class TerminalDialog : public setup_test::SetupRun {
 
   std::string Screen() {
     const fs::path capture = dir_ / "screen.txt";
-    std::system(("tmux -S '" + (dir_ / "tmux.sock").string() + "' capture-pane -p > '" + capture.string() + "' 2>/dev/null").c_str());
+    std::system(
+        ("tmux -S '" + (dir_ / "tmux.sock").string() + "' capture-pane -p > '" + capture.string() + "' 2>/dev/null")
+            .c_str());
     return setup_test::ReadFile(capture);
   }
 
@@ -40,11 +44,12 @@ class TerminalDialog : public setup_test::SetupRun {
 };
 
 TEST_F(TerminalDialog, ShowsThePayloadTogglesLanguagesOpensTheMenuAndCancels) {
-  const fs::path program = MakeSetup({{"FILE_ID.DIZ", "Sample Tool Version 2.1\r\n"},
-                                      {"ORBA_IT.LNG", "[Text]\r\nLanguage=Italian (Italiano)\r\n"}});
+  const fs::path program = MakeSetup(
+      {{"FILE_ID.DIZ", "Sample Tool Version 2.1\r\n"}, {"ORBA_IT.LNG", "[Text]\r\nLanguage=Italian (Italiano)\r\n"}});
   const fs::path status = dir_ / "status";
+  // "\$?" is the status tmux's shell sees; a bare "$?" the calling shell would fill in first.
   const std::string command = "env WINLAYER_ROOT='" + root_.string() + "' WINLAYER_UI=terminal WINLAYER_LANGID=1033 '" +
-                              program.string() + "'; echo $? > '" + status.string() + "'; sleep 60";
+                              program.string() + "'; echo \\$? > '" + status.string() + "'; sleep 60";
   ASSERT_EQ(Tmux("new-session -d -x 100 -y 40 \"" + command + "\""), 0);
 
   ASSERT_TRUE(WaitForScreen("Setup Sample Tool 2.1")) << Screen();
@@ -71,7 +76,66 @@ TEST_F(TerminalDialog, ShowsThePayloadTogglesLanguagesOpensTheMenuAndCancels) {
   EXPECT_TRUE(WaitForScreen("Select all", false)) << Screen();
   Keys("Escape");
   ASSERT_TRUE(WaitForText(status, "\n", 20000)) << Screen();
-  EXPECT_EQ(setup_test::ReadFile(status), "0\n");
+  EXPECT_EQ(setup_test::ReadFile(status), "1\n");  // closed without installing
+}
+
+// The destination edits as a Windows edit field: entered with Tab its text is selected and
+// typing replaces it; Home, End, Left, Backspace and Delete work. Space opens the edition box's
+// list. The folder browser lists the drives when the text names no folder, leaves the label in
+// view, and writes the chosen folder into the field. The last line tells the keys.
+TEST_F(TerminalDialog, EditsChoosesAndBrowsesAsAPersonExpects) {
+  const fs::path program = MakeSetup({{"FILE_ID.DIZ", "Sample Tool Version 2.1\r\n"}});
+  const fs::path status = dir_ / "status";
+  const std::string command = "env WINLAYER_ROOT='" + root_.string() +
+                              "' WINLAYER_UI=terminal WINLAYER_LANGID=1033 LANG=C.UTF-8 '" + program.string() +
+                              "'; echo \\$? > '" + status.string() + "'; sleep 60";
+  ASSERT_EQ(Tmux("new-session -d -x 100 -y 40 \"" + command + "\""), 0);
+  ASSERT_TRUE(WaitForScreen("Setup Sample Tool 2.1")) << Screen();
+  EXPECT_NE(Screen().find("F10: menu"), std::string::npos) << Screen();
+
+  Keys("Tab Tab Space");  // OK, Cancel, the edition box: its list opens
+  ASSERT_TRUE(WaitForScreen("Classic-Edition (Windows 9x/ME)")) << Screen();
+  Keys("Up Enter");
+  EXPECT_TRUE(WaitForScreen("XP-Edition", false)) << Screen();
+
+  Keys("Tab Tab");  // the list, the destination: its text selected
+  Keys("D : \\\\ A p p s");
+  ASSERT_TRUE(WaitForScreen("D:\\Apps_")) << Screen();
+  EXPECT_EQ(Screen().find("Program Files"), std::string::npos) << "typing replaces the selection\n" << Screen();
+  Keys("Home X End BSpace Left Delete");
+  EXPECT_TRUE(WaitForScreen("XD:\\Ap_")) << Screen();
+
+  Keys("Tab Enter");  // the browse button
+  ASSERT_TRUE(WaitForScreen("Browse for Folder")) << Screen();
+  EXPECT_NE(Screen().find("Destination folder"), std::string::npos) << "the box covers the label\n" << Screen();
+  EXPECT_NE(Screen().find("Z:\\"), std::string::npos) << "the drives are listed\n" << Screen();
+  Keys("Down Right Enter");  // C:\, opened, chosen
+  EXPECT_TRUE(WaitForScreen("Browse for Folder", false)) << Screen();
+  EXPECT_TRUE(WaitForScreen("C:\\___")) << Screen();
+
+  Keys("Escape");
+  ASSERT_TRUE(WaitForText(status, "\n", 20000)) << Screen();
+  EXPECT_EQ(setup_test::ReadFile(status), "1\n");  // closed without installing
+}
+
+// A message another process sends is served while the dialog waits for a key: here a close.
+TEST_F(TerminalDialog, ServesMessagesOfOtherProcessesWhileWaitingForAKey) {
+  const fs::path program = MakeSetup({{"FILE_ID.DIZ", "Sample Tool Version 2.1\r\n"}});
+  const fs::path status = dir_ / "status";
+  const std::string command = "env WINLAYER_ROOT='" + root_.string() + "' WINLAYER_UI=terminal WINLAYER_LANGID=1033 '" +
+                              program.string() + "'; echo \\$? > '" + status.string() + "'; sleep 60";
+  ASSERT_EQ(Tmux("new-session -d -x 100 -y 40 \"" + command + "\""), 0);
+  ASSERT_TRUE(WaitForScreen("Setup Sample Tool 2.1")) << Screen();
+
+  setenv("WINLAYER_ROOT", root_.c_str(), 1);
+  HWND dialog = FindWindowA("#32770", nullptr);
+  ASSERT_NE(dialog, nullptr);
+  auto sent = std::async(std::launch::async, [dialog] { return SendMessageA(dialog, WM_CLOSE, 0, 0); });
+  const bool served = sent.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+  if (!served) Keys("Escape");  // lets the sender go
+  EXPECT_TRUE(served) << "the message waits for a key";
+  ASSERT_TRUE(WaitForText(status, "\n", 20000)) << Screen();
+  EXPECT_EQ(setup_test::ReadFile(status), "1\n");  // closed without installing
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "product/product.h"
 #include "setup/install.h"
 #include "setup_fixture.h"
 
@@ -101,12 +102,12 @@ TEST(PlainName, KeepsNamesInTheirFolder) {
     const char* name;
     bool plain;
   } cases[] = {
-      {"Sample Tool", true}, {"ORBA", true},      {"a.b.c", true},     {"COM10", true},    {"CONSOLE", true},
-      {"LPT0", true},        {"NULL.TXT", true},  {"", false},         {".", false},       {"..", false},
-      {"a\\b", false},       {"a/b", false},      {"C:x", false},      {"a*", false},      {"a?", false},
-      {"\"a\"", false},      {"<a>", false},      {"a|b", false},      {"a\tb", false},    {"a\x1f", false},
-      {"CON", false},        {"con", false},      {"Prn.txt", false},  {"AUX.a.b", false}, {"NUL", false},
-      {"COM1", false},       {"com9.log", false}, {"LPT1", false},     {"lpt9.x", false},  {"name.", false},
+      {"Sample Tool", true}, {"ORBA", true},      {"a.b.c", true},    {"COM10", true},    {"CONSOLE", true},
+      {"LPT0", true},        {"NULL.TXT", true},  {"", false},        {".", false},       {"..", false},
+      {"a\\b", false},       {"a/b", false},      {"C:x", false},     {"a*", false},      {"a?", false},
+      {"\"a\"", false},      {"<a>", false},      {"a|b", false},     {"a\tb", false},    {"a\x1f", false},
+      {"CON", false},        {"con", false},      {"Prn.txt", false}, {"AUX.a.b", false}, {"NUL", false},
+      {"COM1", false},       {"com9.log", false}, {"LPT1", false},    {"lpt9.x", false},  {"name.", false},
       {"name ", false},      {"...", false},
   };
   for (const auto& c : cases) EXPECT_EQ(IsPlainName(c.name), c.plain) << '"' << c.name << '"';

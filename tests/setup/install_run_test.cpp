@@ -28,12 +28,14 @@ const std::string kSuccess = "MessageBox \"Setup Sample Tool 2.1\": Sample Tool 
 const std::string kBrokenFile = "MessageBox \"setup.exe\": Broken file, please download again.";
 const std::string kCannotCreate = "MessageBox \"\": The directory or file cannot be created.";
 const std::string kTooLong = "MessageBox \"\": The filename or extension is too long.";
+const std::string kInUse =
+    "MessageBox \"\": The process cannot access the file because it is being used by another process.";
 
 // Every file the sample installs with the XP edition and all languages checked.
-const std::set<std::string> kSampleFiles = {
-    "BESTELL.HTM",   "FILE_ID.DIZ",   "LICENSE.TXT",   "ORDER.HTM",     "README.TXT",    "SAMPLE.EXE",
-    "SAMPLE_DE.HLP", "SAMPLE_DE.LNG", "SAMPLE_FR.HLP", "SAMPLE_FR.LNG", "SAMPLE_IT.HLP", "SAMPLE_IT.LNG",
-    "SAMPLE_US.LNG", "uninst.exe"};
+const std::set<std::string> kSampleFiles = {"BESTELL.HTM",   "FILE_ID.DIZ",   "LICENSE.TXT",   "ORDER.HTM",
+                                            "README.TXT",    "SAMPLE.EXE",    "SAMPLE_DE.HLP", "SAMPLE_DE.LNG",
+                                            "SAMPLE_FR.HLP", "SAMPLE_FR.LNG", "SAMPLE_IT.HLP", "SAMPLE_IT.LNG",
+                                            "SAMPLE_US.LNG", "uninst.exe"};
 
 std::string Pipe(const std::string& command) {
   FILE* pipe = popen((command + " 2>/dev/null").c_str(), "r");
@@ -104,8 +106,8 @@ class InstallRun : public ::testing::Test {
 
   void AttachArchive(const fs::path& archive) {
     fs::remove(setup_);
-    const std::string attach =
-        std::string(PAYLOAD_TOOL) + " attach " + SETUP_PROGRAM + " '" + archive.string() + "' '" + setup_.string() + "'";
+    const std::string attach = std::string(PAYLOAD_TOOL) + " attach " + SETUP_PROGRAM + " '" + archive.string() +
+                               "' '" + setup_.string() + "'";
     ASSERT_EQ(std::system((attach + " 2>/dev/null").c_str()), 0) << attach;
   }
 
@@ -127,7 +129,7 @@ class InstallRun : public ::testing::Test {
   }
 
   // Lays the machine out as its first use does, by a run that is cancelled at once.
-  void PrepareMachine() { ASSERT_EQ(Run("press 2\n").exitCode, 0); }
+  void PrepareMachine() { ASSERT_EQ(Run("press 2\n").exitCode, 1); }
 
   fs::path Drive(const std::string& path) const { return prefix_ / "drive_c" / path; }
   fs::path User(const std::string& path) const {
@@ -156,7 +158,8 @@ class InstallRun : public ::testing::Test {
 
 bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
-const char kUninstallKey[] = "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Sample Tool]";
+const char kUninstallKey[] =
+    "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Sample Tool]";
 
 TEST_F(InstallRun, FreshDestinationInstallsTheChosenFilesFlatAndMakesTheShortcuts) {
   Build();
@@ -175,11 +178,13 @@ TEST_F(InstallRun, FreshDestinationInstallsTheChosenFilesFlatAndMakesTheShortcut
   EXPECT_EQ(FilesIn(Destination()), expected);
   EXPECT_EQ(ReadWholeFile(Destination() / "SAMPLE.EXE"), ReadWholeFile(tree_ / "xp/SAMPLE.EXE"));
 
-  EXPECT_TRUE(Has(UserRegistry(), "[HKEY_CURRENT_USER\\Software\\Quorvane]\n\"SMP\"=\"C:\\\\Program Files\\\\Sample Tool\"\n"))
+  EXPECT_TRUE(
+      Has(UserRegistry(), "[HKEY_CURRENT_USER\\Software\\Quorvane]\n\"SMP\"=\"C:\\\\Program Files\\\\Sample Tool\"\n"))
       << UserRegistry();
-  EXPECT_TRUE(Has(MachineRegistry(), std::string(kUninstallKey) +
-                                         "\n\"DisplayName\"=\"Sample Tool\"\n"
-                                         "\"UninstallString\"=\"\\\"C:\\\\Program Files\\\\Sample Tool\\\\UnInst.exe\\\"\"\n"))
+  EXPECT_TRUE(
+      Has(MachineRegistry(), std::string(kUninstallKey) +
+                                 "\n\"DisplayName\"=\"Sample Tool\"\n"
+                                 "\"UninstallString\"=\"\\\"C:\\\\Program Files\\\\Sample Tool\\\\UnInst.exe\\\"\"\n"))
       << MachineRegistry();
 
   const std::string folder = "C:\\Program Files\\Sample Tool";
@@ -215,8 +220,10 @@ TEST_F(InstallRun, EditionAndLanguagesDecideFilesAndShortcuts) {
     bool bestellung;
   } cases[] = {
       {"select 1002 Classic-Edition (Windows 9x/ME)\n", "9x/SAMPLE.EXE", {}, true},
-      {"uncheck 1010 German\nuncheck 1010 Italian \n", "xp/SAMPLE.EXE",
-       {"SAMPLE_DE.HLP", "SAMPLE_DE.LNG", "SAMPLE_IT.HLP", "SAMPLE_IT.LNG"}, false},
+      {"uncheck 1010 German\nuncheck 1010 Italian \n",
+       "xp/SAMPLE.EXE",
+       {"SAMPLE_DE.HLP", "SAMPLE_DE.LNG", "SAMPLE_IT.HLP", "SAMPLE_IT.LNG"},
+       false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.actions);
@@ -233,6 +240,23 @@ TEST_F(InstallRun, EditionAndLanguagesDecideFilesAndShortcuts) {
   }
 }
 
+// A root file beside an edition's file of the same name: pack puts the root's files before the
+// edition folders, and the installer writes flat, so each edition gets its own file.
+TEST_F(InstallRun, AnEditionsFileReplacesTheRootFileOfTheSameName) {
+  WriteFile(tree_ / "SAMPLE.EXE", "the root's program");
+  Build();
+  const struct {
+    const char* edition;
+    const char* program;
+  } cases[] = {{"Classic-Edition (Windows 9x/ME)", "9x/SAMPLE.EXE"}, {"XP-Edition", "xp/SAMPLE.EXE"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.edition);
+    fs::remove_all(prefix_);
+    ASSERT_TRUE(Has(Run(std::string("select 1002 ") + c.edition + "\npress 99\n").err, kSuccess));
+    EXPECT_EQ(ReadWholeFile(Destination() / "SAMPLE.EXE"), ReadWholeFile(tree_ / c.program));
+  }
+}
+
 TEST_F(InstallRun, SecondRunProposesTheStoredFolderAndPreselectsTheInstalledLanguages) {
   Build();
   ASSERT_TRUE(Has(Run("text 1032 C:\\Apps\\Tool\nuncheck 1010 French \npress 99\n").err, kSuccess));
@@ -244,7 +268,8 @@ TEST_F(InstallRun, SecondRunProposesTheStoredFolderAndPreselectsTheInstalledLang
   EXPECT_TRUE(Has(again.out, "1041 checkbox \"Put")) << again.out;
   EXPECT_TRUE(Has(again.out, "1042 checkbox \"Create")) << again.out;
   EXPECT_TRUE(Has(again.out, "1043 checkbox \"Create")) << again.out;
-  EXPECT_TRUE(Has(MachineRegistry(), "\"UninstallString\"=\"C:\\\\Apps\\\\Tool\\\\UnInst.exe\"\n")) << MachineRegistry();
+  EXPECT_TRUE(Has(MachineRegistry(), "\"UninstallString\"=\"C:\\\\Apps\\\\Tool\\\\UnInst.exe\"\n"))
+      << MachineRegistry();
 }
 
 TEST_F(InstallRun, MissingQuickLaunchFolderHidesItsBox) {
@@ -263,7 +288,8 @@ TEST_F(InstallRun, WithoutAllUsersProgramsTheGroupGoesToTheUsersOwn) {
   PrepareMachine();
   fs::remove_all(CommonPrograms());
   ASSERT_TRUE(Has(Run("press 99\n").err, kSuccess));
-  EXPECT_EQ(ReadLink(UserPrograms() / "Sample Tool/Sample Tool.lnk").target, "C:\\Program Files\\Sample Tool\\SAMPLE.EXE");
+  EXPECT_EQ(ReadLink(UserPrograms() / "Sample Tool/Sample Tool.lnk").target,
+            "C:\\Program Files\\Sample Tool\\SAMPLE.EXE");
   EXPECT_FALSE(fs::exists(CommonPrograms()));
 }
 
@@ -272,9 +298,9 @@ TEST_F(InstallRun, ReadOnlyMachineRegistryGoesOnSilently) {
   const ProgramRun run = Run("press 99\n", {{"WINLAYER_READONLY", "hklm"}});
   EXPECT_TRUE(Has(run.err, kSuccess + "\n")) << run.err;
   size_t boxes = 0;
-  for (size_t at = run.err.find("MessageBox"); at != std::string::npos; at = run.err.find("MessageBox", at + 1)) ++boxes;
-  EXPECT_EQ(boxes, 1u)
-      << "no other message box: " << run.err;
+  for (size_t at = run.err.find("MessageBox"); at != std::string::npos; at = run.err.find("MessageBox", at + 1))
+    ++boxes;
+  EXPECT_EQ(boxes, 1u) << "no other message box: " << run.err;
   EXPECT_FALSE(Has(MachineRegistry(), "Uninstall")) << MachineRegistry();
   EXPECT_TRUE(Has(UserRegistry(), "\"SMP\"=")) << UserRegistry();
   EXPECT_EQ(FilesIn(Destination()), kSampleFiles);
@@ -313,6 +339,57 @@ TEST_F(InstallRun, DamagedPayloadKeepsTheFilesBeforeTheDamage) {
   EXPECT_FALSE(Has(UserRegistry(), "Quorvane"));
   EXPECT_FALSE(Has(MachineRegistry(), "Uninstall"));
   EXPECT_TRUE(AllLinks().empty());
+}
+
+// A download cut short is a broken payload wherever the cut falls inside a block: the start-up
+// says so, an installation run fails with the same message and records nothing, and the exit
+// status tells it.
+TEST_F(InstallRun, PayloadCutShortIsBroken) {
+  Build(/*store=*/true);
+  const std::string image = ReadWholeFile(setup_);
+  const size_t archive = image.size() - fs::file_size(scratch_.path() / "payload.rar");
+  const std::string readme = ReadWholeFile(tree_ / "README.TXT");
+  const struct {
+    const char* what;
+    size_t cut;
+  } cases[] = {
+      {"inside the first header", image.find("FILE_ID.DIZ", archive) - 10},
+      {"inside a later entry's name", image.find("SAMPLE_DE.HLP", archive) + 4},
+      {"inside a stored entry's data", image.find(readme, archive) + readme.size() / 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(prefix_);
+    std::ofstream(setup_, std::ios::binary | std::ios::trunc) << image.substr(0, c.cut);
+    const ProgramRun run = Run("text 1032 C:\\Apps\\Tool\npress 99\n");
+    const size_t atStart = run.err.find(kBrokenFile + "\n");
+    ASSERT_NE(atStart, std::string::npos) << run.err;
+    EXPECT_NE(run.err.find(kBrokenFile + "\n", atStart + 1), std::string::npos) << "and by the run\n" << run.err;
+    EXPECT_FALSE(Has(run.err, "successfully installed")) << run.err;
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_FALSE(Has(UserRegistry(), "Quorvane"));
+    EXPECT_FALSE(Has(MachineRegistry(), "Uninstall"));
+    EXPECT_TRUE(AllLinks().empty());
+  }
+}
+
+// The exit status tells an unattended run what happened: 0 installed, 1 closed without
+// installing, 2 a broken payload, 3 a failed installation.
+TEST_F(InstallRun, ExitStatusTellsWhatHappened) {
+  Build();
+  PrepareMachine();
+  WriteFile(Drive("Blocked"), "a file where the destination folder should be");
+  const struct {
+    const char* actions;
+    int status;
+  } cases[] = {
+      {"press 2\n", 1},
+      {"dump\n", 1},
+      {"text 1032 C:\\Blocked\\Tool\npress 99\n", 3},
+      {"text 1032 C:\\Blocked\\Tool\npress 99\ntext 1032 C:\\Apps\\Tool\npress 99\n", 0},
+      {"press 99\n", 0},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Run(c.actions).exitCode, c.status) << c.actions;
 }
 
 TEST_F(InstallRun, WithoutMainProgramNoShortcutIsMade) {
@@ -380,6 +457,43 @@ void WriteArchive(const fs::path& path, const std::vector<std::pair<std::string,
   std::fclose(out);
 }
 
+// An entry that is never installed never stops the pass, however long its target would be: with
+// a destination of 248 characters INSTALL.INF's target does not fit, B.EXE's does.
+TEST_F(InstallRun, AnInfEntryNeverStopsThePass) {
+  const fs::path archive = scratch_.path() / "payload.rar";
+  WriteArchive(archive, {{"B.EXE", "main program"}, {"INSTALL.INF", "ID=SMP\r\nGroup=Sample Tool\r\n"}});
+  AttachArchive(archive);
+  const std::string part(122, 'd');
+  const std::string destination = "C:\\" + part + "\\" + part;
+  ASSERT_EQ(destination.size(), 248u);
+  const ProgramRun run = Run("text 1032 " + destination + "\npress 99\n");
+  EXPECT_TRUE(Has(run.err, "Sample Tool has been successfully installed.")) << run.err;
+  EXPECT_FALSE(Has(run.err, kTooLong)) << run.err;
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(FilesIn(Drive(part + "/" + part)), (std::set<std::string>{"B.EXE"}));
+  EXPECT_TRUE(Has(UserRegistry(), "\"SMP\"=")) << UserRegistry();
+}
+
+// Installing into the installer's own folder a payload that carries an installer of the same
+// name: the running installer, which holds its file against writing while it reads the payload,
+// is neither deleted nor replaced, and the run fails with the system's text for that.
+TEST_F(InstallRun, NeverReplacesItsOwnRunningExecutable) {
+  const fs::path archive = scratch_.path() / "payload.rar";
+  WriteArchive(archive, {{"INSTALL.INF", "ID=SMP\r\nGroup=Sample Tool\r\n"}, {"SETUP.EXE", "not a setup"}});
+  AttachArchive(archive);
+  const std::string before = ReadWholeFile(setup_);
+  std::string folder = "Z:" + scratch_.path().string();
+  std::replace(folder.begin(), folder.end(), '/', '\\');
+  const ProgramRun run = Run("text 1032 " + folder + "\npress 99\n");
+  EXPECT_TRUE(Has(run.err, kInUse + "\n")) << run.err;
+  EXPECT_FALSE(Has(run.err, "successfully installed")) << run.err;
+  EXPECT_EQ(run.exitCode, 3);
+  EXPECT_EQ(ReadWholeFile(setup_), before);
+  for (const auto& entry : fs::directory_iterator(scratch_.path()))
+    EXPECT_NE(entry.path().extension(), ".tmp") << "a temporary file is left: " << entry.path();
+  EXPECT_FALSE(Has(UserRegistry(), "Quorvane"));
+}
+
 TEST_F(InstallRun, EntriesWhoseFileNamesAreNotPlainNamesAreNotInstalled) {
   const std::vector<std::pair<std::string, std::string>> entries = {
       {"FILE_ID.DIZ", "Sample Tool Version 2.1\r\n"},
@@ -424,8 +538,8 @@ TEST_F(InstallRun, UnusableGroupCreatesNothingOutsideTheDestination) {
   const struct {
     const char* inf;
   } cases[] = {
-      {"ID=SMP\r\n"},                       // no group at all (and no FILE_ID.DIZ)
-      {"ID=SMP\r\nGroup=\r\n"},             // an empty one
+      {"ID=SMP\r\n"},            // no group at all (and no FILE_ID.DIZ)
+      {"ID=SMP\r\nGroup=\r\n"},  // an empty one
       {"ID=SMP\r\nGroup=..\\..\\Windows\r\n"},
       {"ID=SMP\r\nGroup=..\r\n"},
       {"ID=SMP\r\nGroup=Tools/Sample\r\n"},
@@ -449,6 +563,47 @@ TEST_F(InstallRun, UnusableGroupCreatesNothingOutsideTheDestination) {
     EXPECT_EQ(FilesIn(Drive("Windows")), std::set<std::string>{});
     EXPECT_TRUE(Has(UserRegistry(), "\"SMP\"=\"C:\\\\Apps\\\\Tool\"")) << UserRegistry();
   }
+}
+
+// A product whose names lie outside ASCII: its folder, its files and its shortcuts are UTF-8 on the
+// host, as the host's tools show names; the registry keeps code page 1252, as its format does; and
+// the next run reads every name back as it was written.
+TEST_F(InstallRun, NamesOutsideAsciiAreUtf8OnTheHost) {
+  WriteFile(tree_ / "INSTALL.INF",
+            "[Install]\r\nID=SMP\r\nGroup=\xDC"
+            "ber Tool\r\nClass=SampleToolWnd\r\n");
+  WriteFile(tree_ / "GR\xC3\x9CN.TXT", "green");
+  Build();
+  const ProgramRun run = Run("press 99\n");
+  ASSERT_TRUE(Has(run.err,
+                  "\xC3\x9C"
+                  "ber Tool has been successfully installed."))
+      << run.err;
+
+  const std::string folder =
+      "\xC3\x9C"
+      "ber Tool";
+  std::set<std::string> expected = kSampleFiles;
+  expected.insert("GR\xC3\x9CN.TXT");
+  EXPECT_EQ(FilesIn(Drive("Program Files/" + folder)), expected);
+  EXPECT_EQ(ReadWholeFile(Drive("Program Files/" + folder + "/GR\xC3\x9CN.TXT")), "green");
+  const std::string target = "C:\\Program Files\\" + folder + "\\SAMPLE.EXE";
+  for (const fs::path& link : {Desktop() / (folder + ".lnk"), QuickLaunch() / (folder + ".lnk"),
+                               CommonPrograms() / folder / (folder + ".lnk")})
+    EXPECT_EQ(ReadLink(link).target, target) << link;
+  EXPECT_TRUE(Has(UserRegistry(),
+                  "\"SMP\"=\"C:\\\\Program Files\\\\\xDC"
+                  "ber Tool\"\n"))
+      << UserRegistry();
+  EXPECT_TRUE(Has(MachineRegistry(),
+                  "\\Uninstall\\\xDC"
+                  "ber Tool]\n"))
+      << MachineRegistry();
+
+  // The stored folder is proposed, and the language files found in it keep their languages checked.
+  const ProgramRun again = Run("dump\n");
+  EXPECT_TRUE(Has(again.out, "1032 edit \"C:\\\\Program Files\\\\" + folder + "\"\n")) << again.out;
+  EXPECT_TRUE(Has(again.out, "\"French \"=21062:2")) << again.out;
 }
 
 }  // namespace

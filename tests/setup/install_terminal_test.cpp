@@ -20,8 +20,8 @@ class Session {
   ~Session() { Run("kill-server"); }
 
   int Run(const std::string& arguments) {
-    const std::string command = "tmux -L " + socket_ + " -f /dev/null " + arguments + " > '" +
-                                (scratch_ / "tmux.out").string() + "' 2>&1";
+    const std::string command =
+        "tmux -L " + socket_ + " -f /dev/null " + arguments + " > '" + (scratch_ / "tmux.out").string() + "' 2>&1";
     return std::system(command.c_str());
   }
   std::string Screen() {
@@ -48,15 +48,18 @@ TEST(InstallTerminal, InstallsWithKeysOnly) {
   if (std::system("command -v tmux > /dev/null") != 0) GTEST_SKIP() << "tmux is not installed";
   ScratchFolder scratch;
   const fs::path archive = scratch.path() / "payload.rar", setup = scratch.path() / "setup.exe";
-  ASSERT_EQ(std::system((std::string(PAYLOAD_TOOL) + " pack '" SAMPLE_TREE "' '" + archive.string() + "' 2>/dev/null").c_str()), 0);
+  ASSERT_EQ(std::system(
+                (std::string(PAYLOAD_TOOL) + " pack '" SAMPLE_TREE "' '" + archive.string() + "' 2>/dev/null").c_str()),
+            0);
   ASSERT_EQ(std::system((std::string(PAYLOAD_TOOL) + " attach " SETUP_PROGRAM " '" + archive.string() + "' '" +
                          setup.string() + "' 2>/dev/null")
                             .c_str()),
             0);
   const fs::path prefix = scratch.path() / "prefix", exitFile = scratch.path() / "exit";
+  // "\$?" is the status tmux's shell sees; a bare "$?" the calling shell would fill in first.
   const std::string command = "env WINLAYER_ROOT='" + prefix.string() +
                               "' WINLAYER_UI=terminal WINLAYER_LANGID=1033 LANG=C.UTF-8 '" + setup.string() +
-                              "'; echo $? > '" + exitFile.string() + "'";
+                              "'; echo \\$? > '" + exitFile.string() + "'";
   Session tmux(scratch.path());
   ASSERT_EQ(tmux.Run("new-session -d -x 100 -y 34 \"" + command + "\""), 0);
   ASSERT_TRUE(tmux.WaitForText("[x] Italian")) << tmux.Screen();

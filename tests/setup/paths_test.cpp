@@ -31,7 +31,8 @@ TEST(BoundedText, Append) {
     char buffer[16];
     std::memset(buffer, '#', sizeof buffer);
     std::strcpy(buffer, c.before);
-    EXPECT_EQ(AppendBounded(buffer, c.source, c.capacity), c.result) << c.before << "+" << c.source << "/" << c.capacity;
+    EXPECT_EQ(AppendBounded(buffer, c.source, c.capacity), c.result)
+        << c.before << "+" << c.source << "/" << c.capacity;
     EXPECT_STREQ(buffer, c.after);
     if (c.capacity > 0) {
       EXPECT_EQ(buffer[c.capacity], '#') << "written past the capacity";
@@ -68,8 +69,14 @@ TEST(PathText, CutToParent) {
     const char* path;
     const char* parent;
   } const cases[] = {
-      {"C:\\A\\B", "C:\\A"}, {"C:\\A", "C:\\"},           {"C:\\", "C:\\"},         {"C:\\A\\", "C:\\A"},
-      {"C:/A/B", "C:/A"},    {"setup.exe", ""},           {"\\setup.exe", ""},      {"\\\\server\\share", "\\\\server"},
+      {"C:\\A\\B", "C:\\A"},
+      {"C:\\A", "C:\\"},
+      {"C:\\", "C:\\"},
+      {"C:\\A\\", "C:\\A"},
+      {"C:/A/B", "C:/A"},
+      {"setup.exe", ""},
+      {"\\setup.exe", ""},
+      {"\\\\server\\share", "\\\\server"},
       {"", ""},
   };
   for (const Case& c : cases) {

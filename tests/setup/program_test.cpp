@@ -37,7 +37,7 @@ TEST(SetupProgram, OpensTemplate1000AndEndsWithCancel) {
                                       "1043 checkbox", "1047 static"}))
       << run.out;
   EXPECT_NE(run.out.find("1033 button \"...\"\n"), std::string::npos);
-  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run.exitCode, 2) << "without a payload the broken-file message was shown";
 }
 
 TEST(SetupProgram, LabelsTheDialogInTheSystemLanguage) {
@@ -49,9 +49,11 @@ TEST(SetupProgram, LabelsTheDialogInTheSystemLanguage) {
                                {"WINLAYER_LANGID", "2055"},
                                {"WINLAYER_SCRIPT", (scratch.path() / "actions.txt").string()}},
                               scratch.path());
-  EXPECT_NE(run.out.find("title \"Installation\"\n99 button \"&OK\"\n2 button \"Abbruch\"\n"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("title \"Installation\"\n99 button \"&OK\"\n2 button \"Abbruch\"\n"), std::string::npos)
+      << run.out;
   EXPECT_NE(run.out.find("1031 static \"Zielpfad:\"\n"), std::string::npos) << run.out;
-  EXPECT_EQ(run.exitCode, 0) << "closed as the close box would once the actions are used up";
+  EXPECT_EQ(run.exitCode, 2) << "closed as the close box would once the actions are used up, after the "
+                                "broken-file message of a setup without payload";
 }
 
 }  // namespace

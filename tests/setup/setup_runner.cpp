@@ -41,7 +41,10 @@ void SetupRun::SetUp() {
   ASSERT_NE(mkdtemp(pattern.data()), nullptr);
   dir_ = pattern;
   root_ = dir_ / "prefix";
-  env_ = {{"WINLAYER_ROOT", root_.string()}, {"WINLAYER_UI", "script"}, {"WINLAYER_LANGID", "1033"}, {"WINLAYER_WINVER", "nt"}};
+  env_ = {{"WINLAYER_ROOT", root_.string()},
+          {"WINLAYER_UI", "script"},
+          {"WINLAYER_LANGID", "1033"},
+          {"WINLAYER_WINVER", "nt"}};
 }
 
 void SetupRun::TearDown() {
@@ -55,7 +58,8 @@ fs::path SetupRun::Pack(const std::vector<PayloadFile>& files) {
   fs::create_directories(tree);
   for (const PayloadFile& file : files) WriteFile(tree / file.name, file.bytes);
   const fs::path archive = dir_ / ("payload" + run + ".rar");
-  pid_t packer = Start({PAYLOAD_TOOL, "pack", tree.string(), archive.string()}, "", dir_ / "pack.out", dir_ / "pack.err");
+  pid_t packer =
+      Start({PAYLOAD_TOOL, "pack", tree.string(), archive.string()}, "", dir_ / "pack.out", dir_ / "pack.err");
   EXPECT_EQ(Wait(packer, 60000), 0) << ReadFile(dir_ / "pack.err");
   return archive;
 }

@@ -12,18 +12,22 @@ namespace {
 
 class Tmux {
  public:
-  explicit Tmux(const std::filesystem::path& scratch) : socket_("winlayer-test-" + std::to_string(getpid())), scratch_(scratch) {}
+  explicit Tmux(const std::filesystem::path& scratch)
+      : socket_("winlayer-test-" + std::to_string(getpid())), scratch_(scratch) {}
   ~Tmux() { Run("kill-server"); }
 
   std::string Run(const std::string& arguments) {
-    std::string command = "tmux -L " + socket_ + " -f /dev/null " + arguments + " > " + (scratch_ / "tmux.out").string() + " 2>&1";
+    std::string command =
+        "tmux -L " + socket_ + " -f /dev/null " + arguments + " > " + (scratch_ / "tmux.out").string() + " 2>&1";
     last_ = std::system(command.c_str());
     return ReadWholeFile(scratch_ / "tmux.out");
   }
   int last() const { return last_; }
 
   // The screen, with the escape sequences of its attributes when withAttributes.
-  std::string Screen(bool withAttributes = false) { return Run(std::string("capture-pane -p") + (withAttributes ? " -e" : "")); }
+  std::string Screen(bool withAttributes = false) {
+    return Run(std::string("capture-pane -p") + (withAttributes ? " -e" : ""));
+  }
 
   bool WaitFor(const std::function<bool()>& done) {
     for (int i = 0; i < 300; ++i) {
@@ -54,9 +58,10 @@ TEST(SetupTerminal, OpensTheDialogMovesWithTabAndClosesWithEsc) {
   if (std::system("command -v tmux > /dev/null") != 0) GTEST_SKIP() << "tmux is not installed";
   ScratchFolder scratch;
   std::filesystem::path exitFile = scratch.path() / "exit";
+  // "\$?" is the status tmux's shell sees; a bare "$?" the calling shell would fill in first.
   std::string command = "env WINLAYER_ROOT='" + (scratch.path() / "prefix").string() +
                         "' WINLAYER_UI=terminal LANG=C.UTF-8 ASAN_OPTIONS=detect_leaks=0 '" + SETUP_PROGRAM +
-                        "'; echo $? > '" + exitFile.string() + "'";
+                        "'; echo \\$? > '" + exitFile.string() + "'";
   Tmux tmux(scratch.path());
   tmux.Run("new-session -d -x 100 -y 34 \"" + command + "\"");
   ASSERT_EQ(tmux.last(), 0);
@@ -80,7 +85,31 @@ TEST(SetupTerminal, OpensTheDialogMovesWithTabAndClosesWithEsc) {
   tmux.Run("send-keys Escape");
   ASSERT_TRUE(tmux.WaitFor([&] { return std::filesystem::exists(exitFile) && !ReadWholeFile(exitFile).empty(); }))
       << tmux.Screen();
-  EXPECT_EQ(ReadWholeFile(exitFile), "0\n");
+  EXPECT_EQ(ReadWholeFile(exitFile), "2\n") << "closed after the broken-file message";
+}
+
+// A message box wraps its text between characters, at a space where one fits: in a narrow
+// terminal the German "Datei besch\xE4digt, bitte neu downloaden." keeps its a-umlaut whole.
+TEST(SetupTerminal, MessageBoxWrapsBetweenCharacters) {
+  if (std::system("command -v tmux > /dev/null") != 0) GTEST_SKIP() << "tmux is not installed";
+  ScratchFolder scratch;
+  std::string command = "env WINLAYER_ROOT='" + (scratch.path() / "prefix").string() +
+                        "' WINLAYER_UI=terminal WINLAYER_LANGID=1031 LANG=C.UTF-8 ASAN_OPTIONS=detect_leaks=0 '" +
+                        SETUP_PROGRAM + "'";
+  Tmux tmux(scratch.path());
+  // 16 columns give a box of 16 and 12 for the text: byte by byte, the line would end in the
+  // middle of the twelfth character.
+  tmux.Run("new-session -d -x 16 -y 20 \"" + command + "\"");
+  ASSERT_EQ(tmux.last(), 0);
+  ASSERT_TRUE(tmux.WaitFor([&] { return tmux.Screen().find("downloaden") != std::string::npos; })) << tmux.Screen();
+  const std::string screen = tmux.Screen();
+  EXPECT_NE(screen.find("Datei"), std::string::npos) << screen;
+  EXPECT_NE(screen.find("besch\xC3\xA4"
+                        "digt,"),
+            std::string::npos)
+      << screen;
+  EXPECT_NE(screen.find("bitte neu"), std::string::npos) << screen;
+  tmux.Run("send-keys Enter");
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "setup/paths.h"
+#include "setup/resource.h"
 #include "setup_fixture.h"
 
 namespace {
@@ -52,17 +53,18 @@ TEST(TextLookup, TablesAndCuts) {
     size_t capacity;
     const char* text;
   } const cases[] = {
-      {0, kTextTitle, 4, "Set"},
-      {0, kTextTitle, 260, "Setup"},
+      {0, IDD_SETUP, 4, "Set"},
+      {0, IDD_SETUP, 260, "Setup"},
       {0, 9999, 260, ""},
       {0, 0, 260, ""},
-      {0, kTextInstalled, 260, " has been successfully installed."},
-      {1, kTextBrokenFile, 260, "Datei besch\xE4"
-                                "digt, bitte neu downloaden."},
-      {1, kTextDestinationLabel, 260, "Zielpfad:"},
-      {2, kTextInstalled, 260, " \xE8 stato installato correttamente."},
-      {2, kTextSelectAll, 260, "Seleziona tutto"},
-      {2, kTextGerman, 260, "German"},
+      {0, IDS_INSTALLED, 260, " has been successfully installed."},
+      {1, IDS_BROKEN_FILE, 260,
+       "Datei besch\xE4"
+       "digt, bitte neu downloaden."},
+      {1, IDC_DESTINATION_LABEL, 260, "Zielpfad:"},
+      {2, IDS_INSTALLED, 260, " \xE8 stato installato correttamente."},
+      {2, IDM_SELECT_ALL, 260, "Seleziona tutto"},
+      {2, IDS_GERMAN, 260, "German"},
   };
   for (const Case& c : cases) {
     char text[260] = "old";
@@ -70,7 +72,7 @@ TEST(TextLookup, TablesAndCuts) {
     EXPECT_STREQ(text, c.text) << c.table << " " << c.id;
   }
   char text[16] = "old";
-  LookupText(nullptr, kTextTitle, text, sizeof text);
+  LookupText(nullptr, IDD_SETUP, text, sizeof text);
   EXPECT_STREQ(text, "old");
 }
 
@@ -83,10 +85,8 @@ TEST(TextLookup, BackslashTBecomesATabAfterTheCut) {
     size_t capacity;
     const char* text;
   } const cases[] = {
-      {1, 260, "C:\temp"},  // the first row with the id wins
-      {2, 260, "a\t\tb"},
-      {3, 260, "ab\tc"},
-      {3, 4, "ab\\"},  // the pair was cut apart before the expansion
+      {1, 260, "C:\temp"},                                     // the first row with the id wins
+      {2, 260, "a\t\tb"},  {3, 260, "ab\tc"}, {3, 4, "ab\\"},  // the pair was cut apart before the expansion
       {4, 260, "\\\tx"},
   };
   for (const Case& c : cases) {
@@ -130,7 +130,7 @@ TEST_F(Texts, TextMessagesAndSystemErrors) {
     int result;
     const char* line;  // empty: no box at all
   } const cases[] = {
-      {[] { return ShowTextMessage(nullptr, kTextBrokenFile, "C:\\setup.exe", MB_ICONERROR); }, IDOK,
+      {[] { return ShowTextMessage(nullptr, IDS_BROKEN_FILE, "C:\\setup.exe", MB_ICONERROR); }, IDOK,
        "MessageBox \"setup.exe\": Broken file, please download again.\n"},
       {[] { return ShowTextMessage(nullptr, 4242, "C:\\setup.exe", MB_OK); }, IDCANCEL, ""},
       {[] {
@@ -204,7 +204,7 @@ TEST_F(Texts, DialogTextsAreApplied) {
   EXPECT_EQ(DialogWithTexts(kTextTables[1], kDialogTextIds), german);
   // A leading 0 leaves the title alone, a text the table lacks clears its control, and the
   // list ends at its next 0.
-  const int16_t ids[] = {0, kTextCancel, 1033, 0, kTextOk};
+  const int16_t ids[] = {0, IDCANCEL, 1033, 0, IDC_OK};
   const std::map<int, std::string> partial = {
       {0, "kept"}, {99, "&"}, {2, "Annulla"}, {1031, ""}, {1033, ""}, {1041, ""}, {1042, ""}, {1043, ""},
   };

@@ -55,8 +55,7 @@ void MakeTree(const fixture::TempDir& dir) {
   fixture::WriteFile(dir / "tree/xp/lib/tool.bin", fixture::ReadFile("/bin/bash").substr(0, 300000));
   fixture::WriteFile(dir / "tree/9x/readme.txt", "read me\n");
   chmod((dir / "tree/9x/readme.txt").c_str(), 0444);
-  for (const auto& entry : fs::recursive_directory_iterator(dir / "tree"))
-    SetTime(entry.path(), SampleTime());
+  for (const auto& entry : fs::recursive_directory_iterator(dir / "tree")) SetTime(entry.path(), SampleTime());
 }
 
 bool SameTree(const std::string& a, const std::string& b) {
@@ -87,12 +86,13 @@ TEST(PayloadPack, KeepsContentOrderNamesTimesAndAttributes) {
     names.push_back(line.substr(line.rfind(' ') + 1));
     EXPECT_NE(line.find("2024-05-17 12:34:56"), std::string::npos) << line;
   }
-  EXPECT_EQ(names, (std::vector<std::string>{"9x", "9x\\readme.txt", "FILE_ID.DIZ", "empty.txt", "xp",
-                                             "xp\\lib", "xp\\lib\\tool.bin", "\xC3\x84nderung.txt"}));
-  EXPECT_EQ(lines[0].substr(0, 5), "D....");
-  EXPECT_EQ(lines[1].substr(0, 5), ".R..A");
-  EXPECT_EQ(lines[2].substr(0, 5), "....A");
-  EXPECT_NE(lines[6].find(" m3 "), std::string::npos) << "default level 3: " << lines[6];
+  // The root's files first, the description leading them, then each folder before its contents.
+  EXPECT_EQ(names, (std::vector<std::string>{"FILE_ID.DIZ", "empty.txt", "\xC3\x84nderung.txt", "9x", "9x\\readme.txt",
+                                             "xp", "xp\\lib", "xp\\lib\\tool.bin"}));
+  EXPECT_EQ(lines[3].substr(0, 5), "D....");
+  EXPECT_EQ(lines[4].substr(0, 5), ".R..A");
+  EXPECT_EQ(lines[0].substr(0, 5), "....A");
+  EXPECT_NE(lines[7].find(" m3 "), std::string::npos) << "default level 3: " << lines[7];
 
   const Outcome extracted = Payload(dir, {"extract", dir / "a.rar", dir / "out"});
   ASSERT_EQ(extracted.status, 0) << extracted.err;
@@ -128,12 +128,14 @@ TEST(PayloadPack, RefusesNamesAndUsageWithoutLeavingOutput) {
   MakeTree(dir);
   fixture::WriteFile(dir / "tree/\xE6\x97\xA5\xE6\x9C\xAC.txt", "not in code page 1252");
   const Outcome refused = Payload(dir, {"pack", dir / "tree", dir / "a.rar"});
-  EXPECT_EQ(refused.status, 1);
+  EXPECT_EQ(refused.status, 2);
   EXPECT_NE(refused.err.find("\xE6\x97\xA5\xE6\x9C\xAC.txt"), std::string::npos) << refused.err;
 
-  const std::vector<std::string> usages[] = {
-      {"pack"}, {"pack", dir / "tree"}, {"pack", "--level", "0", dir / "tree", dir / "a.rar"},
-      {"pack", "--level", "6", dir / "tree", dir / "a.rar"}, {"pack", "--fast", dir / "tree", dir / "a.rar"}};
+  const std::vector<std::string> usages[] = {{"pack"},
+                                             {"pack", dir / "tree"},
+                                             {"pack", "--level", "0", dir / "tree", dir / "a.rar"},
+                                             {"pack", "--level", "6", dir / "tree", dir / "a.rar"},
+                                             {"pack", "--fast", dir / "tree", dir / "a.rar"}};
   for (const auto& usage : usages) EXPECT_EQ(Payload(dir, usage).status, 1) << usage.size();
   EXPECT_EQ(Payload(dir, {"pack", dir / "missing", dir / "a.rar"}).status, 6);
   EXPECT_EQ(Payload(dir, {"pack", dir / "tree/xp", dir / "no/such/folder/a.rar"}).status, 5);
@@ -141,7 +143,8 @@ TEST(PayloadPack, RefusesNamesAndUsageWithoutLeavingOutput) {
   std::vector<std::string> left;
   for (const auto& e : fs::directory_iterator(dir.Path())) left.push_back(e.path().filename());
   std::sort(left.begin(), left.end());
-  EXPECT_EQ(left, (std::vector<std::string>{"prefix", "stderr", "stdout", "tree"})) << "nothing but the test's own files";
+  EXPECT_EQ(left, (std::vector<std::string>{"prefix", "stderr", "stdout", "tree"}))
+      << "nothing but the test's own files";
 }
 
 class PayloadAttach : public testing::Test {

@@ -16,7 +16,9 @@ namespace {
 using fixture::FileHeader;
 
 std::string Head() { return fixture::Marker() + fixture::MainHeader(); }
-std::string StoredBlock(const std::string& name, const std::string& data) { return fixture::FileBlock(fixture::Stored(name, data), data); }
+std::string StoredBlock(const std::string& name, const std::string& data) {
+  return fixture::FileBlock(fixture::Stored(name, data), data);
+}
 
 TEST(PayloadList, ShowsOneLinePerEntry) {
   fixture::TempDir dir;
@@ -26,7 +28,8 @@ TEST(PayloadList, ShowsOneLinePerEntry) {
   packed.method = 0x33;
   packed.packedSize = 2;
   packed.attributes = 0x21;
-  fixture::WriteFile(dir / "a.rar", Head() + fixture::FileBlock(folder, "") + fixture::FileBlock(packed, "xy") + StoredBlock("E", ""));
+  fixture::WriteFile(dir / "a.rar",
+                     Head() + fixture::FileBlock(folder, "") + fixture::FileBlock(packed, "xy") + StoredBlock("E", ""));
   const Outcome result = Payload(dir, {"list", dir / "a.rar"});
   EXPECT_EQ(result.status, 0) << result.err;
   EXPECT_EQ(result.out,
@@ -42,14 +45,16 @@ TEST(PayloadTest, PassesAGoodArchiveAndWritesNothing) {
   const Outcome result = Payload(dir, {"test", dir / "setup.exe"});
   EXPECT_EQ(result.status, 0) << result.err;
   EXPECT_EQ(result.err, "");
-  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), 4) << "prefix, setup.exe, stdout, stderr";
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), 4)
+      << "prefix, setup.exe, stdout, stderr";
 }
 
 TEST(PayloadTest, NamesTheDamagedEntry) {
   fixture::TempDir dir;
   FileHeader damaged = fixture::Stored("lib\\ZELNET.DLL", "library");
   damaged.crc ^= 0x100;
-  fixture::WriteFile(dir / "a.rar", Head() + StoredBlock("A", "a") + fixture::FileBlock(damaged, "library") + StoredBlock("C", "c"));
+  fixture::WriteFile(dir / "a.rar",
+                     Head() + StoredBlock("A", "a") + fixture::FileBlock(damaged, "library") + StoredBlock("C", "c"));
   const Outcome result = Payload(dir, {"test", dir / "a.rar"});
   EXPECT_EQ(result.status, 3);
   EXPECT_NE(result.err.find("a.rar: lib\\ZELNET.DLL: failed its check"), std::string::npos) << result.err;
@@ -105,7 +110,8 @@ TEST(PayloadExtract, ExtractsWithFoldersTimesAndAttributes) {
   FileHeader readOnly = fixture::Stored("bin\\sub\\TOOL.EXE", "MZ tool");
   readOnly.attributes = 0x21;
   fixture::WriteFile(dir / "a.rar", Head() + fixture::FileBlock(folder, "") + StoredBlock("README.TXT", "read me") +
-                                        fixture::FileBlock(readOnly, "MZ tool") + StoredBlock("\xE9t\xE9.txt", "summer"));
+                                        fixture::FileBlock(readOnly, "MZ tool") +
+                                        StoredBlock("\xE9t\xE9.txt", "summer"));
   const Outcome result = Payload(dir, {"extract", dir / "a.rar", dir / "out"});
   EXPECT_EQ(result.status, 0) << result.err;
   EXPECT_TRUE(std::filesystem::is_directory(dir / "out/empty"));
@@ -120,13 +126,17 @@ TEST(PayloadExtract, ExtractsWithFoldersTimesAndAttributes) {
 TEST(PayloadExtract, RefusesNamesThatLeaveTheFolderAndGoesOn) {
   fixture::TempDir dir;
   std::filesystem::create_directories(dir / "out");
-  fixture::WriteFile(dir / "a.rar", Head() + StoredBlock("..\\escape.txt", "x") + StoredBlock("/abs.txt", "x") +
-                                        StoredBlock("C:\\drive.txt", "x") + StoredBlock("ok\\..\\..\\up.txt", "x") +
-                                        StoredBlock("good.txt", "good") + StoredBlock("dots..txt", "fine"));
+  fixture::WriteFile(dir / "a.rar",
+                     Head() + StoredBlock("..\\escape.txt", "x") + StoredBlock("/abs.txt", "x") +
+                         StoredBlock("C:\\drive.txt", "x") + StoredBlock("ok\\..\\..\\up.txt", "x") +
+                         StoredBlock("good.txt", "good") + StoredBlock("dots..txt", "fine") +
+                         StoredBlock(std::string(200, '\xE9'), "400 bytes of UTF-8: too long a host name"));
   const Outcome result = Payload(dir, {"extract", dir / "a.rar", dir / "out"});
   EXPECT_EQ(result.status, 7);
   for (const char* name : {"..\\escape.txt", "\\abs.txt", "C:\\drive.txt", "ok\\..\\..\\up.txt"})
-    EXPECT_NE(result.err.find(std::string(name) + ": unsafe name, refused"), std::string::npos) << name << "\n" << result.err;
+    EXPECT_NE(result.err.find(std::string(name) + ": unsafe name, refused"), std::string::npos) << name << "\n"
+                                                                                                << result.err;
+  EXPECT_NE(result.err.find(": name too long, refused"), std::string::npos) << result.err;
   EXPECT_FALSE(std::filesystem::exists(dir / "escape.txt"));
   EXPECT_FALSE(std::filesystem::exists(dir / "up.txt"));
   EXPECT_FALSE(std::filesystem::exists("/abs.txt"));
@@ -151,6 +161,127 @@ TEST(PayloadExtract, LeavesNothingBehindForAFailedEntry) {
   const Outcome readOnly = Payload(dir, {"extract", dir / "b.rar", dir / "out"});
   EXPECT_EQ(readOnly.status, 5);
   EXPECT_NE(readOnly.err.find("GOOD.TXT: cannot create the output file"), std::string::npos) << readOnly.err;
+}
+
+// A symbolic link already inside DIR is never followed: an entry whose path leads through one,
+// or whose name is one, is refused, and neither the link nor what it points to changes.
+TEST(PayloadExtract, NeverFollowsALinkInsideTheFolder) {
+  fixture::TempDir dir;
+  std::filesystem::create_directories(dir / "out");
+  std::filesystem::create_directories(dir / "elsewhere");
+  fixture::WriteFile(dir / "target.txt", "linked");
+  std::filesystem::create_directory_symlink(dir / "elsewhere", dir / "out/sub");
+  std::filesystem::create_symlink(dir / "target.txt", dir / "out/leaf");
+  struct stat before;
+  ASSERT_EQ(stat((dir / "target.txt").c_str(), &before), 0);
+  FileHeader leaf = fixture::Stored("leaf", "overwritten");
+  leaf.attributes = 0x21;  // read-only
+  leaf.time = 0;
+  FileHeader folder = fixture::Stored("sub\\deeper", "");
+  folder.attributes = 0x10;
+  fixture::WriteFile(dir / "a.rar", Head() + fixture::FileBlock(folder, "") + StoredBlock("sub\\f", "escaped") +
+                                        fixture::FileBlock(leaf, "overwritten") + StoredBlock("good.txt", "good"));
+  const Outcome result = Payload(dir, {"extract", dir / "a.rar", dir / "out"});
+  EXPECT_EQ(result.status, 7) << result.err;
+  for (const char* name : {"sub\\deeper", "sub\\f", "leaf"})
+    EXPECT_NE(result.err.find(std::string(name) + ": path through a symbolic link, refused"), std::string::npos)
+        << name << "\n"
+        << result.err;
+  EXPECT_TRUE(std::filesystem::is_empty(dir / "elsewhere"));
+  EXPECT_EQ(fixture::ReadFile(dir / "target.txt"), "linked");
+  struct stat after;
+  ASSERT_EQ(stat((dir / "target.txt").c_str(), &after), 0);
+  EXPECT_EQ(after.st_mode, before.st_mode);
+  EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
+  EXPECT_TRUE(std::filesystem::is_symlink(dir / "out/sub"));
+  EXPECT_TRUE(std::filesystem::is_symlink(dir / "out/leaf"));
+  EXPECT_EQ(fixture::ReadFile(dir / "out/good.txt"), "good");
+}
+
+// Every entry is extracted or refused by name: one whose name no file here can have is refused,
+// and the rest are extracted.
+TEST(PayloadExtract, RefusesNamesNoFileCanHaveAndGoesOn) {
+  fixture::TempDir dir;
+  const struct {
+    std::string name;
+    const char* reason;  // none: extracted
+  } cases[] = {
+      {"", "empty name"},
+      {"\x01NSTALL.INF", "name starting with a control character"},
+      {"\x1F", "name starting with a control character"},
+      {std::string(256, 'a'), "name too long"},
+      {"d\\" + std::string(256, 'b'), "name too long"},
+      {std::string(255, 'c'), nullptr},
+      {"ok\x01.txt", nullptr},
+      {"ok.txt", nullptr},
+  };
+  std::string archive = Head();
+  for (const auto& c : cases) archive += StoredBlock(c.name, "content of " + c.name);
+  fixture::WriteFile(dir / "a.rar", archive);
+  const Outcome result = Payload(dir, {"extract", dir / "a.rar", dir / "out"});
+  EXPECT_EQ(result.status, 7) << result.err;
+  size_t extracted = 0;
+  for (const auto& c : cases) {
+    if (c.reason != nullptr) {
+      EXPECT_NE(result.err.find("a.rar: " + c.name + ": " + c.reason + ", refused"), std::string::npos)
+          << c.name << "\n"
+          << result.err;
+    } else {
+      EXPECT_EQ(fixture::ReadFile(dir / ("out/" + c.name)), "content of " + c.name);
+      extracted++;
+    }
+  }
+  EXPECT_EQ(size_t(std::distance(std::filesystem::directory_iterator(dir / "out"), {})), extracted);
+}
+
+// The file a failed entry would replace stays as it was.
+TEST(PayloadExtract, AFailedEntryLeavesTheFileItWouldReplace) {
+  fixture::TempDir dir;
+  std::filesystem::create_directories(dir / "out");
+  fixture::WriteFile(dir / "out/keep.txt", "precious");
+  FileHeader damaged = fixture::Stored("keep.txt", "replacement");
+  damaged.crc ^= 1;
+  fixture::WriteFile(dir / "a.rar", Head() + fixture::FileBlock(damaged, "replacement"));
+  const Outcome result = Payload(dir, {"extract", dir / "a.rar", dir / "out"});
+  EXPECT_EQ(result.status, 3);
+  EXPECT_NE(result.err.find("keep.txt: failed its check"), std::string::npos) << result.err;
+  EXPECT_EQ(fixture::ReadFile(dir / "out/keep.txt"), "precious");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir / "out"), {}), 1);
+}
+
+// A download cut short is damage wherever the cut falls inside a block; a cut exactly between two
+// blocks cannot be told from the archive's end.
+TEST(PayloadTest, AnArchiveCutShortIsDamaged) {
+  fixture::TempDir dir;
+  std::string whole = Head();
+  for (int i = 1; i <= 9; i++) whole += StoredBlock("ENTRY" + std::to_string(i) + ".TXT", "entry " + std::to_string(i));
+  const size_t nine = whole.size();
+  whole += StoredBlock("ENTRY10.TXT", "the tenth entry");
+  const struct {
+    const char* what;
+    size_t size;
+    int status;
+    const char* message;
+  } cases[] = {
+      {"whole", whole.size(), 0, ""},
+      {"cut between the ninth and the tenth block", nine, 0, ""},
+      {"cut inside the tenth header", nine + 20, 3, "cut short: the file ends inside a block, at or after ENTRY9.TXT"},
+      {"cut inside the tenth name", nine + 32 + 3, 3,
+       "cut short: the file ends inside a block, at or after ENTRY9.TXT"},
+      {"cut inside the tenth entry's data", whole.size() - 1, 3,
+       "cut short: the file ends inside a block, at or after ENTRY10.TXT"},
+  };
+  for (const auto& c : cases) {
+    fixture::WriteFile(dir / "a.rar", whole.substr(0, c.size));
+    const Outcome tested = Payload(dir, {"test", dir / "a.rar"});
+    EXPECT_EQ(tested.status, c.status) << c.what << "\n" << tested.err;
+    EXPECT_NE(tested.err.find(c.message), std::string::npos) << c.what << "\n" << tested.err;
+    EXPECT_EQ(tested.out.find("OK") != std::string::npos, c.status == 0) << c.what << "\n" << tested.out;
+    const Outcome listed = Payload(dir, {"list", dir / "a.rar"});
+    EXPECT_EQ(listed.status, c.status) << c.what;
+    const Outcome extracted = Payload(dir, {"extract", dir / "a.rar", dir / "out"});
+    EXPECT_EQ(extracted.status, c.status) << c.what;
+  }
 }
 
 }  // namespace

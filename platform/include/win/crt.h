@@ -13,8 +13,10 @@
 
 // Opens a buffered stream on a Windows path. With _SH_DENYWR, other openers may read the file but
 // an open for writing fails with EACCES while this stream is open. Opening a read-only file for
-// writing fails with EACCES, as on Windows.
+// writing fails with EACCES, as on Windows. With "x" in the mode ("w+bx") only a new file is
+// created: an existing one, of whatever kind, fails with EEXIST.
 WINLAYER_API FILE* _fsopen(const char* path, const char* mode, int sharing);
 
-// Deletes the file at a Windows path; 0 on success, -1 with errno set otherwise.
+// Deletes the file at a Windows path; 0 on success, -1 with errno set otherwise (EACCES for a
+// read-only file or one that another opener holds against writing).
 WINLAYER_API int _unlink(const char* path);

@@ -30,9 +30,8 @@ typedef struct _SECURITY_ATTRIBUTES {
   BOOL bInheritHandle;
 } SECURITY_ATTRIBUTES, *LPSECURITY_ATTRIBUTES;
 
-WINLAYER_API HANDLE WINAPI CreateFileA(LPCSTR fileName, DWORD access, DWORD shareMode,
-                                       LPSECURITY_ATTRIBUTES security, DWORD disposition,
-                                       DWORD flagsAndAttributes, HANDLE templateFile);
+WINLAYER_API HANDLE WINAPI CreateFileA(LPCSTR fileName, DWORD access, DWORD shareMode, LPSECURITY_ATTRIBUTES security,
+                                       DWORD disposition, DWORD flagsAndAttributes, HANDLE templateFile);
 WINLAYER_API BOOL WINAPI CloseHandle(HANDLE object);
 
 // Times are 100-nanosecond intervals since 1601-01-01. The host keeps no settable creation time:
@@ -49,6 +48,14 @@ WINLAYER_API BOOL WINAPI FileTimeToLocalFileTime(const FILETIME* utcTime, LPFILE
 WINLAYER_API BOOL WINAPI SetFileAttributesA(LPCSTR fileName, DWORD attributes);
 WINLAYER_API DWORD WINAPI GetFileAttributesA(LPCSTR fileName);
 
+// Deleting, like opening for writing, fails with ERROR_SHARING_VIOLATION while another opener
+// denies writing (the C runtime's _SH_DENYWR), and with ERROR_ACCESS_DENIED for a read-only file.
 WINLAYER_API BOOL WINAPI DeleteFileA(LPCSTR fileName);
+
+#define MOVEFILE_REPLACE_EXISTING 0x00000001UL
+
+// Renames a file. With MOVEFILE_REPLACE_EXISTING it takes the place of an existing file, which
+// must be one that could be deleted: not a folder, not read-only, not held against writing.
+WINLAYER_API BOOL WINAPI MoveFileExA(LPCSTR existingName, LPCSTR newName, DWORD flags);
 WINLAYER_API BOOL WINAPI CreateDirectoryA(LPCSTR pathName, LPSECURITY_ATTRIBUTES security);
 WINLAYER_API DWORD WINAPI GetFullPathNameA(LPCSTR fileName, DWORD bufferLength, LPSTR buffer, LPSTR* filePart);

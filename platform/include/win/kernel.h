@@ -21,7 +21,7 @@ WINLAYER_API DWORD WINAPI GetModuleFileNameA(HMODULE module, LPSTR fileName, DWO
 
 // ---- Languages ----
 #define MAKELANGID(primary, sub) ((WORD)((((WORD)(sub)) << 10) | (WORD)(primary)))
-#define PRIMARYLANGID(langId) ((WORD)(langId) & 0x3FF)
+#define PRIMARYLANGID(langId) ((WORD)(langId)&0x3FF)
 #define SUBLANGID(langId) ((WORD)(langId) >> 10)
 #define LANG_NEUTRAL 0x00
 #define LANG_ENGLISH 0x09
@@ -47,8 +47,8 @@ WINLAYER_API LANGID WINAPI GetUserDefaultLangID(void);
 // Only FORMAT_MESSAGE_FROM_SYSTEM is served, in English whatever the language asked for. With
 // FORMAT_MESSAGE_ALLOCATE_BUFFER, buffer is really an LPSTR* that receives a block to be given
 // to LocalFree. The result is the text's length without its terminator, 0 on failure.
-WINLAYER_API DWORD WINAPI FormatMessageA(DWORD flags, LPCVOID source, DWORD messageId, DWORD languageId,
-                                         LPSTR buffer, DWORD size, va_list* arguments);
+WINLAYER_API DWORD WINAPI FormatMessageA(DWORD flags, LPCVOID source, DWORD messageId, DWORD languageId, LPSTR buffer,
+                                         DWORD size, va_list* arguments);
 WINLAYER_API HLOCAL WINAPI LocalFree(HLOCAL memory);
 
 // ---- Code pages: the ANSI code page is 1252 ----
@@ -59,12 +59,11 @@ WINLAYER_API HLOCAL WINAPI LocalFree(HLOCAL memory);
 
 // Counts include the terminator when the input length is -1. A count of 0 for the output asks
 // for the size needed; an output that is too small fails with ERROR_INSUFFICIENT_BUFFER.
-WINLAYER_API int WINAPI MultiByteToWideChar(UINT codePage, DWORD flags, LPCSTR text, int length,
-                                            LPWSTR wide, int capacity);
+WINLAYER_API int WINAPI MultiByteToWideChar(UINT codePage, DWORD flags, LPCSTR text, int length, LPWSTR wide,
+                                            int capacity);
 // A character outside the code page becomes the default character ("?" unless given).
-WINLAYER_API int WINAPI WideCharToMultiByte(UINT codePage, DWORD flags, LPCWSTR wide, int length,
-                                            LPSTR text, int capacity, LPCSTR defaultChar,
-                                            LPBOOL usedDefaultChar);
+WINLAYER_API int WINAPI WideCharToMultiByte(UINT codePage, DWORD flags, LPCWSTR wide, int length, LPSTR text,
+                                            int capacity, LPCSTR defaultChar, LPBOOL usedDefaultChar);
 
 // ---- Version and system folders ----
 #define VER_PLATFORM_WIN32s 0
@@ -110,6 +109,5 @@ typedef DWORD(WINAPI* LPTHREAD_START_ROUTINE)(LPVOID parameter);
 #define CREATE_SUSPENDED 0x00000004
 // Runs start(parameter) on a new thread that nobody joins. The handle may be closed with
 // CloseHandle or dropped. CREATE_SUSPENDED is not supported (ERROR_INVALID_PARAMETER).
-WINLAYER_API HANDLE WINAPI CreateThread(LPSECURITY_ATTRIBUTES security, size_t stackSize,
-                                        LPTHREAD_START_ROUTINE start, LPVOID parameter, DWORD flags,
-                                        LPDWORD threadId);
+WINLAYER_API HANDLE WINAPI CreateThread(LPSECURITY_ATTRIBUTES security, size_t stackSize, LPTHREAD_START_ROUTINE start,
+                                        LPVOID parameter, DWORD flags, LPDWORD threadId);

@@ -32,9 +32,9 @@ typedef HKEY* PHKEY;
 #define KEY_CREATE_LINK 0x0020
 #define KEY_READ ((READ_CONTROL | KEY_QUERY_VALUE | KEY_ENUMERATE_SUB_KEYS | KEY_NOTIFY) & ~SYNCHRONIZE)
 #define KEY_WRITE ((READ_CONTROL | KEY_SET_VALUE | KEY_CREATE_SUB_KEY) & ~SYNCHRONIZE)
-#define KEY_ALL_ACCESS                                                                             \
-  ((0x001F0000L | KEY_QUERY_VALUE | KEY_SET_VALUE | KEY_CREATE_SUB_KEY | KEY_ENUMERATE_SUB_KEYS | \
-    KEY_NOTIFY | KEY_CREATE_LINK) &                                                                \
+#define KEY_ALL_ACCESS                                                                                         \
+  ((0x001F0000L | KEY_QUERY_VALUE | KEY_SET_VALUE | KEY_CREATE_SUB_KEY | KEY_ENUMERATE_SUB_KEYS | KEY_NOTIFY | \
+    KEY_CREATE_LINK) &                                                                                         \
    ~SYNCHRONIZE)
 
 #define REG_OPTION_NON_VOLATILE 0x00000000L
@@ -52,17 +52,17 @@ typedef HKEY* PHKEY;
 // Key and value names compare without regard to letter case. The class string and the volatile
 // option have no place in the text files and are ignored. With WINLAYER_READONLY=hklm, creating
 // a key or opening one for writing under HKEY_LOCAL_MACHINE fails with ERROR_ACCESS_DENIED.
-WINLAYER_API LSTATUS WINAPI RegCreateKeyExA(HKEY key, LPCSTR subKey, DWORD reserved, LPSTR keyClass,
-                                            DWORD options, REGSAM access, LPSECURITY_ATTRIBUTES security,
-                                            PHKEY result, LPDWORD disposition);
+WINLAYER_API LSTATUS WINAPI RegCreateKeyExA(HKEY key, LPCSTR subKey, DWORD reserved, LPSTR keyClass, DWORD options,
+                                            REGSAM access, LPSECURITY_ATTRIBUTES security, PHKEY result,
+                                            LPDWORD disposition);
 WINLAYER_API LSTATUS WINAPI RegOpenKeyExA(HKEY key, LPCSTR subKey, DWORD options, REGSAM access, PHKEY result);
 WINLAYER_API LSTATUS WINAPI RegCloseKey(HKEY key);
 
 // An empty or missing name is the key's default value. A query with no data buffer reports the
 // size; a buffer that is too small gets ERROR_MORE_DATA, the size needed, and nothing written.
-WINLAYER_API LSTATUS WINAPI RegQueryValueExA(HKEY key, LPCSTR valueName, LPDWORD reserved, LPDWORD type,
-                                             LPBYTE data, LPDWORD dataSize);
+WINLAYER_API LSTATUS WINAPI RegQueryValueExA(HKEY key, LPCSTR valueName, LPDWORD reserved, LPDWORD type, LPBYTE data,
+                                             LPDWORD dataSize);
 // Each change is on disk when the call returns.
-WINLAYER_API LSTATUS WINAPI RegSetValueExA(HKEY key, LPCSTR valueName, DWORD reserved, DWORD type,
-                                           const BYTE* data, DWORD dataSize);
+WINLAYER_API LSTATUS WINAPI RegSetValueExA(HKEY key, LPCSTR valueName, DWORD reserved, DWORD type, const BYTE* data,
+                                           DWORD dataSize);
 WINLAYER_API LSTATUS WINAPI RegDeleteValueA(HKEY key, LPCSTR valueName);

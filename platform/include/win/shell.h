@@ -100,8 +100,7 @@ struct IPersistFile : IPersist {
 };
 
 struct IShellLinkA : IUnknown {
-  virtual HRESULT STDMETHODCALLTYPE GetPath(LPSTR pszFile, int cch, struct _WIN32_FIND_DATAA* pfd,
-                                            DWORD fFlags) = 0;
+  virtual HRESULT STDMETHODCALLTYPE GetPath(LPSTR pszFile, int cch, struct _WIN32_FIND_DATAA* pfd, DWORD fFlags) = 0;
   virtual HRESULT STDMETHODCALLTYPE GetIDList(PIDLIST_ABSOLUTE* ppidl) = 0;
   virtual HRESULT STDMETHODCALLTYPE SetIDList(PCIDLIST_ABSOLUTE pidl) = 0;
   virtual HRESULT STDMETHODCALLTYPE GetDescription(LPSTR pszName, int cch) = 0;
@@ -129,25 +128,19 @@ typedef DWORD SHGDNF;
 #define SFGAO_FILESYSTEM 0x40000000L
 
 struct IShellFolder : IUnknown {
-  virtual HRESULT STDMETHODCALLTYPE ParseDisplayName(HWND hwnd, IBindCtx* pbc, LPWSTR pszDisplayName,
-                                                     ULONG* pchEaten, PIDLIST_RELATIVE* ppidl,
-                                                     ULONG* pdwAttributes) = 0;
+  virtual HRESULT STDMETHODCALLTYPE ParseDisplayName(HWND hwnd, IBindCtx* pbc, LPWSTR pszDisplayName, ULONG* pchEaten,
+                                                     PIDLIST_RELATIVE* ppidl, ULONG* pdwAttributes) = 0;
   virtual HRESULT STDMETHODCALLTYPE EnumObjects(HWND hwnd, SHCONTF grfFlags, IEnumIDList** ppenumIDList) = 0;
-  virtual HRESULT STDMETHODCALLTYPE BindToObject(PCUIDLIST_RELATIVE pidl, IBindCtx* pbc, REFIID riid,
-                                                 void** ppv) = 0;
-  virtual HRESULT STDMETHODCALLTYPE BindToStorage(PCUIDLIST_RELATIVE pidl, IBindCtx* pbc, REFIID riid,
-                                                  void** ppv) = 0;
-  virtual HRESULT STDMETHODCALLTYPE CompareIDs(LPARAM lParam, PCUIDLIST_RELATIVE pidl1,
-                                               PCUIDLIST_RELATIVE pidl2) = 0;
+  virtual HRESULT STDMETHODCALLTYPE BindToObject(PCUIDLIST_RELATIVE pidl, IBindCtx* pbc, REFIID riid, void** ppv) = 0;
+  virtual HRESULT STDMETHODCALLTYPE BindToStorage(PCUIDLIST_RELATIVE pidl, IBindCtx* pbc, REFIID riid, void** ppv) = 0;
+  virtual HRESULT STDMETHODCALLTYPE CompareIDs(LPARAM lParam, PCUIDLIST_RELATIVE pidl1, PCUIDLIST_RELATIVE pidl2) = 0;
   virtual HRESULT STDMETHODCALLTYPE CreateViewObject(HWND hwndOwner, REFIID riid, void** ppv) = 0;
-  virtual HRESULT STDMETHODCALLTYPE GetAttributesOf(UINT cidl, PCUITEMID_CHILD_ARRAY apidl,
-                                                    SFGAOF* rgfInOut) = 0;
-  virtual HRESULT STDMETHODCALLTYPE GetUIObjectOf(HWND hwndOwner, UINT cidl, PCUITEMID_CHILD_ARRAY apidl,
-                                                  REFIID riid, UINT* rgfReserved, void** ppv) = 0;
-  virtual HRESULT STDMETHODCALLTYPE GetDisplayNameOf(PCUITEMID_CHILD pidl, SHGDNF uFlags,
-                                                     struct _STRRET* pName) = 0;
-  virtual HRESULT STDMETHODCALLTYPE SetNameOf(HWND hwnd, PCUITEMID_CHILD pidl, LPCWSTR pszName,
-                                              SHGDNF uFlags, PITEMID_CHILD* ppidlOut) = 0;
+  virtual HRESULT STDMETHODCALLTYPE GetAttributesOf(UINT cidl, PCUITEMID_CHILD_ARRAY apidl, SFGAOF* rgfInOut) = 0;
+  virtual HRESULT STDMETHODCALLTYPE GetUIObjectOf(HWND hwndOwner, UINT cidl, PCUITEMID_CHILD_ARRAY apidl, REFIID riid,
+                                                  UINT* rgfReserved, void** ppv) = 0;
+  virtual HRESULT STDMETHODCALLTYPE GetDisplayNameOf(PCUITEMID_CHILD pidl, SHGDNF uFlags, struct _STRRET* pName) = 0;
+  virtual HRESULT STDMETHODCALLTYPE SetNameOf(HWND hwnd, PCUITEMID_CHILD pidl, LPCWSTR pszName, SHGDNF uFlags,
+                                              PITEMID_CHILD* ppidlOut) = 0;
 };
 typedef IShellFolder* LPSHELLFOLDER;
 
@@ -160,8 +153,8 @@ WINLAYER_API HRESULT WINAPI CoInitialize(LPVOID pvReserved);
 WINLAYER_API void WINAPI CoUninitialize(void);
 
 // Only the shell link class is registered, as an in-process server.
-WINLAYER_API HRESULT WINAPI CoCreateInstance(REFCLSID rclsid, LPUNKNOWN pUnkOuter, DWORD dwClsContext,
-                                             REFIID riid, LPVOID* ppv);
+WINLAYER_API HRESULT WINAPI CoCreateInstance(REFCLSID rclsid, LPUNKNOWN pUnkOuter, DWORD dwClsContext, REFIID riid,
+                                             LPVOID* ppv);
 
 // The task allocator; its blocks are zero-filled.
 WINLAYER_API LPVOID WINAPI CoTaskMemAlloc(SIZE_T cb);

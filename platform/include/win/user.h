@@ -112,6 +112,7 @@ typedef struct tagMSG {
 #define CB_ERR (-1)
 #define CB_ERRSPACE (-2)
 #define CBN_SELCHANGE 1
+#define EN_CHANGE 0x0300
 
 // Window styles.
 #define WS_OVERLAPPED 0x00000000L
@@ -307,15 +308,14 @@ typedef struct tagMSG {
 #define TPM_RETURNCMD 0x0100L
 
 // Dialogs.
-WINLAYER_API INT_PTR WINAPI DialogBoxParamA(HINSTANCE instance, LPCSTR templateName, HWND owner,
-                                            DLGPROC dialogProc, LPARAM initParam);
+WINLAYER_API INT_PTR WINAPI DialogBoxParamA(HINSTANCE instance, LPCSTR templateName, HWND owner, DLGPROC dialogProc,
+                                            LPARAM initParam);
 WINLAYER_API BOOL WINAPI EndDialog(HWND dialog, INT_PTR result);
 WINLAYER_API HWND WINAPI GetDlgItem(HWND dialog, int id);
 WINLAYER_API int WINAPI GetDlgCtrlID(HWND window);
 WINLAYER_API BOOL WINAPI SetDlgItemTextA(HWND dialog, int id, LPCSTR text);
 WINLAYER_API UINT WINAPI GetDlgItemTextA(HWND dialog, int id, LPSTR text, int capacity);
-WINLAYER_API LRESULT WINAPI SendDlgItemMessageA(HWND dialog, int id, UINT message, WPARAM wParam,
-                                                LPARAM lParam);
+WINLAYER_API LRESULT WINAPI SendDlgItemMessageA(HWND dialog, int id, UINT message, WPARAM wParam, LPARAM lParam);
 WINLAYER_API UINT WINAPI IsDlgButtonChecked(HWND dialog, int id);
 WINLAYER_API BOOL WINAPI CheckDlgButton(HWND dialog, int id, UINT check);
 WINLAYER_API LRESULT WINAPI DefWindowProcA(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
@@ -341,8 +341,7 @@ WINLAYER_API HWND WINAPI GetActiveWindow(void);
 WINLAYER_API HWND WINAPI GetDesktopWindow(void);
 WINLAYER_API BOOL WINAPI GetWindowRect(HWND window, LPRECT rect);
 WINLAYER_API BOOL WINAPI GetClientRect(HWND window, LPRECT rect);
-WINLAYER_API BOOL WINAPI SetWindowPos(HWND window, HWND insertAfter, int x, int y, int cx, int cy,
-                                      UINT flags);
+WINLAYER_API BOOL WINAPI SetWindowPos(HWND window, HWND insertAfter, int x, int y, int cx, int cy, UINT flags);
 WINLAYER_API BOOL WINAPI MoveWindow(HWND window, int x, int y, int width, int height, BOOL repaint);
 WINLAYER_API BOOL WINAPI InvalidateRect(HWND window, LPCRECT rect, BOOL erase);
 WINLAYER_API BOOL WINAPI UpdateWindow(HWND window);
@@ -373,8 +372,7 @@ WINLAYER_API BOOL WINAPI GetCursorPos(LPPOINT point);
 // Menus.
 WINLAYER_API HMENU WINAPI CreatePopupMenu(void);
 WINLAYER_API BOOL WINAPI AppendMenuA(HMENU menu, UINT flags, UINT_PTR id, LPCSTR text);
-WINLAYER_API BOOL WINAPI TrackPopupMenu(HMENU menu, UINT flags, int x, int y, int reserved,
-                                        HWND owner, LPCRECT rect);
+WINLAYER_API BOOL WINAPI TrackPopupMenu(HMENU menu, UINT flags, int x, int y, int reserved, HWND owner, LPCRECT rect);
 WINLAYER_API BOOL WINAPI DestroyMenu(HMENU menu);
 WINLAYER_API int WINAPI GetMenuItemCount(HMENU menu);
 
@@ -399,9 +397,9 @@ typedef struct tagWNDCLASSA {
 #define ERROR_CLASS_ALREADY_EXISTS 1410L
 #endif
 WINLAYER_API ATOM WINAPI RegisterClassA(const WNDCLASSA* windowClass);
-WINLAYER_API HWND WINAPI CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD style, int x,
-                                         int y, int width, int height, HWND parent, HMENU menu,
-                                         HINSTANCE instance, LPVOID parameter);
+WINLAYER_API HWND WINAPI CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD style, int x, int y,
+                                         int width, int height, HWND parent, HMENU menu, HINSTANCE instance,
+                                         LPVOID parameter);
 // Waits for a posted message of this thread, running messages sent to its windows by other
 // threads and processes meanwhile; 0 after PostQuitMessage.
 WINLAYER_API BOOL WINAPI GetMessageA(LPMSG message, HWND window, UINT first, UINT last);

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <map>
 
 #include "user/ui.h"
 
@@ -14,26 +15,47 @@ namespace winlayer {
 
 namespace {
 
-// The script's words are UTF-8; the dialog's texts are code page 1252.
-std::string Quoted(const std::string& ansi) {
-  std::string out = "\"";
+// A text of the program as the script front end writes it: UTF-8 (the dialog's texts are code
+// page 1252), every control character as \xNN, so that no text from a payload reaches the
+// terminal that runs the install as a control sequence; quoted, " and \ also get a backslash.
+std::string Visible(const std::string& ansi, bool quoted = false) {
+  static const char kHexDigits[] = "0123456789abcdef";
+  std::string out;
   for (char c : Utf8FromAnsi(ansi)) {
-    if (c == '"' || c == '\\') out += '\\';
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte == 0x7F) {
+      out.append("\\x").append(1, kHexDigits[byte >> 4]).append(1, kHexDigits[byte & 15]);
+      continue;
+    }
+    if (quoted && (c == '"' || c == '\\')) out += '\\';
     out += c;
   }
-  return out + "\"";
+  return out;
+}
+
+std::string Quoted(const std::string& ansi) {
+  std::string out = "\"";
+  out += Visible(ansi, true);
+  out += '"';
+  return out;
 }
 
 bool HasId(const Window* control) { return control->id != -1 && control->id != 0xFFFF; }
 
 const char* KindName(Kind kind) {
   switch (kind) {
-    case Kind::Button: return "button";
-    case Kind::CheckBox: return "checkbox";
-    case Kind::Edit: return "edit";
-    case Kind::Combo: return "combo";
-    case Kind::ListView: return "listview";
-    default: return "static";
+    case Kind::Button:
+      return "button";
+    case Kind::CheckBox:
+      return "checkbox";
+    case Kind::Edit:
+      return "edit";
+    case Kind::Combo:
+      return "combo";
+    case Kind::ListView:
+      return "listview";
+    default:
+      return "static";
   }
 }
 
@@ -65,8 +87,10 @@ void Dump(Window* dialog) {
 
 // A message box's text on one line: line ends inside become spaces, one at the end is dropped.
 std::string OneLine(std::string text) {
-  if (text.size() >= 2 && text.compare(text.size() - 2, 2, "\r\n") == 0) text.resize(text.size() - 2);
-  else if (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+  if (text.size() >= 2 && text.compare(text.size() - 2, 2, "\r\n") == 0)
+    text.resize(text.size() - 2);
+  else if (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
+    text.pop_back();
   std::string out;
   for (size_t i = 0; i < text.size(); ++i) {
     if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
@@ -82,7 +106,12 @@ bool ParseId(const std::string& word, int& id) {
 
 class ScriptFrontEnd : public FrontEnd {
  public:
-  void DialogShown(Window*) override { Load(); }
+  void DialogShown(Window* dialog) override {
+    Load();
+    for (Window* control : dialog->children) {
+      if (control->kind == Kind::Static) staticTexts_[control] = control->text;
+    }
+  }
 
   bool NextInput(Window* dialog) override {
     while (next_ < lines_.size()) {
@@ -97,18 +126,25 @@ class ScriptFrontEnd : public FrontEnd {
     return false;
   }
 
-  void DialogEnded(Window*) override {}
+  void DialogEnded(Window* dialog) override {
+    for (Window* control : dialog->children) staticTexts_.erase(control);
+  }
 
   int MessageBox(Window*, const std::string& text, const std::string& caption, UINT style) override {
-    std::fprintf(stderr, "MessageBox \"%s\": %s\n", Utf8FromAnsi(caption).c_str(), Utf8FromAnsi(OneLine(text)).c_str());
+    std::fprintf(stderr, "MessageBox \"%s\": %s\n", Visible(caption).c_str(), Visible(OneLine(text)).c_str());
     std::fflush(stderr);
     return DefaultButtonOf(style);
   }
 
+  // A static text that the program changes on a shown dialog tells what it is doing now: its
+  // status line. Texts set while the dialog is initialised, and those the script sets itself,
+  // tell nothing of the kind.
   void TextChanged(Window* control) override {
-    if (control->id != kStatusLineId || control->kind != Kind::Static || control->text == status_) return;
-    status_ = control->text;
-    std::fprintf(stderr, "status: %s\n", Utf8FromAnsi(status_).c_str());
+    auto known = staticTexts_.find(control);
+    if (known == staticTexts_.end() || known->second == control->text) return;
+    known->second = control->text;
+    if (settingText_) return;
+    std::fprintf(stderr, "status: %s\n", Visible(control->text).c_str());
     std::fflush(stderr);
   }
 
@@ -125,7 +161,7 @@ class ScriptFrontEnd : public FrontEnd {
   }
 
   bool BrowseForFolder(Window*, const std::string& initial, std::string& picked) override {
-    std::fprintf(stderr, "browse: %s\n", Utf8FromAnsi(initial).c_str());
+    std::fprintf(stderr, "browse: %s\n", Visible(initial).c_str());
     std::fflush(stderr);
     bool answer = browseAnswer_;
     browseAnswer_ = false;
@@ -134,6 +170,15 @@ class ScriptFrontEnd : public FrontEnd {
   }
 
   void WaitCursor(bool) override {}
+
+  void Restart() {
+    lines_.clear();
+    next_ = 0;
+    loaded_ = false;
+    staticTexts_.clear();
+    browseAnswer_ = false;
+    browsePath_.clear();
+  }
 
  private:
   void Load() {
@@ -187,7 +232,8 @@ class ScriptFrontEnd : public FrontEnd {
       if (HasId(child) && child->id == id) control = child;
     }
     if (control == nullptr) return "no control " + std::to_string(id);
-    if (!control->visible || (control->style & WS_DISABLED) != 0) return "control " + std::to_string(id) + " is hidden or disabled";
+    if (!control->visible || (control->style & WS_DISABLED) != 0)
+      return "control " + std::to_string(id) + " is hidden or disabled";
 
     if (action == "press" && !hasText) {
       SendMessageA(dialog->handle, WM_COMMAND, MAKELONG(id, BN_CLICKED), reinterpret_cast<LPARAM>(control->handle));
@@ -219,7 +265,9 @@ class ScriptFrontEnd : public FrontEnd {
       return "combo box " + std::to_string(id) + " has no entry with this text";
     }
     if (action == "text" && hasText && (control->kind == Kind::Edit || control->kind == Kind::Static)) {
+      settingText_ = true;
       SetWindowTextA(control->handle, text.c_str());
+      settingText_ = false;
       return {};
     }
     if (action == "menu" && hasText) return Menu(dialog, control, text);
@@ -249,7 +297,8 @@ class ScriptFrontEnd : public FrontEnd {
   std::vector<std::string> lines_;
   size_t next_ = 0;
   bool loaded_ = false;
-  std::string status_;
+  std::map<const Window*, std::string> staticTexts_;  // static controls of the shown dialogs: their texts
+  bool settingText_ = false;                          // the script's own text action is being applied
   bool menuWanted_ = false;
   bool menuShown_ = false;
   bool menuPicked_ = false;
@@ -261,5 +310,9 @@ class ScriptFrontEnd : public FrontEnd {
 }  // namespace
 
 FrontEnd* MakeScriptFrontEnd() { return new ScriptFrontEnd; }
+
+void RestartScript(FrontEnd& frontEnd) {
+  if (auto* script = dynamic_cast<ScriptFrontEnd*>(&frontEnd)) script->Restart();
+}
 
 }  // namespace winlayer

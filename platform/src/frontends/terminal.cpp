@@ -1,12 +1,20 @@
 // The terminal front end: the dialog drawn full screen with ncurses, its template's layout
 // scaled to character cells (a cell is one average character: 6 × 13 pixels), and the keys of
 // a dialog: Tab and Shift-Tab in template order, Space toggles, arrows in lists and combo
-// boxes, Enter the default button, Esc Cancel, the menu key or F10 the list's popup menu.
+// boxes, Enter the default button, Esc Cancel, the menu key or F10 the list's popup menu. Edit
+// fields edit as Windows' do: a cursor, the arrows, Home, End, Delete and Backspace, Shift to
+// select, typing over a selection. The bottom line tells the keys of the focused control.
 #include <curses.h>
+#include <dirent.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <clocale>
 #include <cstdlib>
+#include <cstring>
 
 #include "user/ui.h"
 
@@ -17,13 +25,16 @@ namespace {
 constexpr int kCellWidth = kBaseUnitX;
 constexpr int kCellHeight = kBaseUnitY;
 constexpr int kEscape = 27;
+constexpr int kSelectAll = 1;  // Ctrl+A
 
 // The text as shown: UTF-8, with the accelerator marks (&) taken out and && kept as one &.
 std::string Shown(const std::string& ansi) {
   std::string plain;
   for (size_t i = 0; i < ansi.size(); ++i) {
-    if (ansi[i] == '&' && i + 1 < ansi.size()) ++i;
-    else if (ansi[i] == '&') continue;
+    if (ansi[i] == '&' && i + 1 < ansi.size())
+      ++i;
+    else if (ansi[i] == '&')
+      continue;
     plain += ansi[i] == '\t' ? ' ' : ansi[i];
   }
   return Utf8FromAnsi(plain);
@@ -42,7 +53,135 @@ std::string Fit(const std::string& utf8, int width) {
 }
 
 int Columns(const std::string& utf8) {
-  return static_cast<int>(std::count_if(utf8.begin(), utf8.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+  return static_cast<int>(
+      std::count_if(utf8.begin(), utf8.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+}
+
+// A typed character in code page 1252; false for one the code page cannot hold.
+bool TypedAnsi(wint_t key, char& ansi) {
+  std::string utf8;
+  char32_t c = static_cast<char32_t>(key);
+  if (c < 0x80)
+    utf8 += static_cast<char>(c);
+  else if (c < 0x800)
+    utf8 += {static_cast<char>(0xC0 | (c >> 6)), static_cast<char>(0x80 | (c & 0x3F))};
+  else
+    utf8 += {static_cast<char>(0xE0 | (c >> 12)), static_cast<char>(0x80 | ((c >> 6) & 0x3F)),
+             static_cast<char>(0x80 | (c & 0x3F))};
+  std::string typed;
+  if (!AnsiFromUtf8(utf8, typed) || typed.size() != 1) return false;
+  ansi = typed[0];
+  return true;
+}
+
+bool IsEnter(int kind, wint_t key) {
+  return (kind == OK && (key == '\n' || key == '\r')) || (kind == KEY_CODE_YES && key == KEY_ENTER);
+}
+bool IsBackspace(int kind, wint_t key) {
+  return (kind == KEY_CODE_YES && key == KEY_BACKSPACE) || (kind == OK && (key == 127 || key == 8));
+}
+
+// The name ncurses gives a key ("kDN3" for Alt+Down in xterm and tmux), empty when none.
+std::string KeyName(int kind, wint_t key) {
+  const char* name = kind == KEY_CODE_YES ? keyname(static_cast<int>(key)) : nullptr;
+  return name != nullptr ? name : "";
+}
+
+// One line of editable code page 1252 text with a cursor and a selection, keyed as a Windows
+// edit control is: the selection runs from anchor to caret.
+struct EditLine {
+  std::string text;
+  size_t caret = 0, anchor = 0;
+
+  void SelectAll() {
+    anchor = 0;
+    caret = text.size();
+  }
+  size_t SelectionStart() const { return std::min(caret, anchor); }
+  size_t SelectionEnd() const { return std::max(caret, anchor); }
+
+  // Applies an editing key; false when the key is none.
+  bool Key(int kind, wint_t key) {
+    caret = std::min(caret, text.size());
+    anchor = std::min(anchor, text.size());
+    if (kind == OK && key == kSelectAll) {
+      SelectAll();
+    } else if (IsBackspace(kind, key)) {
+      if (caret == anchor && caret > 0) --anchor;
+      Replace("");
+    } else if (kind == KEY_CODE_YES && key == KEY_DC) {
+      if (caret == anchor && caret < text.size()) ++anchor;
+      Replace("");
+    } else if (kind == OK && key >= ' ' && key != 127) {
+      char typed;
+      if (TypedAnsi(key, typed))
+        Replace(std::string(1, typed));
+      else
+        beep();
+    } else if (kind == KEY_CODE_YES) {
+      const bool extend = key == KEY_SLEFT || key == KEY_SRIGHT || key == KEY_SHOME || key == KEY_SEND;
+      size_t to = caret;
+      switch (key) {
+        case KEY_LEFT:
+          to = caret != anchor ? SelectionStart() : (caret > 0 ? caret - 1 : 0);
+          break;
+        case KEY_RIGHT:
+          to = caret != anchor ? SelectionEnd() : std::min(caret + 1, text.size());
+          break;
+        case KEY_SLEFT:
+          to = caret > 0 ? caret - 1 : 0;
+          break;
+        case KEY_SRIGHT:
+          to = std::min(caret + 1, text.size());
+          break;
+        case KEY_HOME:
+        case KEY_SHOME:
+          to = 0;
+          break;
+        case KEY_END:
+        case KEY_SEND:
+          to = text.size();
+          break;
+        default:
+          return false;
+      }
+      caret = to;
+      if (!extend) anchor = caret;
+    } else {
+      return false;
+    }
+    return true;
+  }
+
+ private:
+  void Replace(const std::string& with) {
+    const size_t start = SelectionStart();
+    std::string edited = text.substr(0, start);
+    edited.append(with).append(text, SelectionEnd(), std::string::npos);
+    text = std::move(edited);
+    caret = anchor = start + with.size();
+  }
+};
+
+// The UTF-8 text in lines of at most width characters, broken at the last space that fits (which
+// is dropped), and inside a word only where no space fits, between two characters.
+std::vector<std::string> Wrapped(const std::string& utf8, int width) {
+  width = std::max(width, 1);
+  std::vector<std::string> lines;
+  std::string rest = utf8;
+  while (Columns(rest) > width) {
+    const size_t cut = Fit(rest, width).size();  // a character boundary
+    const size_t space = rest.rfind(' ', cut);
+    if (space != std::string::npos && space > 0) {
+      lines.push_back(rest.substr(0, space));
+      rest.erase(0, space + 1);
+    } else {
+      lines.push_back(rest.substr(0, cut));
+      rest.erase(0, cut);
+    }
+  }
+  lines.push_back(rest);
+  return lines;
 }
 
 struct Cells {
@@ -63,7 +202,8 @@ class TerminalFrontEnd : public FrontEnd {
   bool NextInput(Window* dialog) override {
     Draw(dialog);
     wint_t key = 0;
-    int kind = get_wch(&key);
+    int kind = ReadKey(key);
+    if (kind == kMessageSent) return true;  // the modal loop serves it
     if (kind == ERR) return false;
     if (kind == KEY_CODE_YES) return FunctionKey(dialog, static_cast<int>(key));
     Character(dialog, key);
@@ -90,6 +230,7 @@ class TerminalFrontEnd : public FrontEnd {
 
   UINT TrackMenu(Window* owner, const std::vector<MenuItem>& items, POINT at) override {
     if (!started_ || items.empty()) return 0;
+    curs_set(0);
     int width = 0;
     for (const MenuItem& item : items) width = std::max(width, Columns(Shown(item.text)));
     width += 4;
@@ -104,56 +245,109 @@ class TerminalFrontEnd : public FrontEnd {
       for (size_t i = 0; i < items.size(); ++i) {
         if (i == current) wattron(box, A_REVERSE);
         std::string label(" ");
-        label.append(Fit(Shown(items[i].text), width - 4)).append(" ");
+        label.append(Fit(Shown(items[i].text), width - 4));
+        label.append(static_cast<size_t>(std::max(1, width - 2 - Columns(label))), ' ');
         mvwaddstr(box, static_cast<int>(i) + 1, 1, label.c_str());
         wattroff(box, A_REVERSE);
       }
       wrefresh(box);
       int key = wgetch(box);
       delwin(box);
-      if (key == KEY_UP) current = (current + items.size() - 1) % items.size();
-      else if (key == KEY_DOWN) current = (current + 1) % items.size();
-      else if (key == '\n' || key == '\r' || key == KEY_ENTER || key == ' ') return items[current].id;
-      else if (key == kEscape || key == KEY_F(10) || key == ERR) return 0;
+      if (key == KEY_UP)
+        current = (current + items.size() - 1) % items.size();
+      else if (key == KEY_DOWN)
+        current = (current + 1) % items.size();
+      else if (key == '\n' || key == '\r' || key == KEY_ENTER || key == ' ')
+        return Closed(items[current].id);
+      else if (key == kEscape || key == KEY_F(10) || key == KEY_F(16) || key == ERR)
+        return Closed(0);
       touchwin(stdscr);
       refresh();
     }
   }
 
-  // The folder browser of the terminal: the path typed into a line of its own.
+  // The folder browser of the terminal: the path in an edit line, the folders in it listed
+  // below (".." first, for the folder above); Down goes into the list, Right or Space opens a
+  // folder there, Left goes up, Enter chooses the path in the line, Esc cancels.
   bool BrowseForFolder(Window*, const std::string& initial, std::string& picked) override {
     if (!started_) return false;
-    std::string path = initial;
-    int width = std::min(COLS, 72);
+    EditLine path{initial, initial.size(), initial.size()};
+    int choice = -1;  // the folder marked in the list; -1 while the line has the focus
+    std::vector<std::string> folders;
+    std::string listed = "\x01";  // the path whose folders are listed
     for (;;) {
-      WINDOW* box = newwin(4, width, LINES / 2 - 2, (COLS - width) / 2);
-      box_set(box, 0, 0);
-      mvwaddstr(box, 0, 2, " Folder (Enter to choose, Esc to cancel) ");
-      std::string shown = Utf8FromAnsi(path);
-      int room = width - 4;
-      int columns = Columns(shown);
-      std::string tail = shown;
-      while (columns > room) {
-        size_t cut = 1;
-        while (cut < tail.size() && (static_cast<unsigned char>(tail[cut]) & 0xC0) == 0x80) ++cut;
-        tail.erase(0, cut);
-        --columns;
+      if (listed != path.text) {
+        folders = Subfolders(path.text);
+        if (!path.text.empty()) folders.insert(folders.begin(), "..");  // up, to the drives at last
+        listed = path.text;
+        choice = std::min(choice, static_cast<int>(folders.size()) - 1);
       }
-      mvwaddstr(box, 2, 2, tail.c_str());
+      const int width = std::min(COLS, std::max(40, std::min(72, COLS - 4)));
+      const int listRows = std::max(1, std::min(8, LINES / 2 - 6));
+      const int height = listRows + 6;
+      const int top = BrowserTop(height), left = std::max(0, (COLS - width) / 2);
+      WINDOW* box = newwin(height, width, top, left);
+      keypad(box, TRUE);
+      werase(box);
+      box_set(box, 0, 0);
+      mvwaddstr(box, 0, 2, " Browse for Folder ");
+      mvwaddstr(box, 1, 2, "Folder:");
+      const int fieldWidth = width - 4;
+      int caretColumn = DrawEditLine(box, 2, 2, fieldWidth, path, choice < 0, browserScroll_);
+      mvwhline(box, 3, 1, ACS_HLINE, width - 2);
+      const int first = std::clamp(choice - listRows + 1, 0, std::max(0, static_cast<int>(folders.size()) - listRows));
+      for (int i = 0; i < listRows && first + i < static_cast<int>(folders.size()); ++i) {
+        std::string row(1, ' ');
+        row += Fit(Utf8FromAnsi(folders[first + i]), width - 5);
+        row.append(static_cast<size_t>(std::max(0, width - 3 - Columns(row))), ' ');
+        if (first + i == choice) wattron(box, A_REVERSE);
+        mvwaddstr(box, 4 + i, 1, row.c_str());
+        wattroff(box, A_REVERSE);
+      }
+      mvwaddstr(box, height - 1, 2,
+                Fit(" Enter choose  Esc cancel  Down folders  Right open  Left up ", width - 4).c_str());
+      if (choice < 0) {
+        curs_set(1);
+        wmove(box, 2, 2 + caretColumn);
+      } else {
+        curs_set(0);
+      }
       wrefresh(box);
       wint_t key = 0;
       int kind = wget_wch(box, &key);
       delwin(box);
       touchwin(stdscr);
-      if (kind == ERR || (kind == OK && key == kEscape)) return false;
-      if ((kind == OK && (key == '\n' || key == '\r')) || (kind == KEY_CODE_YES && key == KEY_ENTER)) {
-        picked = path;
-        return !path.empty();
+      refresh();
+      if (kind == ERR || (kind == OK && key == kEscape)) return Closed(false);
+      if (IsEnter(kind, key)) {
+        picked = path.text;
+        return Closed(!path.text.empty());
       }
-      if ((kind == KEY_CODE_YES && key == KEY_BACKSPACE) || (kind == OK && (key == 127 || key == 8))) {
-        if (!path.empty()) path.pop_back();
-      } else if (kind == OK && key >= ' ') {
-        AppendTyped(path, key);
+      if (kind == KEY_CODE_YES && key == KEY_RESIZE) {
+        clear();
+        continue;
+      }
+      if (choice < 0) {
+        if (kind == KEY_CODE_YES && key == KEY_DOWN && !folders.empty())
+          choice = 0;
+        else
+          path.Key(kind, key);
+        continue;
+      }
+      if (kind == KEY_CODE_YES && key == KEY_UP)
+        --choice;
+      else if (kind == KEY_CODE_YES && key == KEY_DOWN)
+        choice = std::min(choice + 1, static_cast<int>(folders.size()) - 1);
+      else if ((kind == KEY_CODE_YES && key == KEY_RIGHT) || (kind == OK && key == ' ')) {
+        path.text = folders[choice] == ".." ? Parent(path.text) : Joined(path.text, folders[choice]);
+        path.caret = path.anchor = path.text.size();
+        choice = 0;
+      } else if ((kind == KEY_CODE_YES && key == KEY_LEFT) || IsBackspace(kind, key)) {
+        path.text = Parent(path.text);
+        path.caret = path.anchor = path.text.size();
+        choice = 0;
+      } else if (kind == OK && key == '\t') {
+        choice = -1;
       }
     }
   }
@@ -165,6 +359,8 @@ class TerminalFrontEnd : public FrontEnd {
   }
 
  private:
+  static constexpr int kMessageSent = -2;
+
   void Start() {
     if (started_) return;
     std::setlocale(LC_ALL, "");
@@ -178,33 +374,52 @@ class TerminalFrontEnd : public FrontEnd {
     started_ = true;
   }
 
+  // Leaves nothing of the dialog behind on a terminal without a separate screen for programs.
   void Stop() {
     if (!started_) return;
+    curs_set(1);
+    clear();
+    refresh();
     endwin();
     started_ = false;
   }
 
-  static void AppendTyped(std::string& ansi, wint_t key) {
-    std::string utf8;
-    char32_t c = static_cast<char32_t>(key);
-    if (c < 0x80) utf8 += static_cast<char>(c);
-    else if (c < 0x800) utf8 += {static_cast<char>(0xC0 | (c >> 6)), static_cast<char>(0x80 | (c & 0x3F))};
-    else utf8 += {static_cast<char>(0xE0 | (c >> 12)), static_cast<char>(0x80 | ((c >> 6) & 0x3F)), static_cast<char>(0x80 | (c & 0x3F))};
-    std::string typed;
-    if (AnsiFromUtf8(utf8, typed)) ansi += typed;  // a character the code page lacks is not taken
+  // The next key, or kMessageSent when another thread or process sent a message first.
+  int ReadKey(wint_t& key) {
+    for (;;) {
+      // Keys ncurses has already taken from the terminal come first.
+      nodelay(stdscr, TRUE);
+      int kind = get_wch(&key);
+      nodelay(stdscr, FALSE);
+      if (kind != ERR) return kind;
+      pollfd waits[2] = {{STDIN_FILENO, POLLIN, 0}, {SentMessageSignal(), POLLIN, 0}};
+      int ready = poll(waits, waits[1].fd >= 0 ? 2 : 1, -1);
+      if (ready < 0 && errno == EINTR) continue;  // a resize: KEY_RESIZE is read next
+      if (ready < 0) return get_wch(&key);
+      if ((waits[1].revents & POLLIN) != 0) return kMessageSent;
+      if ((waits[0].revents & (POLLHUP | POLLERR)) != 0 && (waits[0].revents & POLLIN) == 0) return ERR;
+    }
   }
 
-  // The dialog's frame on the screen: its client area scaled to cells, made smaller to fit.
+  template <typename T>
+  T Closed(T answer) {
+    touchwin(stdscr);
+    refresh();
+    return answer;
+  }
+
+  // The dialog's frame on the screen: its client area scaled to cells, made smaller to fit
+  // above the line of key hints.
   void Layout(Window* dialog) {
     RECT client;
     GetClientRect(dialog->handle, &client);
     int width = std::max(1, static_cast<int>(client.right) / kCellWidth);
     int height = std::max(1, static_cast<int>(client.bottom) / kCellHeight);
     areaWidth_ = std::min(width, std::max(1, COLS - 2));
-    areaHeight_ = std::min(height, std::max(1, LINES - 2));
+    areaHeight_ = std::min(height, std::max(1, LINES - 3));
     pixelWidth_ = std::max(1, static_cast<int>(client.right));
     pixelHeight_ = std::max(1, static_cast<int>(client.bottom));
-    top_ = std::max(0, (LINES - areaHeight_ - 2) / 2);
+    top_ = std::max(0, (LINES - 1 - areaHeight_ - 2) / 2);
     left_ = std::max(0, (COLS - areaWidth_ - 2) / 2);
   }
 
@@ -217,12 +432,21 @@ class TerminalFrontEnd : public FrontEnd {
     }
     // A control one cell high sits on the row of its middle, so that thin neighbours (a
     // separator line above buttons) keep their own rows when the layout is scaled down.
-    int height = std::max(1, (static_cast<int>(rect.bottom - rect.top) * areaHeight_ + pixelHeight_ / 2) / pixelHeight_);
+    int height =
+        std::max(1, (static_cast<int>(rect.bottom - rect.top) * areaHeight_ + pixelHeight_ / 2) / pixelHeight_);
     int row = height == 1 ? static_cast<int>(rect.top + rect.bottom) / 2 * areaHeight_ / pixelHeight_
                           : static_cast<int>(rect.top) * areaHeight_ / pixelHeight_;
     int col = static_cast<int>(rect.left) * areaWidth_ / pixelWidth_;
     int right = static_cast<int>(rect.right) * areaWidth_ / pixelWidth_;
     return {top_ + 1 + row, left_ + 1 + col, height, std::max(1, right - col)};
+  }
+
+  // A cell's middle in screen pixels, where a menu asked for at that cell opens.
+  POINT ToScreen(Window* dialog, int row, int col) {
+    POINT at{(col - left_ - 1) * pixelWidth_ / areaWidth_ + pixelWidth_ / areaWidth_ / 2,
+             (row - top_ - 1) * pixelHeight_ / areaHeight_ + pixelHeight_ / areaHeight_ / 2};
+    ClientToScreen(dialog->handle, &at);
+    return at;
   }
 
   void Draw(Window* dialog) {
@@ -234,11 +458,56 @@ class TerminalFrontEnd : public FrontEnd {
       box_set(frame, 0, 0);
       delwin(frame);
     }
-    if (!dialog->text.empty()) mvaddstr(top_, left_ + 1, (std::string(" ") + Fit(Shown(dialog->text), areaWidth_ - 2) + " ").c_str());
+    if (!dialog->text.empty())
+      mvaddstr(top_, left_ + 1, (std::string(" ") + Fit(Shown(dialog->text), areaWidth_ - 2) + " ").c_str());
+    caretRow_ = -1;
     for (Window* control : dialog->children) {
       if (control->visible) DrawControl(dialog, control);
     }
+    DrawHints(dialog);
+    if (caretRow_ >= 0) {
+      curs_set(1);
+      move(caretRow_, caretCol_);
+    } else {
+      curs_set(0);
+    }
     refresh();
+  }
+
+  // The keys of the dialog, on the screen's last line; those of the focused control first where
+  // the line has room for them.
+  void DrawHints(Window* dialog) {
+    std::string keys;
+    const bool hasList = std::any_of(dialog->children.begin(), dialog->children.end(), [](const Window* control) {
+      return control->kind == Kind::ListView && control->visible;
+    });
+    if (hasList) keys += "F10: menu  ";
+    const Window* button = DefaultOrFocusedButton(dialog);
+    keys += "Tab: next  Enter: " + (button != nullptr ? Shown(button->text) : std::string("OK")) + "  Esc: cancel";
+    std::string control;
+    switch (focus_ != nullptr ? focus_->kind : Kind::Static) {
+      case Kind::Edit:
+        control = "Home End Del: edit";
+        break;
+      case Kind::ListView:
+        control = "Space: check";
+        break;
+      case Kind::Combo:
+        control = "Space: open";
+        break;
+      case Kind::CheckBox:
+        control = "Space: check";
+        break;
+      case Kind::Button:
+        control = "Space: press";
+        break;
+      default:
+        break;
+    }
+    std::string line = " " + keys;
+    if (!control.empty() && Columns(" " + control + "  " + keys) <= COLS) line = " " + control + "  " + keys;
+    line.append(static_cast<size_t>(std::max(0, COLS - Columns(line))), ' ');
+    Put(LINES - 1, 0, line, COLS, A_REVERSE);
   }
 
   void Put(int row, int col, const std::string& utf8, int width, attr_t attributes = A_NORMAL) {
@@ -262,37 +531,34 @@ class TerminalFrontEnd : public FrontEnd {
     switch (control->kind) {
       case Kind::Static:
         if ((control->style & SS_TYPEMASK) == SS_ETCHEDHORZ) {
-          mvhline(at.row, at.col, ACS_HLINE, at.width);
+          // The line reaches as far right as it starts left: its right edge is rounded up.
+          int right = (static_cast<int>(control->rect.right) * areaWidth_ + pixelWidth_ - 1) / pixelWidth_;
+          mvhline(at.row, at.col, ACS_HLINE, std::max(1, left_ + 1 + right - at.col));
         } else if ((control->style & SS_TYPEMASK) != SS_ICON) {
           Put(at.row, at.col, Shown(control->text), at.width);
         }
         break;
       case Kind::Button: {
-        // A button narrower than its label shows it whole all the same, without the padding.
+        // A button narrower than its label shows it whole all the same, without the padding,
+        // and an ellipsis as one character where three do not fit.
         std::string label = "[ " + Shown(control->text) + " ]";
-        if (Columns(label) > at.width) label = std::string("[") + Shown(control->text) + "]";
+        if (Columns(label) > at.width) label = "[" + Shown(control->text) + "]";
+        if (Columns(label) > at.width + 1 && label.size() >= 5 && label.compare(label.size() - 4, 4, "...]") == 0) {
+          label = label.substr(0, label.size() - 4) + "\u2026]";
+        }
         int pad = std::max(0, (at.width - Columns(label)) / 2);
-        attr_t defaultButton = (control->style & BS_TYPEMASK) == BS_DEFPUSHBUTTON ? A_BOLD : A_NORMAL;
+        // Bold marks the button Enter presses; a focused one shows in reverse video alone.
+        attr_t defaultButton = control == DefaultOrFocusedButton(dialog) && !focused ? A_BOLD : A_NORMAL;
         Put(at.row, at.col + pad, label, Columns(label), highlight | defaultButton);
         break;
       }
       case Kind::CheckBox:
-        Put(at.row, at.col, std::string(control->check == BST_CHECKED ? "[x] " : "[ ] ") + Shown(control->text), at.width,
-            highlight);
+        Put(at.row, at.col, std::string(control->check == BST_CHECKED ? "[x] " : "[ ] ") + Shown(control->text),
+            at.width, highlight);
         break;
-      case Kind::Edit: {
-        std::string text = Utf8FromAnsi(control->text);
-        int room = std::max(1, at.width - 1);
-        int columns = Columns(text);
-        std::string tail = text;
-        for (; columns > room; --columns) {
-          size_t cut = 1;
-          while (cut < tail.size() && (static_cast<unsigned char>(tail[cut]) & 0xC0) == 0x80) ++cut;
-          tail.erase(0, cut);
-        }
-        Put(at.row, at.col, tail + std::string(std::max(0, at.width - Columns(tail)), '_'), at.width, highlight);
+      case Kind::Edit:
+        DrawEdit(control, at, focused);
         break;
-      }
       case Kind::Combo: {
         std::string text = control->selection >= 0 ? Shown(control->entries[control->selection].text) : "";
         int room = std::max(1, at.width - 2);
@@ -309,6 +575,44 @@ class TerminalFrontEnd : public FrontEnd {
     }
   }
 
+  // An edit field: its text from the scroll position, the selection in reverse video while it
+  // has the focus, the rest of the field underlined; the cursor goes to the caret.
+  void DrawEdit(Window* edit, Cells at, bool focused) {
+    if (focused && edit->text != editing_.text) {
+      // The program changed the text (a folder chosen with the browser): the caret goes to its end.
+      editing_.text = edit->text;
+      editing_.caret = editing_.anchor = edit->text.size();
+    }
+    EditLine shown{edit->text, edit->text.size(), edit->text.size()};
+    int scroll = 0;
+    int caret = DrawEditLine(stdscr, at.row, at.col, at.width, focused ? editing_ : shown, focused,
+                             focused ? editScroll_ : scroll);
+    if (focused) {
+      caretRow_ = at.row;
+      caretCol_ = at.col + caret;
+    }
+  }
+
+  // Draws an edit line into a window; the caret's column within the field.
+  static int DrawEditLine(WINDOW* window, int row, int col, int width, const EditLine& line, bool focused,
+                          int& scroll) {
+    width = std::max(1, width);
+    const int caret = static_cast<int>(line.caret);
+    if (caret < scroll) scroll = caret;
+    if (caret > scroll + width - 1) scroll = caret - width + 1;
+    scroll = std::clamp(scroll, 0, std::max(0, static_cast<int>(line.text.size())));
+    for (int i = 0; i < width; ++i) {
+      const size_t at = static_cast<size_t>(scroll + i);
+      const bool selected = focused && at >= line.SelectionStart() && at < line.SelectionEnd();
+      const std::string cell = at < line.text.size() ? Utf8FromAnsi(line.text.substr(at, 1)) : "_";
+      wattron(window, selected ? A_REVERSE : A_NORMAL);
+      mvwaddstr(window, row, col + i, cell.c_str());
+      wattroff(window, A_REVERSE);
+    }
+    return caret - scroll;
+  }
+
+  // The list: a frame, the column heading, the items; the focused item's whole row highlighted.
   void DrawList(Window* list, Cells at, bool focused) {
     WINDOW* frame = subwin(stdscr, at.height, at.width, at.row, at.col);
     if (frame == nullptr) return;
@@ -324,9 +628,12 @@ class TerminalFrontEnd : public FrontEnd {
     for (int i = 0; i < rows && first + i < count; ++i) {
       const ListItem& item = list->items[first + i];
       bool checks = (list->listExStyle & LVS_EX_CHECKBOXES) != 0;
-      std::string mark = checks ? (STATEIMAGEMASKTOINDEX(item.state) == 2 ? "[x] " : "[ ] ") : "";
+      std::string row =
+          (checks ? (STATEIMAGEMASKTOINDEX(item.state) == 2 ? "[x] " : "[ ] ") : "") + Utf8FromAnsi(item.text);
+      row = Fit(row, inner);
+      row.append(static_cast<size_t>(std::max(0, inner - Columns(row))), ' ');
       attr_t attributes = focused && first + i == list->focusItem ? A_REVERSE : A_NORMAL;
-      Put(at.row + 2 + i, at.col + 1, mark + Utf8FromAnsi(item.text), inner, attributes);
+      Put(at.row + 2 + i, at.col + 1, row, inner, attributes);
     }
   }
 
@@ -347,11 +654,17 @@ class TerminalFrontEnd : public FrontEnd {
     auto at = std::find(stops.begin(), stops.end(), focus_);
     if (at == stops.end()) {
       focus_ = step > 0 ? stops.front() : stops.back();
-      return;
+    } else {
+      int index = static_cast<int>(at - stops.begin());
+      int count = static_cast<int>(stops.size());
+      focus_ = stops[(index + step + count) % count];
     }
-    int index = static_cast<int>(at - stops.begin());
-    int count = static_cast<int>(stops.size());
-    focus_ = stops[(index + step + count) % count];
+    // An edit field entered with Tab has its whole text selected, as in a Windows dialog.
+    if (focus_->kind == Kind::Edit) {
+      editing_.text = focus_->text;
+      editing_.SelectAll();
+      editScroll_ = 0;
+    }
   }
 
   void Press(Window* dialog, int id) {
@@ -359,24 +672,30 @@ class TerminalFrontEnd : public FrontEnd {
     SendMessageA(dialog->handle, WM_COMMAND, MAKELONG(id, BN_CLICKED), reinterpret_cast<LPARAM>(control));
   }
 
-  Window* DefaultButton(Window* dialog) {
+  // The button Enter presses: the focused push button, else the default one.
+  Window* DefaultOrFocusedButton(Window* dialog) {
+    if (focus_ != nullptr && focus_->kind == Kind::Button) return focus_;
     for (Window* control : dialog->children) {
-      if (control->kind == Kind::Button && (control->style & BS_TYPEMASK) == BS_DEFPUSHBUTTON && control->visible) return control;
+      if (control->kind == Kind::Button && (control->style & BS_TYPEMASK) == BS_DEFPUSHBUTTON && control->visible)
+        return control;
     }
     return nullptr;
   }
 
+  // The list's menu opens below its focused item, clear of the list's frame.
   void OpenListMenu(Window* dialog) {
     Window* list = focus_ != nullptr && focus_->kind == Kind::ListView ? focus_ : nullptr;
     for (Window* control : dialog->children) {
       if (list == nullptr && control->kind == Kind::ListView && control->visible) list = control;
     }
     if (list == nullptr) return;
-    RECT rect;
-    GetWindowRect(list->handle, &rect);
-    POINT at{rect.left + 8, rect.top + 8};
-    SetPointer(at);
-    SendMessageA(dialog->handle, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(list->handle), MAKELONG(at.x, at.y));
+    Cells at = ToCells(dialog, list->rect);
+    int rows = std::max(1, at.height - 3);
+    int count = static_cast<int>(list->items.size());
+    int first = std::clamp(list->focusItem - rows + 1, 0, std::max(0, count - rows));
+    POINT point = ToScreen(dialog, at.row + 3 + std::max(0, list->focusItem - first), at.col + 3);
+    SetPointer(point);
+    SendMessageA(dialog->handle, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(list->handle), MAKELONG(point.x, point.y));
   }
 
   void ToggleListItem(Window* list) {
@@ -388,37 +707,129 @@ class TerminalFrontEnd : public FrontEnd {
     SendMessageA(list->handle, LVM_SETITEMSTATE, index, reinterpret_cast<LPARAM>(&state));
   }
 
+  void SelectEntry(Window* combo, int index) {
+    if (index < 0 || index >= static_cast<int>(combo->entries.size()) || index == combo->selection) return;
+    SendMessageA(combo->handle, CB_SETCURSEL, index, 0);
+    NotifyParent(combo, CBN_SELCHANGE);
+  }
+
+  // The drop-down list of a combo box, below its field: arrows choose, Enter or Space takes
+  // the entry, Esc leaves the selection as it was.
+  void OpenCombo(Window* dialog, Window* combo) {
+    if (combo->entries.empty()) return;
+    curs_set(0);
+    Cells field =
+        ToCells(dialog, {combo->rect.left, combo->rect.top, combo->rect.right, combo->rect.top + kCellHeight});
+    int count = static_cast<int>(combo->entries.size());
+    int height = std::min(count, std::max(1, LINES - 3)) + 2;
+    int top = field.row + 1 + height <= LINES - 1 ? field.row + 1 : std::max(0, field.row - height);
+    int width = std::max(field.width, 6);
+    int current = std::max(0, combo->selection);
+    for (;;) {
+      WINDOW* box = newwin(height, width, top, std::min(field.col, std::max(0, COLS - width)));
+      keypad(box, TRUE);
+      box_set(box, 0, 0);
+      int first = std::clamp(current - (height - 2) + 1, 0, std::max(0, count - (height - 2)));
+      for (int i = 0; i < height - 2 && first + i < count; ++i) {
+        std::string row = Fit(Shown(combo->entries[first + i].text), width - 2);
+        row.append(static_cast<size_t>(std::max(0, width - 2 - Columns(row))), ' ');
+        if (first + i == current) wattron(box, A_REVERSE);
+        mvwaddstr(box, 1 + i, 1, row.c_str());
+        wattroff(box, A_REVERSE);
+      }
+      wrefresh(box);
+      int key = wgetch(box);
+      delwin(box);
+      touchwin(stdscr);
+      refresh();
+      if (key == KEY_UP)
+        current = std::max(current - 1, 0);
+      else if (key == KEY_DOWN)
+        current = std::min(current + 1, count - 1);
+      else if (key == KEY_HOME)
+        current = 0;
+      else if (key == KEY_END)
+        current = count - 1;
+      else if (key == '\n' || key == '\r' || key == KEY_ENTER || key == ' ' || key == KEY_F(4)) {
+        SelectEntry(combo, current);
+        return;
+      } else if (key == kEscape || key == ERR || key == '\t') {
+        return;
+      }
+    }
+  }
+
   void Arrow(Window* dialog, int step) {
     if (focus_ == nullptr) return;
     if (focus_->kind == Kind::ListView) {
-      focus_->focusItem = std::clamp(focus_->focusItem + step, 0, std::max(0, static_cast<int>(focus_->items.size()) - 1));
+      focus_->focusItem =
+          std::clamp(focus_->focusItem + step, 0, std::max(0, static_cast<int>(focus_->items.size()) - 1));
     } else if (focus_->kind == Kind::Combo && !focus_->entries.empty()) {
-      int count = static_cast<int>(focus_->entries.size());
-      int next = std::clamp(focus_->selection + step, 0, count - 1);
-      if (next != focus_->selection) {
-        SendMessageA(focus_->handle, CB_SETCURSEL, next, 0);
-        NotifyParent(focus_, CBN_SELCHANGE);
-      }
+      SelectEntry(focus_, std::clamp(focus_->selection + step, 0, static_cast<int>(focus_->entries.size()) - 1));
     } else {
       MoveFocus(dialog, step);
     }
   }
 
+  // Applies an editing key to the focused edit field; false when the key edits nothing.
+  bool EditKey(int kind, wint_t key) {
+    if (focus_ == nullptr || focus_->kind != Kind::Edit) return false;
+    if (focus_->text != editing_.text) {
+      editing_.text = focus_->text;
+      editing_.caret = editing_.anchor = focus_->text.size();
+    }
+    if (!editing_.Key(kind, key)) return false;
+    if (editing_.text != focus_->text) {
+      SetWindowTextA(focus_->handle, editing_.text.c_str());
+      NotifyParent(focus_, EN_CHANGE);
+    }
+    return true;
+  }
+
   bool FunctionKey(Window* dialog, int key) {
+    if (EditKey(KEY_CODE_YES, static_cast<wint_t>(key))) return true;
+    const std::string name = KeyName(KEY_CODE_YES, static_cast<wint_t>(key));
+    const bool comboFocused = focus_ != nullptr && focus_->kind == Kind::Combo;
+    if (comboFocused && (key == KEY_F(4) || name == "kDN3" || name == "kUP3")) {
+      OpenCombo(dialog, focus_);
+      return true;
+    }
     switch (key) {
-      case KEY_BTAB: MoveFocus(dialog, -1); break;
-      case KEY_UP: Arrow(dialog, -1); break;
-      case KEY_DOWN: Arrow(dialog, 1); break;
-      case KEY_LEFT: if (focus_ == nullptr || focus_->kind != Kind::Edit) Arrow(dialog, -1); break;
-      case KEY_RIGHT: if (focus_ == nullptr || focus_->kind != Kind::Edit) Arrow(dialog, 1); break;
-      case KEY_ENTER: Character(dialog, '\r'); break;
-      case KEY_BACKSPACE: Character(dialog, 127); break;
+      case KEY_BTAB:
+        MoveFocus(dialog, -1);
+        break;
+      case KEY_UP:
+        Arrow(dialog, -1);
+        break;
+      case KEY_DOWN:
+        Arrow(dialog, 1);
+        break;
+      case KEY_LEFT:
+        Arrow(dialog, -1);
+        break;
+      case KEY_RIGHT:
+        Arrow(dialog, 1);
+        break;
+      case KEY_HOME:
+      case KEY_END:
+        if (focus_ != nullptr && focus_->kind == Kind::ListView) {
+          focus_->focusItem = key == KEY_HOME ? 0 : std::max(0, static_cast<int>(focus_->items.size()) - 1);
+        } else if (comboFocused) {
+          SelectEntry(focus_, key == KEY_HOME ? 0 : static_cast<int>(focus_->entries.size()) - 1);
+        }
+        break;
+      case KEY_ENTER:
+        Character(dialog, '\r');
+        break;
       case KEY_F(10):
       case KEY_F(16):  // the menu key, as xterm and tmux send it
         OpenListMenu(dialog);
         break;
-      case KEY_RESIZE: break;
-      default: break;
+      case KEY_RESIZE:
+        clear();  // everything is drawn anew at the new size
+        break;
+      default:
+        break;
     }
     return true;
   }
@@ -429,22 +840,79 @@ class TerminalFrontEnd : public FrontEnd {
     } else if (key == kEscape) {
       Press(dialog, IDCANCEL);
     } else if (key == '\r' || key == '\n') {
-      Window* button = focus_ != nullptr && focus_->kind == Kind::Button ? focus_ : DefaultButton(dialog);
+      Window* button = DefaultOrFocusedButton(dialog);
       if (button != nullptr) Press(dialog, button->id);
-    } else if (focus_ != nullptr && focus_->kind == Kind::Edit) {
-      std::string text = focus_->text;
-      if (key == 127 || key == 8) {
-        if (!text.empty()) text.pop_back();
-      } else if (key >= ' ') {
-        AppendTyped(text, key);
-      }
-      SetWindowTextA(focus_->handle, text.c_str());
-      NotifyParent(focus_, 0x0300);  // EN_CHANGE
+    } else if (EditKey(OK, key)) {
+      return;
     } else if (key == ' ' && focus_ != nullptr) {
-      if (focus_->kind == Kind::CheckBox) SendMessageA(focus_->handle, BM_CLICK, 0, 0);
-      else if (focus_->kind == Kind::Button) Press(dialog, focus_->id);
-      else if (focus_->kind == Kind::ListView) ToggleListItem(focus_);
+      if (focus_->kind == Kind::CheckBox)
+        SendMessageA(focus_->handle, BM_CLICK, 0, 0);
+      else if (focus_->kind == Kind::Button)
+        Press(dialog, focus_->id);
+      else if (focus_->kind == Kind::ListView)
+        ToggleListItem(focus_);
+      else if (focus_->kind == Kind::Combo)
+        OpenCombo(dialog, focus_);
     }
+  }
+
+  // The row the folder browser's box starts on: above the focused control and the label over
+  // it where there is room, else below the control.
+  int BrowserTop(int height) {
+    Window* dialog = ActiveDialog();
+    if (dialog == nullptr || focus_ == nullptr) return std::max(0, (LINES - height) / 2);
+    Cells at = ToCells(dialog, focus_->rect);
+    if (at.row - 2 - height >= 0) return at.row - 2 - height;
+    return std::min(at.row + 1, std::max(0, LINES - 1 - height));
+  }
+
+  // The folders in a Windows folder, by their Windows names, sorted without regard to case; a
+  // folder whose name code page 1252 cannot hold cannot be named by the program and is left out.
+  // Without a folder, the drives.
+  static std::vector<std::string> Subfolders(const std::string& windowsPath) {
+    std::vector<std::string> names;
+    if (windowsPath.empty()) {
+      // No folder yet: the drives of the machine, C: and the others of the prefix, and Z:.
+      for (char letter = 'a'; letter <= 'z'; ++letter) {
+        struct stat status;
+        const std::string drive = PrefixRoot() + "/drive_" + letter;
+        if (letter == 'z' || (stat(drive.c_str(), &status) == 0 && S_ISDIR(status.st_mode))) {
+          names.push_back(std::string(1, char(letter - 'a' + 'A')) + ":\\");
+        }
+      }
+      return names;
+    }
+    const std::string host = HostPath(windowsPath.c_str());
+    DIR* folder = opendir(host.c_str());
+    if (folder == nullptr) return names;
+    while (dirent* entry = readdir(folder)) {
+      const std::string name = entry->d_name;
+      struct stat status;
+      std::string ansi;
+      if (name == "." || name == ".." || stat((host + "/" + name).c_str(), &status) != 0 || !S_ISDIR(status.st_mode) ||
+          !AnsiFromUtf8(name, ansi)) {
+        continue;
+      }
+      names.push_back(ansi);
+    }
+    closedir(folder);
+    std::sort(names.begin(), names.end(),
+              [](const std::string& a, const std::string& b) { return CompareTextNoCase(a, b) < 0; });
+    return names;
+  }
+
+  static std::string Joined(const std::string& folder, const std::string& name) {
+    return folder.empty() || folder.back() == '\\' ? folder + name : folder + "\\" + name;
+  }
+
+  // The folder above a path; above a drive's root, no folder (the list of drives).
+  static std::string Parent(const std::string& path) {
+    if (path.size() <= 3 && path.size() >= 2 && path[1] == ':') return "";
+    std::string trimmed = path;
+    if (trimmed.size() > 3 && trimmed.back() == '\\') trimmed.pop_back();
+    size_t slash = trimmed.rfind('\\');
+    if (slash == std::string::npos) return trimmed;
+    return slash <= 2 ? trimmed.substr(0, slash + 1) : trimmed.substr(0, slash);
   }
 
   // A centred box with the text and the buttons of its style; Enter picks the button shown
@@ -458,6 +926,7 @@ class TerminalFrontEnd : public FrontEnd {
         {{IDYES, "Yes"}, {IDNO, "No"}},
         {{IDRETRY, "Retry"}, {IDCANCEL, "Cancel"}},
     };
+    curs_set(0);
     UINT type = style & MB_TYPEMASK;
     const auto& buttons = kButtons[type < std::size(kButtons) ? type : 0];
     int current = 0;
@@ -466,19 +935,16 @@ class TerminalFrontEnd : public FrontEnd {
     }
     int width = std::min(std::max(30, COLS * 2 / 3), COLS);
     int room = width - 4;
-    std::vector<std::string> lines;
-    std::string line;
     std::string shown = Utf8FromAnsi(text);
     while (!shown.empty() && (shown.back() == '\n' || shown.back() == '\r')) shown.pop_back();
-    for (size_t i = 0; i <= shown.size(); ++i) {
-      char c = i < shown.size() ? shown[i] : '\n';
-      if (c == '\r') continue;
-      if (c == '\n' || Columns(line) >= room) {
-        if (i < shown.size() || !line.empty()) lines.push_back(line);
-        line.clear();
-        if (c == '\n') continue;
-      }
-      line += c;
+    std::vector<std::string> lines;
+    for (size_t start = 0; !shown.empty() && start <= shown.size();) {
+      size_t end = shown.find('\n', start);
+      if (end == std::string::npos) end = shown.size();
+      std::string paragraph = shown.substr(start, end - start);
+      paragraph.erase(std::remove(paragraph.begin(), paragraph.end(), '\r'), paragraph.end());
+      for (std::string& line : Wrapped(paragraph, room)) lines.push_back(line);
+      start = end + 1;
     }
     int height = std::min(static_cast<int>(lines.size()) + 4, LINES);
     for (;;) {
@@ -505,9 +971,12 @@ class TerminalFrontEnd : public FrontEnd {
       refresh();
       int count = static_cast<int>(buttons.size());
       if (key == ERR) return DefaultButtonOf(style);
-      if (key == '\t' || key == KEY_RIGHT) current = (current + 1) % count;
-      else if (key == KEY_BTAB || key == KEY_LEFT) current = (current + count - 1) % count;
-      else if (key == '\n' || key == '\r' || key == KEY_ENTER || key == ' ') return buttons[current].first;
+      if (key == '\t' || key == KEY_RIGHT)
+        current = (current + 1) % count;
+      else if (key == KEY_BTAB || key == KEY_LEFT)
+        current = (current + count - 1) % count;
+      else if (key == '\n' || key == '\r' || key == KEY_ENTER || key == ' ')
+        return buttons[current].first;
       else if (key == kEscape) {
         for (const auto& button : buttons) {
           if (button.first == IDCANCEL) return IDCANCEL;
@@ -519,6 +988,10 @@ class TerminalFrontEnd : public FrontEnd {
 
   bool started_ = false;
   Window* focus_ = nullptr;
+  EditLine editing_;    // the focused edit field's text, caret and selection
+  int editScroll_ = 0;  // its first shown character
+  int browserScroll_ = 0;
+  int caretRow_ = -1, caretCol_ = 0;  // where the terminal's cursor goes, -1 for nowhere
   int areaWidth_ = 1, areaHeight_ = 1, pixelWidth_ = 1, pixelHeight_ = 1, top_ = 0, left_ = 0;
 };
 

@@ -1,4 +1,4 @@
-// Code page 1252, the layer's ANSI code page, to and from UTF-16.
+// Code page 1252, the layer's ANSI code page, to and from UTF-16 and UTF-8.
 #include "kernel/layer.h"
 
 namespace {
@@ -22,6 +22,41 @@ int ByteOf(WCHAR wide) {
   return -1;
 }
 
+void AppendUtf8(std::string& out, char32_t c) {
+  if (c < 0x80) {
+    out += char(c);
+  } else if (c < 0x800) {
+    out += char(0xC0 | c >> 6);
+    out += char(0x80 | (c & 0x3F));
+  } else {
+    out += char(0xE0 | c >> 12);
+    out += char(0x80 | ((c >> 6) & 0x3F));
+    out += char(0x80 | (c & 0x3F));
+  }
+}
+
+// Decodes the UTF-8 sequence at text[at] and moves past it; false for a malformed, overlong or
+// surrogate sequence, which no UTF-8 encoder writes.
+bool NextUtf8(const std::string& text, size_t& at, char32_t& c) {
+  const auto lead = static_cast<unsigned char>(text[at]);
+  const int extra = lead < 0x80             ? 0
+                    : (lead & 0xE0) == 0xC0 ? 1
+                    : (lead & 0xF0) == 0xE0 ? 2
+                    : (lead & 0xF8) == 0xF0 ? 3
+                                            : -1;  // continuation byte or no UTF-8 lead
+  if (extra < 0 || at + size_t(extra) >= text.size()) return false;
+  c = extra == 0 ? lead : lead & (0x3F >> extra);
+  for (int i = 1; i <= extra; ++i) {
+    const auto next = static_cast<unsigned char>(text[at + size_t(i)]);
+    if ((next & 0xC0) != 0x80) return false;
+    c = c << 6 | (next & 0x3F);
+  }
+  constexpr char32_t kSmallest[4] = {0, 0x80, 0x800, 0x10000};
+  if (c < kSmallest[extra] || c > 0x10FFFF || (c >= 0xD800 && c < 0xE000)) return false;
+  at += size_t(extra) + 1;
+  return true;
+}
+
 bool IsAnsiCodePage(UINT codePage) { return codePage == CP_ACP || codePage == 1252; }
 
 int Fail(DWORD error) {
@@ -31,8 +66,45 @@ int Fail(DWORD error) {
 
 }  // namespace
 
-WINLAYER_API int WINAPI MultiByteToWideChar(UINT codePage, DWORD, LPCSTR text, int length, LPWSTR wide,
-                                            int capacity) {
+namespace winlayer {
+
+std::string Utf8FromAnsi(const std::string& ansi) {
+  std::string utf8;
+  for (const char byte : ansi) AppendUtf8(utf8, WideOf(static_cast<unsigned char>(byte)));
+  return utf8;
+}
+
+bool AnsiFromUtf8(const std::string& utf8, std::string& ansi) {
+  ansi.clear();
+  for (size_t at = 0; at < utf8.size();) {
+    char32_t c;
+    if (!NextUtf8(utf8, at, c)) return false;
+    const int byte = c <= 0xFFFF ? ByteOf(WCHAR(c)) : -1;
+    if (byte < 0) return false;
+    ansi += char(byte);
+  }
+  return true;
+}
+
+bool WindowsNameOf(const std::string& hostName, std::string& windowsName) {
+  windowsName.clear();
+  bool reached = true;
+  for (size_t at = 0; at < hostName.size();) {
+    char32_t c;
+    if (!NextUtf8(hostName, at, c)) {
+      windowsName = hostName;
+      return true;
+    }
+    const int byte = c <= 0xFFFF ? ByteOf(WCHAR(c)) : -1;
+    reached = reached && byte >= 0;
+    windowsName += byte >= 0 ? char(byte) : '?';
+  }
+  return reached;
+}
+
+}  // namespace winlayer
+
+WINLAYER_API int WINAPI MultiByteToWideChar(UINT codePage, DWORD, LPCSTR text, int length, LPWSTR wide, int capacity) {
   if (!IsAnsiCodePage(codePage) || text == nullptr || length == 0 || length < -1 || capacity < 0 ||
       (wide == nullptr && capacity != 0))
     return Fail(ERROR_INVALID_PARAMETER);
@@ -43,8 +115,8 @@ WINLAYER_API int WINAPI MultiByteToWideChar(UINT codePage, DWORD, LPCSTR text, i
   return int(count);
 }
 
-WINLAYER_API int WINAPI WideCharToMultiByte(UINT codePage, DWORD, LPCWSTR wide, int length, LPSTR text,
-                                            int capacity, LPCSTR defaultChar, LPBOOL usedDefaultChar) {
+WINLAYER_API int WINAPI WideCharToMultiByte(UINT codePage, DWORD, LPCWSTR wide, int length, LPSTR text, int capacity,
+                                            LPCSTR defaultChar, LPBOOL usedDefaultChar) {
   if (!IsAnsiCodePage(codePage) || wide == nullptr || length == 0 || length < -1 || capacity < 0 ||
       (text == nullptr && capacity != 0))
     return Fail(ERROR_INVALID_PARAMETER);

@@ -9,31 +9,80 @@
 
 #include "kernel/layer.h"
 
-namespace winlayer {
+namespace {
 
-bool WriteDenied(const std::string& hostPath) {
-  const int fd = open(hostPath.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
-  const bool denied = flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
-  close(fd);  // also drops the probe's lock when it was granted
-  return denied;
+// The open flags of a stream mode that writes, as fopen takes them.
+int WritingFlags(const char* mode) {
+  const int access = std::strchr(mode, '+') != nullptr ? O_RDWR : O_WRONLY;
+  switch (mode[0]) {
+    case 'w':
+      return access | O_CREAT | O_TRUNC;
+    case 'a':
+      return access | O_CREAT | O_APPEND;
+    default:
+      return O_RDWR;  // "r+"
+  }
 }
 
-bool IsReadOnly(const std::string& hostPath) {
-  struct stat info;
-  return stat(hostPath.c_str(), &info) == 0 && !S_ISDIR(info.st_mode) && (info.st_mode & S_IWUSR) == 0;
+}  // namespace
+
+namespace winlayer {
+
+int OpenUnlessWriteDenied(const std::string& hostPath, int flags) {
+  const int file = open(hostPath.c_str(), (flags & ~O_TRUNC) | O_CLOEXEC, 0666);
+  if (file < 0) return -1;
+  if (flock(file, LOCK_EX | LOCK_NB) != 0) {
+    if (errno == EWOULDBLOCK) {
+      close(file);
+      errno = EWOULDBLOCK;
+      return -1;
+    }
+  } else {
+    flock(file, LOCK_UN);
+  }
+  if ((flags & O_TRUNC) != 0 && ftruncate(file, 0) != 0) {
+    const int error = errno;
+    close(file);
+    errno = error;
+    return -1;
+  }
+  return file;
+}
+
+bool HeldAgainstWriting(const std::string& hostPath) {
+  const int probe = OpenUnlessWriteDenied(hostPath, O_RDONLY);
+  if (probe >= 0) {
+    close(probe);
+    return false;
+  }
+  return errno == EWOULDBLOCK;
 }
 
 }  // namespace winlayer
 
 WINLAYER_API FILE* _fsopen(const char* path, const char* mode, int sharing) {
-  const std::string host = winlayer::HostPath(path);
+  const winlayer::HostFile file = winlayer::ResolveHostFile(path);
   const bool writes = std::strpbrk(mode, "wa+") != nullptr;
-  if (writes && (winlayer::IsReadOnly(host) || winlayer::WriteDenied(host))) {
-    errno = EACCES;
-    return nullptr;
+  FILE* stream = nullptr;
+  if (writes && file.error == 0) {
+    if (std::strchr(mode, 'x') != nullptr) {  // a new file only, whatever the one there is
+      errno = EEXIST;
+      return nullptr;
+    }
+    if (winlayer::IsReadOnly(file.status)) {
+      errno = EACCES;
+      return nullptr;
+    }
+    const int descriptor = winlayer::OpenUnlessWriteDenied(file.path, WritingFlags(mode));
+    if (descriptor < 0) {
+      if (errno == EWOULDBLOCK) errno = EACCES;
+      return nullptr;
+    }
+    stream = fdopen(descriptor, mode);
+    if (stream == nullptr) close(descriptor);
+  } else {
+    stream = std::fopen(file.path.c_str(), mode);  // a file that is not there has no holder to ask
   }
-  FILE* stream = std::fopen(host.c_str(), mode);
   if (stream == nullptr) return nullptr;
   // _SH_DENYRW is held like _SH_DENYWR: nothing here reads through the layer's locks.
   if ((sharing == _SH_DENYWR || sharing == _SH_DENYRW) && flock(fileno(stream), LOCK_SH | LOCK_NB) != 0) {
@@ -45,10 +94,14 @@ WINLAYER_API FILE* _fsopen(const char* path, const char* mode, int sharing) {
 }
 
 WINLAYER_API int _unlink(const char* path) {
-  const std::string host = winlayer::HostPath(path);
-  if (winlayer::IsReadOnly(host)) {
+  const winlayer::HostFile file = winlayer::ResolveHostFile(path, winlayer::FinalLink::Keep);
+  if (file.error != 0) {
+    errno = file.error;
+    return -1;
+  }
+  if (winlayer::IsReadOnly(file.status) || (!S_ISLNK(file.status.st_mode) && winlayer::HeldAgainstWriting(file.path))) {
     errno = EACCES;
     return -1;
   }
-  return unlink(host.c_str());
+  return unlink(file.path.c_str());
 }

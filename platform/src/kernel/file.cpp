@@ -91,12 +91,18 @@ int OpenFlags(DWORD access, DWORD disposition) {
   const bool reads = (access & GENERIC_READ) != 0, writes = (access & GENERIC_WRITE) != 0;
   flags |= reads && writes ? O_RDWR : writes ? O_WRONLY : O_RDONLY;
   switch (disposition) {
-    case CREATE_NEW: return flags | O_CREAT | O_EXCL;
-    case CREATE_ALWAYS: return flags | O_CREAT | O_TRUNC;
-    case OPEN_EXISTING: return flags;
-    case OPEN_ALWAYS: return flags | O_CREAT;
-    case TRUNCATE_EXISTING: return flags | O_TRUNC;
-    default: return -1;
+    case CREATE_NEW:
+      return flags | O_CREAT | O_EXCL;
+    case CREATE_ALWAYS:
+      return flags | O_CREAT | O_TRUNC;
+    case OPEN_EXISTING:
+      return flags;
+    case OPEN_ALWAYS:
+      return flags | O_CREAT;
+    case TRUNCATE_EXISTING:
+      return flags | O_TRUNC;
+    default:
+      return -1;
   }
 }
 
@@ -109,28 +115,24 @@ WINLAYER_API HANDLE WINAPI CreateFileA(LPCSTR fileName, DWORD access, DWORD, LPS
     SetLastError(ERROR_INVALID_PARAMETER);
     return INVALID_HANDLE_VALUE;
   }
-  const std::string host = winlayer::HostPath(fileName);
-  struct stat info;
-  const bool existed = stat(host.c_str(), &info) == 0;
-  if (existed && S_ISDIR(info.st_mode)) {
+  const winlayer::HostFile file = winlayer::ResolveHostFile(fileName);
+  const bool existed = file.error == 0;
+  if (existed && S_ISDIR(file.status.st_mode)) {
     SetLastError(ERROR_ACCESS_DENIED);
     return INVALID_HANDLE_VALUE;
   }
-  if ((access & GENERIC_WRITE) != 0 && existed) {
-    if (winlayer::IsReadOnly(host)) {
-      SetLastError(ERROR_ACCESS_DENIED);
-      return INVALID_HANDLE_VALUE;
-    }
-    if (winlayer::WriteDenied(host)) {
-      SetLastError(ERROR_SHARING_VIOLATION);
-      return INVALID_HANDLE_VALUE;
-    }
+  const bool writesExisting = (access & GENERIC_WRITE) != 0 && existed;
+  if (writesExisting && winlayer::IsReadOnly(file.status)) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return INVALID_HANDLE_VALUE;
   }
-  const int fd = open(host.c_str(), flags, 0666);
+  const int fd =
+      writesExisting ? winlayer::OpenUnlessWriteDenied(file.path, flags) : open(file.path.c_str(), flags, 0666);
   if (fd < 0) {
     DWORD error = winlayer::ErrorFromErrno(errno);
+    if (writesExisting && errno == EWOULDBLOCK) error = ERROR_SHARING_VIOLATION;
     if (errno == EEXIST) error = ERROR_FILE_EXISTS;
-    if (errno == ENOENT && !ParentExists(host)) error = ERROR_PATH_NOT_FOUND;
+    if (errno == ENOENT && !ParentExists(file.path)) error = ERROR_PATH_NOT_FOUND;
     SetLastError(error);
     return INVALID_HANDLE_VALUE;
   }
@@ -151,14 +153,17 @@ WINLAYER_API BOOL WINAPI GetFileTime(HANDLE file, LPFILETIME creation, LPFILETIM
   struct statx info;
   if (statx(object->fd, "", AT_EMPTY_PATH, STATX_BASIC_STATS | STATX_BTIME, &info) != 0)
     return Fail(winlayer::ErrorFromErrno(errno));
-  const auto convert = [](const statx_timestamp& t) { return FromTimespec(timespec{time_t(t.tv_sec), long(t.tv_nsec)}); };
+  const auto convert = [](const statx_timestamp& t) {
+    return FromTimespec(timespec{time_t(t.tv_sec), long(t.tv_nsec)});
+  };
   if (creation != nullptr) *creation = convert((info.stx_mask & STATX_BTIME) != 0 ? info.stx_btime : info.stx_mtime);
   if (lastAccess != nullptr) *lastAccess = convert(info.stx_atime);
   if (lastWrite != nullptr) *lastWrite = convert(info.stx_mtime);
   return TRUE;
 }
 
-WINLAYER_API BOOL WINAPI SetFileTime(HANDLE file, const FILETIME*, const FILETIME* lastAccess, const FILETIME* lastWrite) {
+WINLAYER_API BOOL WINAPI SetFileTime(HANDLE file, const FILETIME*, const FILETIME* lastAccess,
+                                     const FILETIME* lastWrite) {
   FileObject* object = AsFile(file);
   if (object == nullptr) return Fail(ERROR_INVALID_HANDLE);
   timespec times[2] = {{0, UTIME_OMIT}, {0, UTIME_OMIT}};
@@ -193,19 +198,19 @@ WINLAYER_API BOOL WINAPI FileTimeToLocalFileTime(const FILETIME* utcTime, LPFILE
 
 WINLAYER_API BOOL WINAPI SetFileAttributesA(LPCSTR fileName, DWORD attributes) {
   if (fileName == nullptr) return Fail(ERROR_INVALID_PARAMETER);
-  const std::string host = winlayer::HostPath(fileName);
-  struct stat info;
-  if (stat(host.c_str(), &info) != 0) return Fail(winlayer::ErrorFromErrno(errno));
-  mode_t mode = info.st_mode & 07777;
-  if (!S_ISDIR(info.st_mode)) {
+  const winlayer::HostFile file = winlayer::ResolveHostFile(fileName);
+  if (file.error != 0) return Fail(winlayer::ErrorFromErrno(file.error));
+  mode_t mode = file.status.st_mode & 07777;
+  if (!S_ISDIR(file.status.st_mode)) {
     mode = (attributes & FILE_ATTRIBUTE_READONLY) != 0 ? mode & ~mode_t(S_IWUSR | S_IWGRP | S_IWOTH) : mode | S_IWUSR;
   }
-  if (mode != (info.st_mode & 07777) && chmod(host.c_str(), mode) != 0) return Fail(winlayer::ErrorFromErrno(errno));
+  if (mode != (file.status.st_mode & 07777) && chmod(file.path.c_str(), mode) != 0)
+    return Fail(winlayer::ErrorFromErrno(errno));
   const DWORD kept = attributes & KeptAttributes;
   if (kept != 0)
-    setxattr(host.c_str(), AttributeXattr, &kept, sizeof kept, 0);
+    setxattr(file.path.c_str(), AttributeXattr, &kept, sizeof kept, 0);
   else
-    removexattr(host.c_str(), AttributeXattr);
+    removexattr(file.path.c_str(), AttributeXattr);
   return TRUE;
 }
 
@@ -214,25 +219,45 @@ WINLAYER_API DWORD WINAPI GetFileAttributesA(LPCSTR fileName) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return INVALID_FILE_ATTRIBUTES;
   }
-  const std::string host = winlayer::HostPath(fileName);
-  struct stat info;
-  if (stat(host.c_str(), &info) != 0) {
-    SetLastError(errno == ENOENT ? DWORD(ERROR_FILE_NOT_FOUND) : winlayer::ErrorFromErrno(errno));
+  const winlayer::HostFile file = winlayer::ResolveHostFile(fileName);
+  if (file.error != 0) {
+    SetLastError(file.error == ENOENT ? DWORD(ERROR_FILE_NOT_FOUND) : winlayer::ErrorFromErrno(file.error));
     return INVALID_FILE_ATTRIBUTES;
   }
-  DWORD attributes = StoredAttributes(host);
-  if (S_ISDIR(info.st_mode)) attributes |= FILE_ATTRIBUTE_DIRECTORY;
-  else if ((info.st_mode & S_IWUSR) == 0) attributes |= FILE_ATTRIBUTE_READONLY;
+  DWORD attributes = StoredAttributes(file.path);
+  if (S_ISDIR(file.status.st_mode))
+    attributes |= FILE_ATTRIBUTE_DIRECTORY;
+  else if ((file.status.st_mode & S_IWUSR) == 0)
+    attributes |= FILE_ATTRIBUTE_READONLY;
   return attributes != 0 ? attributes : FILE_ATTRIBUTE_NORMAL;
 }
 
+// A symbolic link goes itself, whatever it names.
 WINLAYER_API BOOL WINAPI DeleteFileA(LPCSTR fileName) {
   if (fileName == nullptr) return Fail(ERROR_INVALID_PARAMETER);
-  const std::string host = winlayer::HostPath(fileName);
-  struct stat info;
-  if (lstat(host.c_str(), &info) != 0) return Fail(winlayer::ErrorFromErrno(errno));
-  if (S_ISDIR(info.st_mode) || winlayer::IsReadOnly(host)) return Fail(ERROR_ACCESS_DENIED);
-  if (unlink(host.c_str()) != 0) return Fail(winlayer::ErrorFromErrno(errno));
+  const winlayer::HostFile file = winlayer::ResolveHostFile(fileName, winlayer::FinalLink::Keep);
+  if (file.error != 0) return Fail(winlayer::ErrorFromErrno(file.error));
+  if (S_ISDIR(file.status.st_mode) || winlayer::IsReadOnly(file.status)) return Fail(ERROR_ACCESS_DENIED);
+  if (!S_ISLNK(file.status.st_mode) && winlayer::HeldAgainstWriting(file.path)) return Fail(ERROR_SHARING_VIOLATION);
+  if (unlink(file.path.c_str()) != 0) return Fail(winlayer::ErrorFromErrno(errno));
+  return TRUE;
+}
+
+// A symbolic link is moved, or replaced, itself, whatever it names.
+WINLAYER_API BOOL WINAPI MoveFileExA(LPCSTR existingName, LPCSTR newName, DWORD flags) {
+  if (existingName == nullptr || newName == nullptr) return Fail(ERROR_INVALID_PARAMETER);
+  const winlayer::HostFile from = winlayer::ResolveHostFile(existingName, winlayer::FinalLink::Keep);
+  const winlayer::HostFile to = winlayer::ResolveHostFile(newName, winlayer::FinalLink::Keep);
+  if (from.error != 0)
+    return Fail(from.error == ENOENT ? DWORD(ERROR_FILE_NOT_FOUND) : winlayer::ErrorFromErrno(from.error));
+  if (!S_ISLNK(from.status.st_mode) && winlayer::HeldAgainstWriting(from.path)) return Fail(ERROR_SHARING_VIOLATION);
+  if (to.error == 0) {
+    if ((flags & MOVEFILE_REPLACE_EXISTING) == 0) return Fail(ERROR_ALREADY_EXISTS);
+    if (S_ISDIR(to.status.st_mode) || winlayer::IsReadOnly(to.status)) return Fail(ERROR_ACCESS_DENIED);
+    if (!S_ISLNK(to.status.st_mode) && winlayer::HeldAgainstWriting(to.path)) return Fail(ERROR_SHARING_VIOLATION);
+  }
+  if (rename(from.path.c_str(), to.path.c_str()) != 0)
+    return Fail(errno == ENOENT ? DWORD(ERROR_PATH_NOT_FOUND) : winlayer::ErrorFromErrno(errno));
   return TRUE;
 }
 

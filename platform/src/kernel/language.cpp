@@ -16,15 +16,12 @@ struct LocaleLanguage {
 // language, so each language's main territory comes first.
 constexpr LocaleLanguage kLanguages[] = {
     {"en_US", 1033}, {"en_GB", 2057}, {"en_AU", 3081}, {"en_CA", 4105}, {"en_NZ", 5129}, {"en_IE", 6153},
-    {"de_DE", 1031}, {"de_CH", 2055}, {"de_AT", 3079}, {"de_LU", 4103}, {"de_LI", 5127},
-    {"it_IT", 1040}, {"it_CH", 2064},
-    {"fr_FR", 1036}, {"fr_BE", 2060}, {"fr_CA", 3084}, {"fr_CH", 4108}, {"fr_LU", 5132},
-    {"es_ES", 3082}, {"es_MX", 2058},
-    {"nl_NL", 1043}, {"nl_BE", 2067},
-    {"pt_BR", 1046}, {"pt_PT", 2070},
-    {"da_DK", 1030}, {"sv_SE", 1053}, {"nb_NO", 1044}, {"fi_FI", 1035},
-    {"pl_PL", 1045}, {"cs_CZ", 1029}, {"hu_HU", 1038}, {"ru_RU", 1049}, {"el_GR", 1032}, {"tr_TR", 1055},
-    {"ja_JP", 1041}, {"ko_KR", 1042}, {"zh_CN", 2052}, {"zh_TW", 1028},
+    {"de_DE", 1031}, {"de_CH", 2055}, {"de_AT", 3079}, {"de_LU", 4103}, {"de_LI", 5127}, {"it_IT", 1040},
+    {"it_CH", 2064}, {"fr_FR", 1036}, {"fr_BE", 2060}, {"fr_CA", 3084}, {"fr_CH", 4108}, {"fr_LU", 5132},
+    {"es_ES", 3082}, {"es_MX", 2058}, {"nl_NL", 1043}, {"nl_BE", 2067}, {"pt_BR", 1046}, {"pt_PT", 2070},
+    {"da_DK", 1030}, {"sv_SE", 1053}, {"nb_NO", 1044}, {"fi_FI", 1035}, {"pl_PL", 1045}, {"cs_CZ", 1029},
+    {"hu_HU", 1038}, {"ru_RU", 1049}, {"el_GR", 1032}, {"tr_TR", 1055}, {"ja_JP", 1041}, {"ko_KR", 1042},
+    {"zh_CN", 2052}, {"zh_TW", 1028},
 };
 
 constexpr LANGID kEnglishUs = 1033;

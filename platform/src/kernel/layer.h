@@ -2,22 +2,53 @@
 // host paths, and how host errors become Windows error codes.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <string>
 
 #include "windows.h"
 
+// The layer's own functions that its window front end, a library of its own, calls.
+#define WINLAYER_INTERNAL __attribute__((visibility("default")))
+
 namespace winlayer {
 
 // The prefix folder: WINLAYER_ROOT, else ~/.local/share/winlayer.
-std::string PrefixRoot();
+WINLAYER_INTERNAL std::string PrefixRoot();
+
+// Code page 1252, the layer's ANSI code page, against UTF-8, the host's and the front ends'
+// encoding. The five bytes the code page leaves undefined stand for the C1 control characters of
+// the same number, as Windows converts them, so that every byte string comes back as it went.
+WINLAYER_INTERNAL std::string Utf8FromAnsi(const std::string& ansi);
+// False when utf8 is not UTF-8 or holds a character that code page 1252 cannot hold.
+WINLAYER_INTERNAL bool AnsiFromUtf8(const std::string& utf8, std::string& ansi);
+
+// The Windows name of a host name. A UTF-8 name is converted; a character code page 1252 cannot
+// hold becomes '?', as in the ANSI calls of Windows, and the result is false: no Windows name
+// reaches such a host name. A name that is not UTF-8 reads as code page 1252 byte for byte, as
+// Windows tools and earlier versions of the layer wrote names.
+bool WindowsNameOf(const std::string& hostName, std::string& windowsName);
+
+// A Windows path on the host, and the file there.
+struct HostFile {
+  std::string path;
+  int error = 0;  // errno of asking for the file's status; 0 when it exists
+  struct stat status {};
+};
+
+// Whether the status of a path's last component is that of a symbolic link or of what it names.
+enum class FinalLink { Follow, Keep };
 
 // Maps a Windows path to the host: a drive letter to the prefix's drive folder (Z: is the host's
-// root), backslashes to slashes; a path that starts with "/" is a host path already; a relative
-// path stays relative. Existing components are found without regard to letter case, as Windows
-// finds them; the rest is kept as written.
-std::string HostPath(const char* windowsPath);
+// root), backslashes to slashes, code page 1252 names to UTF-8; a path that starts with "/" is a
+// host path already; a relative path stays relative. Existing components are found without
+// regard to ASCII letter case, as Windows finds them, the exact spelling first; the rest is kept
+// as written. Every call has the file's status at hand, so none needs to ask the host again.
+WINLAYER_INTERNAL HostFile ResolveHostFile(const char* windowsPath, FinalLink link = FinalLink::Follow);
+WINLAYER_INTERNAL std::string HostPath(const char* windowsPath);
 
-// The Windows form of a host path: under the prefix's drive_c as C:\..., elsewhere as Z:\...
+// The Windows form of a host path: under the prefix's drive_c as C:\..., elsewhere as Z:\...,
+// each name as WindowsNameOf gives it.
 std::string WindowsPath(const std::string& hostPath);
 
 // The Windows error code for a host errno value.
@@ -28,7 +59,8 @@ DWORD ErrorFromErrno(int error);
 // reaches into the prefix calls it first; it is cheap after the first time.
 void EnsurePrefix();
 
-// The host user's login name: the NAME of C:\Users\NAME.
+// The host user's login name: the host name of the folder C:\Users\NAME, whose Windows name is
+// the login name's.
 std::string UserName();
 
 // The machine registry's first contents, written under the registry's lock when system.reg is
@@ -42,11 +74,17 @@ struct KernelObject {
 };
 
 // Sharing is advisory here: an opener that lets others read but not write holds a shared lock on
-// the file, and an open for writing first asks whether such a lock is held.
-bool WriteDenied(const std::string& hostPath);
+// the file. Opens an existing file for writing with the open flags, unless such a lock is held
+// (then -1 with errno EWOULDBLOCK): the lock is asked of the descriptor that is then used, and
+// O_TRUNC takes effect only after the answer.
+int OpenUnlessWriteDenied(const std::string& hostPath, int flags);
+// True while another opener holds the file so: it can then be neither written nor deleted.
+bool HeldAgainstWriting(const std::string& hostPath);
 
-// True when the file exists and lacks its owner's write permission (the read-only attribute).
-// Checked by hand because the permission bits do not stop a privileged process.
-bool IsReadOnly(const std::string& hostPath);
+// True for a file that lacks its owner's write permission (the read-only attribute). Checked by
+// hand because the permission bits do not stop a privileged process.
+inline bool IsReadOnly(const struct stat& status) {
+  return !S_ISDIR(status.st_mode) && (status.st_mode & S_IWUSR) == 0;
+}
 
 }  // namespace winlayer

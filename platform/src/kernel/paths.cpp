@@ -1,14 +1,15 @@
-// Windows paths on the host: the prefix, drive letters and case-insensitive lookup.
-#include <dirent.h>
-#include <strings.h>
+// Windows paths on the host: the prefix, drive letters, names in UTF-8, and the lookup of names
+// without regard to letter case.
+#include <fcntl.h>
+#include <sys/stat.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <string>
 #include <vector>
-#include <cctype>
-#include <unistd.h>
 
+#include "kernel/folder_names.h"
 #include "kernel/layer.h"
 
 namespace winlayer {
@@ -23,109 +24,172 @@ namespace {
 
 bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 
-// The entry of folder whose name equals name without regard to ASCII letter case; the exact
-// name wins over other spellings.
-std::string MatchEntry(const std::string& folder, const std::string& name) {
-  DIR* dir = opendir(folder.empty() ? "." : folder.c_str());
-  if (dir == nullptr) return name;
-  std::string found = name;
-  bool exact = false;
-  while (dirent* entry = readdir(dir)) {
-    if (name == entry->d_name) {
-      exact = true;
-      break;
-    }
-    if (strcasecmp(name.c_str(), entry->d_name) == 0) found = entry->d_name;
+// A path taken apart: the host folder its components start from, and each component both as the
+// host names it and as the Windows name it is looked up by.
+struct PathParts {
+  std::string base;  // "/", a drive's folder and a slash, or "" for a relative path
+  std::vector<std::string> hostNames;
+  std::vector<std::string> windowsNames;  // empty for a host name no Windows name reaches
+  bool trailingSeparator = false;
+};
+
+// A Windows path's components are code page 1252 and become UTF-8; a host path's are host names
+// already.
+PathParts Split(const std::string& path) {
+  PathParts parts;
+  std::string rest;
+  const bool drive = path.size() >= 2 && path[1] == ':' && std::isalpha(static_cast<unsigned char>(path[0]));
+  const bool hostPath = !drive && !path.empty() && path[0] == '/';
+  if (drive) {
+    const char letter = char(std::tolower(static_cast<unsigned char>(path[0])));
+    if (letter != 'z') EnsurePrefix();
+    parts.base = letter == 'z' ? "/" : PrefixRoot() + "/drive_" + letter + "/";
+    rest = path.substr(2);
+  } else {
+    if (!path.empty() && IsSeparator(path[0])) parts.base = "/";
+    rest = path;
   }
-  closedir(dir);
-  return exact ? name : found;
+  parts.trailingSeparator = !rest.empty() && IsSeparator(rest.back());
+  for (size_t start = 0; start < rest.size();) {
+    size_t end = start;
+    while (end < rest.size() && !IsSeparator(rest[end])) ++end;
+    if (end > start) {
+      const std::string name = rest.substr(start, end - start);
+      std::string windowsName;
+      if (hostPath) {
+        parts.hostNames.push_back(name);
+        parts.windowsNames.push_back(WindowsNameOf(name, windowsName) ? windowsName : "");
+      } else {
+        parts.hostNames.push_back(Utf8FromAnsi(name));
+        parts.windowsNames.push_back(name);
+      }
+    }
+    start = end + 1;
+  }
+  return parts;
 }
 
-std::vector<std::string> SplitComponents(const std::string& path) {
-  std::vector<std::string> parts;
-  std::string part;
-  for (char c : path) {
-    if (IsSeparator(c)) {
-      if (!part.empty()) parts.push_back(part);
-      part.clear();
-    } else {
-      part += c;
-    }
+// The host path of the first count components; "." for none of a relative path.
+std::string Prefix(const PathParts& parts, size_t count) {
+  std::string path = parts.base;
+  for (size_t i = 0; i < count; ++i) {
+    if (i > 0) path += '/';
+    path += parts.hostNames[i];
   }
-  if (!part.empty()) parts.push_back(part);
-  return parts;
+  return path.empty() ? "." : path;
+}
+
+std::string Whole(const PathParts& parts) {
+  if (parts.hostNames.empty()) {
+    std::string path = Prefix(parts, 0);
+    if (!parts.trailingSeparator && path.size() > 1 && path.back() == '/') path.pop_back();
+    return path;
+  }
+  return Prefix(parts, parts.hostNames.size()) + (parts.trailingSeparator ? "/" : "");
+}
+
+void TakeStatus(HostFile& file, int flags) {
+  file.error = fstatat(AT_FDCWD, file.path.c_str(), &file.status, flags) == 0 ? 0 : errno;
+}
+
+// Replaces the host names from index first on by the spellings on disk, looking each up without
+// regard to case in the folder before it (folder: the status of the one holding names[first]);
+// stops at the first that is missing, since nothing below it can exist. True when it replaced any.
+bool MatchCase(PathParts& parts, size_t first, struct stat folder) {
+  bool replaced = false;
+  for (size_t i = first; i < parts.hostNames.size(); ++i) {
+    if (!S_ISDIR(folder.st_mode)) break;
+    std::string& name = parts.hostNames[i];
+    if (name != "." && name != "..") {
+      std::string onDisk;
+      if (!FindEntryFolded(Prefix(parts, i), folder, parts.windowsNames[i], name, onDisk)) break;
+      replaced = replaced || onDisk != name;
+      name = onDisk;
+    }
+    if (i + 1 < parts.hostNames.size() && stat(Prefix(parts, i + 1).c_str(), &folder) != 0) break;
+  }
+  return replaced;
 }
 
 }  // namespace
 
-std::string HostPath(const char* windowsPath) {
-  std::string path = windowsPath != nullptr ? windowsPath : "";
-  std::string base;  // host folder the components are resolved under
-  std::string rest;
-  const bool drive = path.size() >= 2 && path[1] == ':' && std::isalpha(static_cast<unsigned char>(path[0]));
-  if (drive && std::tolower(static_cast<unsigned char>(path[0])) != 'z') EnsurePrefix();
-  if (drive) {
-    const char letter = char(std::tolower(static_cast<unsigned char>(path[0])));
-    base = letter == 'z' ? "/" : PrefixRoot() + "/drive_" + letter + "/";
-    rest = path.substr(2);
-  } else if (!path.empty() && IsSeparator(path[0])) {
-    base = '/';  // not "/": g++ 12 at -O3 takes that assignment for an overlapping copy
-    rest = path;
-  } else {
-    rest = path;
+// The exact spelling costs one status call. Otherwise the deepest folder that exists as written is
+// found going up, usually the parent alone, and the names below it are looked up without regard
+// to case.
+HostFile ResolveHostFile(const char* windowsPath, FinalLink link) {
+  PathParts parts = Split(windowsPath != nullptr ? windowsPath : "");
+  const int flags = link == FinalLink::Keep ? AT_SYMLINK_NOFOLLOW : 0;
+  HostFile file;
+  file.path = Whole(parts);
+  TakeStatus(file, flags);
+  if (file.error == 0 || parts.hostNames.empty()) return file;
+  size_t known = parts.hostNames.size() - 1;  // components before index known exist as written
+  struct stat folder;
+  while (stat(Prefix(parts, known).c_str(), &folder) != 0) {
+    if (known == 0) return file;
+    --known;
   }
-  std::string host = base;
-  bool resolving = true;  // once a component is missing, the rest cannot exist either
-  for (const std::string& part : SplitComponents(rest)) {
-    std::string name = part;
-    if (resolving && part != "." && part != "..") {
-      name = MatchEntry(host, part);
-      std::string candidate = host + name;
-      if (access(candidate.c_str(), F_OK) != 0) resolving = false;
-    }
-    host += name;
-    host += '/';
+  if (MatchCase(parts, known, folder)) {
+    file.path = Whole(parts);
+    TakeStatus(file, flags);
   }
-  if (host.size() > 1 && host.back() == '/' && !(rest.size() > 0 && IsSeparator(rest.back()))) host.pop_back();
-  if (host.empty()) return ".";
-  return host;
+  return file;
 }
+
+std::string HostPath(const char* windowsPath) { return ResolveHostFile(windowsPath).path; }
 
 std::string WindowsPath(const std::string& hostPath) {
   const std::string driveC = PrefixRoot() + "/drive_c";
-  std::string windows;
-  if (hostPath.compare(0, driveC.size(), driveC) == 0 &&
-      (hostPath.size() == driveC.size() || hostPath[driveC.size()] == '/')) {
-    windows = "C:" + hostPath.substr(driveC.size());
-    if (windows.size() == 2) windows += '\\';
-  } else {
-    windows = "Z:" + hostPath;
+  const bool onDriveC = hostPath.compare(0, driveC.size(), driveC) == 0 &&
+                        (hostPath.size() == driveC.size() || hostPath[driveC.size()] == '/');
+  std::string windows = onDriveC ? "C:" : "Z:";
+  const std::string rest = onDriveC ? hostPath.substr(driveC.size()) : hostPath;
+  if (rest.empty()) return windows + '\\';
+  for (size_t start = 0; start <= rest.size();) {
+    size_t end = rest.find('/', start);
+    if (end == std::string::npos) end = rest.size();
+    std::string name;
+    WindowsNameOf(rest.substr(start, end - start), name);  // a character without a form is '?'
+    windows += name;
+    if (end < rest.size()) windows += '\\';
+    start = end + 1;
   }
-  for (char& c : windows)
-    if (c == '/') c = '\\';
   return windows;
 }
 
 DWORD ErrorFromErrno(int error) {
   switch (error) {
-    case 0: return ERROR_SUCCESS;
-    case ENOENT: return ERROR_FILE_NOT_FOUND;
-    case ENOTDIR: return ERROR_PATH_NOT_FOUND;
+    case 0:
+      return ERROR_SUCCESS;
+    case ENOENT:
+      return ERROR_FILE_NOT_FOUND;
+    case ENOTDIR:
+      return ERROR_PATH_NOT_FOUND;
     case EACCES:
     case EPERM:
     case EROFS:
-    case EISDIR: return ERROR_ACCESS_DENIED;
-    case EEXIST: return ERROR_ALREADY_EXISTS;
-    case ENOSPC: return ERROR_DISK_FULL;
-    case ENAMETOOLONG: return ERROR_FILENAME_EXCED_RANGE;
-    case ENOMEM: return ERROR_NOT_ENOUGH_MEMORY;
+    case EISDIR:
+      return ERROR_ACCESS_DENIED;
+    case EEXIST:
+      return ERROR_ALREADY_EXISTS;
+    case ENOSPC:
+      return ERROR_DISK_FULL;
+    case ENAMETOOLONG:
+      return ERROR_FILENAME_EXCED_RANGE;
+    case ENOMEM:
+      return ERROR_NOT_ENOUGH_MEMORY;
     case EMFILE:
-    case ENFILE: return ERROR_TOO_MANY_OPEN_FILES;
-    case ENOTEMPTY: return ERROR_DIR_NOT_EMPTY;
+    case ENFILE:
+      return ERROR_TOO_MANY_OPEN_FILES;
+    case ENOTEMPTY:
+      return ERROR_DIR_NOT_EMPTY;
     case EBUSY:
-    case ETXTBSY: return ERROR_SHARING_VIOLATION;
-    case EINVAL: return ERROR_INVALID_PARAMETER;
-    default: return ERROR_INVALID_FUNCTION;
+    case ETXTBSY:
+      return ERROR_SHARING_VIOLATION;
+    case EINVAL:
+      return ERROR_INVALID_PARAMETER;
+    default:
+      return ERROR_INVALID_FUNCTION;
   }
 }
 

@@ -25,7 +25,7 @@ constexpr const char* kMachineFolders[] = {
 
 // mkdir -p; an existing folder is fine.
 void MakeFolders(const std::string& path) {
-  for (size_t slash = path.find('/', 1); ; slash = path.find('/', slash + 1)) {
+  for (size_t slash = path.find('/', 1);; slash = path.find('/', slash + 1)) {
     mkdir(path.substr(0, slash).c_str(), 0755);
     if (slash == std::string::npos) break;
   }
@@ -34,8 +34,7 @@ void MakeFolders(const std::string& path) {
 }  // namespace
 
 std::string UserName() {
-  if (const passwd* entry = getpwuid(getuid()); entry != nullptr && entry->pw_name[0] != '\0')
-    return entry->pw_name;
+  if (const passwd* entry = getpwuid(getuid()); entry != nullptr && entry->pw_name[0] != '\0') return entry->pw_name;
   if (const char* user = std::getenv("USER"); user != nullptr && user[0] != '\0') return user;
   return "user";
 }

@@ -9,32 +9,19 @@
 
 #include <strings.h>
 
-#include <algorithm>
 #include <cerrno>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <set>
 #include <string>
-#include <vector>
 
 #include "kernel/layer.h"
+#include "registry/hive_text.h"
 
 namespace winlayer {
 
 namespace {
-
-struct Value {
-  std::string name;  // empty: the key's default value, written as @
-  DWORD type;
-  std::string data;  // the bytes as stored, a REG_SZ with its terminating NUL
-};
-
-struct Key {
-  std::string path;  // below the hive's root, components joined by "\"; empty for the root itself
-  std::vector<Value> values;
-};
 
 // What a hive's file looked like when it was read; any difference means another process wrote it.
 struct FileIdentity {
@@ -58,7 +45,7 @@ struct Hive {
   std::string readFrom;  // host path the keys were read from; empty: read again
   FileIdentity identity;
   bool parsed = false;  // false: the file is not REGEDIT4 as we know it; it is neither used nor rewritten
-  std::vector<Key> keys;
+  HiveContents contents;
 };
 
 constexpr size_t kMachine = 0;
@@ -75,253 +62,9 @@ struct OpenKey {
 std::mutex registryMutex;  // guards hives and openKeys
 std::set<OpenKey*> openKeys;
 
-constexpr REGSAM kWriteAccess =
-    KEY_SET_VALUE | KEY_CREATE_SUB_KEY | KEY_CREATE_LINK | DELETE | WRITE_DAC | WRITE_OWNER | GENERIC_WRITE | GENERIC_ALL;
+constexpr REGSAM kWriteAccess = KEY_SET_VALUE | KEY_CREATE_SUB_KEY | KEY_CREATE_LINK | DELETE | WRITE_DAC |
+                                WRITE_OWNER | GENERIC_WRITE | GENERIC_ALL;
 constexpr REGSAM kAllAccess = ~REGSAM(0);
-
-// ---- Names ----
-
-// Upper case in code page 1252, as Windows compares registry names.
-unsigned char UpperCase(unsigned char c) {
-  if ((c >= 'a' && c <= 'z') || (c >= 0xE0 && c <= 0xFE && c != 0xF7)) return c - 0x20;
-  switch (c) {
-    case 0x9A: return 0x8A;
-    case 0x9C: return 0x8C;
-    case 0x9E: return 0x8E;
-    case 0xFF: return 0x9F;
-    default: return c;
-  }
-}
-
-bool SameName(const std::string& a, const std::string& b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (UpperCase(static_cast<unsigned char>(a[i])) != UpperCase(static_cast<unsigned char>(b[i]))) return false;
-  return true;
-}
-
-// Appends the components of subKey to path; empty components (doubled or outer "\") are skipped.
-std::string JoinKeyPath(const std::string& path, const char* subKey) {
-  std::string joined = path;
-  std::string part;
-  for (const char* c = subKey != nullptr ? subKey : "";; ++c) {
-    if (*c == '\\' || *c == '\0') {
-      if (!part.empty()) joined += (joined.empty() ? "" : "\\") + part;
-      part.clear();
-      if (*c == '\0') break;
-    } else {
-      part += *c;
-    }
-  }
-  return joined;
-}
-
-Key* FindKey(Hive& hive, const std::string& path) {
-  for (Key& key : hive.keys)
-    if (SameName(key.path, path)) return &key;
-  return nullptr;
-}
-
-// The key at path, added with its missing ancestors (parents before children) when absent. The
-// root always exists; it has a section of its own only once it holds values.
-Key& FindOrAddKey(Hive& hive, const std::string& path) {
-  if (Key* key = FindKey(hive, path)) return *key;
-  if (const size_t cut = path.rfind('\\'); cut != std::string::npos) FindOrAddKey(hive, path.substr(0, cut));
-  hive.keys.push_back({path, {}});
-  return hive.keys.back();
-}
-
-Value* FindValue(Key& key, const char* name) {
-  const std::string wanted = name != nullptr ? name : "";
-  for (Value& value : key.values)
-    if (SameName(value.name, wanted)) return &value;
-  return nullptr;
-}
-
-// ---- REGEDIT4 text ----
-
-std::string Quoted(const std::string& text) {
-  std::string quoted = "\"";
-  for (char c : text) {
-    if (c == '\\' || c == '"') quoted += '\\';
-    quoted += c;
-  }
-  return quoted + '"';
-}
-
-// A string goes out as "text" only when reading it back gives the same bytes: exactly one NUL,
-// at its end, and no line break inside. Anything else is kept exactly as hex(1).
-bool PlainString(const std::string& data) {
-  return !data.empty() && data.back() == '\0' && data.find_first_of(std::string("\r\n\0", 3)) == data.size() - 1;
-}
-
-std::string FormattedData(const Value& value) {
-  static const char kHexDigits[] = "0123456789abcdef";
-  if (value.type == REG_SZ && PlainString(value.data)) return Quoted(value.data.substr(0, value.data.size() - 1));
-  std::string text;
-  if (value.type == REG_DWORD && value.data.size() == 4) {
-    text = "dword:";
-    for (int i = 3; i >= 0; --i) {
-      const auto byte = static_cast<unsigned char>(value.data[i]);
-      text += kHexDigits[byte >> 4];
-      text += kHexDigits[byte & 15];
-    }
-    return text;
-  }
-  char prefix[16] = "hex:";
-  if (value.type != REG_BINARY) std::snprintf(prefix, sizeof prefix, "hex(%x):", unsigned(value.type));
-  text = prefix;
-  for (size_t i = 0; i < value.data.size(); ++i) {
-    const auto byte = static_cast<unsigned char>(value.data[i]);
-    if (i > 0) text += ',';
-    text += kHexDigits[byte >> 4];
-    text += kHexDigits[byte & 15];
-  }
-  return text;
-}
-
-std::string FormattedHive(const Hive& hive) {
-  std::string text = "REGEDIT4\n\n";
-  for (const Key& key : hive.keys) {
-    text += '[' + std::string(hive.rootName) + (key.path.empty() ? "" : "\\" + key.path) + "]\n";
-    for (const Value& value : key.values)
-      text += (value.name.empty() ? std::string("@") : Quoted(value.name)) + '=' + FormattedData(value) + '\n';
-    text += '\n';
-  }
-  return text;
-}
-
-// Reads a quoted string starting at text[at] == '"'; at ends behind the closing quote.
-bool ParseQuoted(const std::string& text, size_t& at, std::string& out) {
-  if (at >= text.size() || text[at] != '"') return false;
-  out.clear();
-  for (++at; at < text.size(); ++at) {
-    if (text[at] == '"') {
-      ++at;
-      return true;
-    }
-    if (text[at] == '\\' && ++at == text.size()) return false;
-    out += text[at];
-  }
-  return false;
-}
-
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-// Parses a hexadecimal number of 1 to maxDigits digits at text[at].
-bool ParseHexNumber(const std::string& text, size_t& at, int maxDigits, DWORD& number) {
-  number = 0;
-  int digits = 0;
-  for (; at < text.size() && HexDigit(text[at]) >= 0; ++at, ++digits) {
-    if (digits == maxDigits) return false;
-    number = number << 4 | DWORD(HexDigit(text[at]));
-  }
-  return digits > 0;
-}
-
-// The data behind "=": "text", dword:XXXXXXXX, hex:bytes or hex(T):bytes.
-bool ParseData(const std::string& line, size_t at, Value& value) {
-  if (line.compare(at, 1, "\"") == 0) {
-    value.type = REG_SZ;
-    if (!ParseQuoted(line, at, value.data)) return false;
-    value.data += '\0';
-  } else if (line.compare(at, 6, "dword:") == 0) {
-    at += 6;
-    DWORD number;
-    if (!ParseHexNumber(line, at, 8, number)) return false;
-    value.type = REG_DWORD;
-    value.data.assign(reinterpret_cast<const char*>(&number), 4);  // little-endian host
-  } else if (line.compare(at, 3, "hex") == 0) {
-    at += 3;
-    value.type = REG_BINARY;
-    if (line.compare(at, 1, "(") == 0) {
-      ++at;
-      if (!ParseHexNumber(line, at, 8, value.type) || line.compare(at, 1, ")") != 0) return false;
-      ++at;
-    }
-    if (line.compare(at, 1, ":") != 0) return false;
-    ++at;
-    value.data.clear();
-    while (at < line.size() && line[at] == ' ') ++at;
-    while (at < line.size()) {
-      DWORD byte;
-      if (!ParseHexNumber(line, at, 2, byte)) return false;
-      value.data += char(byte);
-      while (at < line.size() && line[at] == ' ') ++at;
-      if (at < line.size() && line[at++] != ',') return false;
-      while (at < line.size() && line[at] == ' ') ++at;
-    }
-  } else {
-    return false;
-  }
-  while (at < line.size() && (line[at] == ' ' || line[at] == '\t')) ++at;
-  return at == line.size();
-}
-
-// The logical lines of the file: CR LF or LF ends, and a line ending in "\" (a long hex list)
-// continues on the next, whose indent is dropped.
-std::vector<std::string> LogicalLines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::string line;  // the logical line so far; not empty while one continues
-  for (size_t start = 0; start < text.size();) {
-    size_t end = text.find('\n', start);
-    if (end == std::string::npos) end = text.size();
-    std::string piece = text.substr(start, end - start);
-    start = end + 1;
-    if (!piece.empty() && piece.back() == '\r') piece.pop_back();
-    if (!line.empty()) piece.erase(0, std::min(piece.find_first_not_of(" \t"), piece.size()));
-    line += piece;
-    if (!line.empty() && line.back() == '\\') {
-      line.pop_back();
-      continue;
-    }
-    lines.push_back(line);
-    line.clear();
-  }
-  if (!line.empty()) lines.push_back(line);
-  return lines;
-}
-
-bool ParseHive(const std::string& text, Hive& hive) {
-  hive.keys.clear();
-  const std::vector<std::string> lines = LogicalLines(text);
-  if (lines.empty() || lines[0] != "REGEDIT4") return false;
-  const std::string root = hive.rootName;
-  Key* key = nullptr;
-  for (size_t i = 1; i < lines.size(); ++i) {
-    const std::string& line = lines[i];
-    if (line.empty() || line[0] == ';') continue;
-    if (line[0] == '[') {
-      if (line.back() != ']') return false;
-      const std::string name = line.substr(1, line.size() - 2);
-      if (!SameName(name.substr(0, root.size()), root)) return false;
-      if (name.size() > root.size() && name[root.size()] != '\\') return false;
-      const std::string path = name.size() > root.size() ? name.substr(root.size() + 1) : std::string();
-      if (JoinKeyPath("", path.c_str()) != path) return false;  // an empty component
-      key = &FindOrAddKey(hive, path);
-      continue;
-    }
-    if (key == nullptr) return false;
-    Value value;
-    size_t at = 0;
-    if (line[0] == '@') {
-      at = 1;
-    } else if (!ParseQuoted(line, at, value.name) || value.name.empty()) {
-      return false;
-    }
-    if (line.compare(at, 1, "=") != 0 || !ParseData(line, at + 1, value)) return false;
-    if (Value* existing = FindValue(*key, value.name.c_str()))
-      *existing = value;
-    else
-      key->values.push_back(value);
-  }
-  return true;
-}
 
 // ---- Files ----
 
@@ -357,12 +100,12 @@ void Refresh(Hive& hive) {
   if (path == hive.readFrom && identity == hive.identity) return;
   hive.readFrom = path;
   hive.identity = identity;
-  hive.keys.clear();
+  hive.contents = {};
   std::string text;
   if (!identity.exists)
     hive.parsed = true;
   else
-    hive.parsed = ReadWholeFile(path, text) && ParseHive(text, hive);
+    hive.parsed = ReadWholeFile(path, text) && ParseHive(text, hive.rootName, hive.contents);
 }
 
 // Writes the hive to a temporary file and renames it over the hive's file. On failure the file
@@ -370,13 +113,15 @@ void Refresh(Hive& hive) {
 LSTATUS Store(Hive& hive) {
   const std::string path = HivePath(hive);
   const std::string temporary = path + ".tmp";
-  const std::string text = FormattedHive(hive);
+  const std::string text = FormattedHive(hive.contents, hive.rootName);
   const int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   int error = fd < 0 ? errno : 0;
   for (size_t done = 0; error == 0 && done < text.size();) {
     const ssize_t put = write(fd, text.data() + done, text.size() - done);
-    if (put < 0) error = errno;
-    else done += size_t(put);
+    if (put < 0)
+      error = errno;
+    else
+      done += size_t(put);
   }
   if (error == 0 && fsync(fd) != 0) error = errno;
   if (fd >= 0 && close(fd) != 0 && error == 0) error = errno;
@@ -444,7 +189,7 @@ LSTATUS ChangeKey(const OpenKey& target, Change change) {
   PrefixLock lock(PrefixRoot());
   Refresh(hive);
   if (!hive.parsed) return ERROR_BADDB;
-  Key* key = target.path.empty() ? &FindOrAddKey(hive, target.path) : FindKey(hive, target.path);
+  HiveKey* key = target.path.empty() ? &FindOrAddKey(hive.contents, target.path) : FindKey(hive.contents, target.path);
   if (key == nullptr) return ERROR_KEY_DELETED;
   const LSTATUS status = change(*key);
   return status == ERROR_SUCCESS ? Store(hive) : status;
@@ -458,8 +203,8 @@ void SeedMachineRegistry(const std::string& prefix) {
   Hive hive(hives[kMachine].rootName, hives[kMachine].fileName);
   PrefixLock lock(prefix);
   if (access((prefix + "/" + hive.fileName).c_str(), F_OK) == 0) return;
-  Key& versionKey = FindOrAddKey(hive, "Software\\Microsoft\\Windows\\CurrentVersion");
-  versionKey.values.push_back({"ProgramFilesDir", REG_SZ, std::string("C:\\Program Files", 17)});
+  HiveKey& versionKey = FindOrAddKey(hive.contents, "Software\\Microsoft\\Windows\\CurrentVersion");
+  SetValue(versionKey, {"ProgramFilesDir", REG_SZ, std::string("C:\\Program Files", 17)});
   hive.parsed = true;
   Store(hive);
 }
@@ -479,7 +224,7 @@ WINLAYER_API LSTATUS WINAPI RegOpenKeyExA(HKEY key, LPCSTR subKey, DWORD, REGSAM
   Refresh(hive);
   if (!hive.parsed) return ERROR_BADDB;
   const std::string path = JoinKeyPath(base.path, subKey);
-  const Key* found = FindKey(hive, path);
+  const HiveKey* found = FindKey(hive.contents, path);
   if (found == nullptr && !path.empty()) return ERROR_FILE_NOT_FOUND;
   if (base.hive == kMachine && MachineReadOnly() && (access & kWriteAccess) != 0) return ERROR_ACCESS_DENIED;
   *result = NewHandle(base.hive, found != nullptr ? found->path : path, access);
@@ -490,6 +235,7 @@ WINLAYER_API LSTATUS WINAPI RegCreateKeyExA(HKEY key, LPCSTR subKey, DWORD, LPST
                                             LPSECURITY_ATTRIBUTES, PHKEY result, LPDWORD disposition) {
   if (result == nullptr) return ERROR_INVALID_PARAMETER;
   *result = nullptr;
+  if (!FitsHiveText(subKey)) return ERROR_INVALID_PARAMETER;
   EnsurePrefix();
   std::lock_guard<std::mutex> guard(registryMutex);
   OpenKey base;
@@ -499,14 +245,14 @@ WINLAYER_API LSTATUS WINAPI RegCreateKeyExA(HKEY key, LPCSTR subKey, DWORD, LPST
   PrefixLock lock(PrefixRoot());
   Refresh(hive);
   if (!hive.parsed) return ERROR_BADDB;
-  if (!base.path.empty() && FindKey(hive, base.path) == nullptr) return ERROR_KEY_DELETED;
-  const Key* found = FindKey(hive, path);
+  if (!base.path.empty() && FindKey(hive.contents, base.path) == nullptr) return ERROR_KEY_DELETED;
+  const HiveKey* found = FindKey(hive.contents, path);
   const bool created = found == nullptr && !path.empty();
   // Without write rights an existing key may still be opened for reading.
   if (base.hive == kMachine && MachineReadOnly() && (created || (access & kWriteAccess) != 0))
     return ERROR_ACCESS_DENIED;
   if (created) {
-    found = &FindOrAddKey(hive, path);
+    found = &FindOrAddKey(hive.contents, path);
     const std::string stored = found->path;
     if (const LSTATUS status = Store(hive); status != ERROR_SUCCESS) return status;
     *result = NewHandle(base.hive, stored, access);
@@ -526,8 +272,8 @@ WINLAYER_API LSTATUS WINAPI RegCloseKey(HKEY key) {
   return ERROR_SUCCESS;
 }
 
-WINLAYER_API LSTATUS WINAPI RegQueryValueExA(HKEY key, LPCSTR valueName, LPDWORD reserved, LPDWORD type,
-                                             LPBYTE data, LPDWORD dataSize) {
+WINLAYER_API LSTATUS WINAPI RegQueryValueExA(HKEY key, LPCSTR valueName, LPDWORD reserved, LPDWORD type, LPBYTE data,
+                                             LPDWORD dataSize) {
   if (reserved != nullptr || (data != nullptr && dataSize == nullptr)) return ERROR_INVALID_PARAMETER;
   EnsurePrefix();
   std::lock_guard<std::mutex> guard(registryMutex);
@@ -537,9 +283,9 @@ WINLAYER_API LSTATUS WINAPI RegQueryValueExA(HKEY key, LPCSTR valueName, LPDWORD
   Hive& hive = hives[target.hive];
   Refresh(hive);
   if (!hive.parsed) return ERROR_BADDB;
-  Key* found = FindKey(hive, target.path);
+  const HiveKey* found = FindKey(hive.contents, target.path);
   if (found == nullptr) return target.path.empty() ? ERROR_FILE_NOT_FOUND : ERROR_KEY_DELETED;
-  const Value* value = FindValue(*found, valueName);
+  const HiveValue* value = FindValue(*found, valueName != nullptr ? valueName : "");
   if (value == nullptr) return ERROR_FILE_NOT_FOUND;
   if (type != nullptr) *type = value->type;
   if (dataSize == nullptr) return ERROR_SUCCESS;
@@ -553,21 +299,16 @@ WINLAYER_API LSTATUS WINAPI RegQueryValueExA(HKEY key, LPCSTR valueName, LPDWORD
 
 WINLAYER_API LSTATUS WINAPI RegSetValueExA(HKEY key, LPCSTR valueName, DWORD, DWORD type, const BYTE* data,
                                            DWORD dataSize) {
-  if (data == nullptr && dataSize != 0) return ERROR_INVALID_PARAMETER;
+  if ((data == nullptr && dataSize != 0) || !FitsHiveText(valueName)) return ERROR_INVALID_PARAMETER;
   EnsurePrefix();
   std::lock_guard<std::mutex> guard(registryMutex);
   OpenKey target;
   if (const LSTATUS status = Resolve(key, target); status != ERROR_SUCCESS) return status;
   if (WriteRefused(target, KEY_SET_VALUE | GENERIC_WRITE | GENERIC_ALL)) return ERROR_ACCESS_DENIED;
-  const Value value{valueName != nullptr ? valueName : "", type,
-                    std::string(reinterpret_cast<const char*>(data), data != nullptr ? dataSize : 0)};
-  return ChangeKey(target, [&](Key& changed) {
-    if (Value* existing = FindValue(changed, valueName)) {
-      existing->type = value.type;
-      existing->data = value.data;
-    } else {
-      changed.values.push_back(value);
-    }
+  const HiveValue value{valueName != nullptr ? valueName : "", type,
+                        std::string(reinterpret_cast<const char*>(data), data != nullptr ? dataSize : 0)};
+  return ChangeKey(target, [&](HiveKey& changed) {
+    SetValue(changed, value);
     return LSTATUS(ERROR_SUCCESS);
   });
 }
@@ -578,10 +319,7 @@ WINLAYER_API LSTATUS WINAPI RegDeleteValueA(HKEY key, LPCSTR valueName) {
   OpenKey target;
   if (const LSTATUS status = Resolve(key, target); status != ERROR_SUCCESS) return status;
   if (WriteRefused(target, KEY_SET_VALUE | GENERIC_WRITE | GENERIC_ALL)) return ERROR_ACCESS_DENIED;
-  return ChangeKey(target, [&](Key& changed) {
-    const Value* value = FindValue(changed, valueName);
-    if (value == nullptr) return LSTATUS(ERROR_FILE_NOT_FOUND);
-    changed.values.erase(changed.values.begin() + (value - changed.values.data()));
-    return LSTATUS(ERROR_SUCCESS);
+  return ChangeKey(target, [&](HiveKey& changed) {
+    return LSTATUS(DeleteValue(changed, valueName != nullptr ? valueName : "") ? ERROR_SUCCESS : ERROR_FILE_NOT_FOUND);
   });
 }

@@ -3,7 +3,6 @@
 #include <sys/stat.h>
 
 #include <atomic>
-#include <cerrno>
 #include <cstring>
 #include <new>
 #include <string>
@@ -39,7 +38,9 @@ std::string SpecialFolderPath(int csidl) {
     if (folder.csidl != csidl) continue;
     std::string path = "C:\\";
     if (folder.underProfile) {
-      path += "Users\\" + winlayer::UserName();
+      std::string user;
+      winlayer::WindowsNameOf(winlayer::UserName(), user);
+      path += "Users\\" + user;
       if (folder.path[0] != '\0') path += '\\';
     }
     return path + folder.path;
@@ -48,8 +49,8 @@ std::string SpecialFolderPath(int csidl) {
 }
 
 bool IsFolder(const std::string& windowsPath) {
-  struct stat status;
-  return stat(winlayer::HostPath(windowsPath.c_str()).c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+  const winlayer::HostFile file = winlayer::ResolveHostFile(windowsPath.c_str());
+  return file.error == 0 && S_ISDIR(file.status.st_mode);
 }
 
 // The canonical path spelled as the names on disk are, for a path whose every component exists
@@ -63,7 +64,9 @@ std::string SpelledAsOnDisk(const std::string& canonical, const std::string& hos
     const size_t slash = canonical.rfind('\\', cut - 1);
     const size_t hostSlash = hostPath.rfind('/', hostCut - 1);
     if (hostSlash == std::string::npos) return canonical;
-    spelled = '\\' + hostPath.substr(hostSlash + 1, hostCut - hostSlash - 1) + spelled;
+    std::string name;
+    winlayer::WindowsNameOf(hostPath.substr(hostSlash + 1, hostCut - hostSlash - 1), name);
+    spelled = '\\' + name + spelled;
     cut = slash;
     hostCut = hostSlash;
   }
@@ -102,38 +105,29 @@ class DesktopFolder final : public IShellFolder {
     const std::string canonical = winlayer::CanonicalWindowsPath(name);
     if (canonical.empty()) return E_INVALIDARG;
     if (canonical.size() >= MAX_PATH) return HRESULT_FROM_WIN32(ERROR_FILENAME_EXCED_RANGE);
-    const std::string host = winlayer::HostPath(canonical.c_str());
-    struct stat status;
-    if (stat(host.c_str(), &status) != 0) return HRESULT_FROM_WIN32(winlayer::ErrorFromErrno(errno));
-    *ppidl = winlayer::NewPathItemList(SpelledAsOnDisk(canonical, host));
+    const winlayer::HostFile file = winlayer::ResolveHostFile(canonical.c_str());
+    if (file.error != 0) return HRESULT_FROM_WIN32(winlayer::ErrorFromErrno(file.error));
+    *ppidl = winlayer::NewPathItemList(SpelledAsOnDisk(canonical, file.path));
     if (*ppidl == nullptr) return E_OUTOFMEMORY;
     if (pchEaten != nullptr) *pchEaten = ULONG(std::char_traits<char16_t>::length(pszDisplayName));
     if (pdwAttributes != nullptr) {
       SFGAOF attributes = SFGAO_FILESYSTEM;
-      if (S_ISDIR(status.st_mode)) attributes |= SFGAO_FOLDER | SFGAO_FILESYSANCESTOR;
+      if (S_ISDIR(file.status.st_mode)) attributes |= SFGAO_FOLDER | SFGAO_FILESYSANCESTOR;
       *pdwAttributes &= attributes;
     }
     return S_OK;
   }
 
   HRESULT STDMETHODCALLTYPE EnumObjects(HWND, SHCONTF, IEnumIDList**) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE BindToObject(PCUIDLIST_RELATIVE, IBindCtx*, REFIID, void**) override {
-    return E_NOTIMPL;
-  }
-  HRESULT STDMETHODCALLTYPE BindToStorage(PCUIDLIST_RELATIVE, IBindCtx*, REFIID, void**) override {
-    return E_NOTIMPL;
-  }
-  HRESULT STDMETHODCALLTYPE CompareIDs(LPARAM, PCUIDLIST_RELATIVE, PCUIDLIST_RELATIVE) override {
-    return E_NOTIMPL;
-  }
+  HRESULT STDMETHODCALLTYPE BindToObject(PCUIDLIST_RELATIVE, IBindCtx*, REFIID, void**) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE BindToStorage(PCUIDLIST_RELATIVE, IBindCtx*, REFIID, void**) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE CompareIDs(LPARAM, PCUIDLIST_RELATIVE, PCUIDLIST_RELATIVE) override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE CreateViewObject(HWND, REFIID, void**) override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE GetAttributesOf(UINT, PCUITEMID_CHILD_ARRAY, SFGAOF*) override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE GetUIObjectOf(HWND, UINT, PCUITEMID_CHILD_ARRAY, REFIID, UINT*, void**) override {
     return E_NOTIMPL;
   }
-  HRESULT STDMETHODCALLTYPE GetDisplayNameOf(PCUITEMID_CHILD, SHGDNF, struct _STRRET*) override {
-    return E_NOTIMPL;
-  }
+  HRESULT STDMETHODCALLTYPE GetDisplayNameOf(PCUITEMID_CHILD, SHGDNF, struct _STRRET*) override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE SetNameOf(HWND, PCUITEMID_CHILD, LPCWSTR, SHGDNF, PITEMID_CHILD*) override {
     return E_NOTIMPL;
   }

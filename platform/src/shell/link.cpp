@@ -77,8 +77,8 @@ FILETIME FileTimeOf(const statx_timestamp& time) {
 TargetFacts FactsOf(const std::string& target) {
   TargetFacts facts;
   struct statx status;
-  if (target.empty() || statx(AT_FDCWD, winlayer::HostPath(target.c_str()).c_str(), 0,
-                              STATX_BASIC_STATS | STATX_BTIME, &status) != 0)
+  if (target.empty() ||
+      statx(AT_FDCWD, winlayer::HostPath(target.c_str()).c_str(), 0, STATX_BASIC_STATS | STATX_BTIME, &status) != 0)
     return facts;
   const bool folder = S_ISDIR(status.stx_mode);
   facts.attributes = folder ? kAttributeDirectory : kAttributeArchive;
@@ -112,7 +112,8 @@ class LinkWriter {
 static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "LinkWriter stores integers in host order");
 
 DWORD SerialOf(const std::string& path) {
-  const char letter = path.size() >= 2 && path[1] == ':' ? char(std::toupper(static_cast<unsigned char>(path[0]))) : 'C';
+  const char letter =
+      path.size() >= 2 && path[1] == ':' ? char(std::toupper(static_cast<unsigned char>(path[0]))) : 'C';
   return kSerialBase | DWORD(BYTE(letter));
 }
 

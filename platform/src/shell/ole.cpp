@@ -89,13 +89,12 @@ WINLAYER_API void WINAPI OleUninitialize(void) { Uninitialise(); }
 WINLAYER_API HRESULT WINAPI CoInitialize(LPVOID) { return Initialise(); }
 WINLAYER_API void WINAPI CoUninitialize(void) { Uninitialise(); }
 
-WINLAYER_API HRESULT WINAPI CoCreateInstance(REFCLSID rclsid, LPUNKNOWN pUnkOuter, DWORD dwClsContext,
-                                             REFIID riid, LPVOID* ppv) {
+WINLAYER_API HRESULT WINAPI CoCreateInstance(REFCLSID rclsid, LPUNKNOWN pUnkOuter, DWORD dwClsContext, REFIID riid,
+                                             LPVOID* ppv) {
   if (ppv == nullptr) return E_POINTER;
   *ppv = nullptr;
   if (initialisations == 0) return CO_E_NOTINITIALIZED;
-  if (!IsEqualCLSID(rclsid, CLSID_ShellLink) || (dwClsContext & CLSCTX_INPROC_SERVER) == 0)
-    return REGDB_E_CLASSNOTREG;
+  if (!IsEqualCLSID(rclsid, CLSID_ShellLink) || (dwClsContext & CLSCTX_INPROC_SERVER) == 0) return REGDB_E_CLASSNOTREG;
   if (pUnkOuter != nullptr) return CLASS_E_NOAGGREGATION;
   return winlayer::CreateShellLink(riid, ppv);
 }

@@ -54,8 +54,7 @@ bool AnsiFromWide(const WCHAR* text, std::string& ansi) {
   if (count <= 0) return false;
   std::string converted(size_t(count), '\0');
   BOOL substituted = FALSE;
-  if (WideCharToMultiByte(CP_ACP, 0, text, -1, converted.data(), count, nullptr, &substituted) != count ||
-      substituted)
+  if (WideCharToMultiByte(CP_ACP, 0, text, -1, converted.data(), count, nullptr, &substituted) != count || substituted)
     return false;
   converted.pop_back();  // the terminator
   ansi = std::move(converted);

@@ -88,7 +88,8 @@ LRESULT ComboProc(Window* combo, UINT message, WPARAM wParam, LPARAM lParam) {
         at = static_cast<int>(std::upper_bound(entries.begin(), entries.end(), entry,
                                                [](const ComboEntry& a, const ComboEntry& b) {
                                                  return CompareTextNoCase(a.text, b.text) < 0;
-                                               }) - entries.begin());
+                                               }) -
+                              entries.begin());
       }
       entries.insert(entries.begin() + at, std::move(entry));
       if (combo->selection >= at) ++combo->selection;
@@ -98,8 +99,10 @@ LRESULT ComboProc(Window* combo, UINT message, WPARAM wParam, LPARAM lParam) {
     case CB_DELETESTRING:
       if (!valid) return CB_ERR;
       entries.erase(entries.begin() + index);
-      if (combo->selection == index) combo->selection = -1;
-      else if (combo->selection > index) --combo->selection;
+      if (combo->selection == index)
+        combo->selection = -1;
+      else if (combo->selection > index)
+        --combo->selection;
       CurrentFrontEnd().TextChanged(combo);
       return count - 1;
     case CB_RESETCONTENT:
@@ -157,7 +160,8 @@ int InsertionIndex(const Window* list, const std::string& text, int wanted) {
     return static_cast<int>(std::upper_bound(list->items.begin(), list->items.end(), text,
                                              [](const std::string& t, const ListItem& item) {
                                                return CompareTextNoCase(t, item.text) < 0;
-                                             }) - list->items.begin());
+                                             }) -
+                            list->items.begin());
   }
   return std::clamp(wanted, 0, count);
 }
@@ -165,7 +169,8 @@ int InsertionIndex(const Window* list, const std::string& text, int wanted) {
 void SetItemFields(Window* list, ListItem& item, const LVITEMA& fields) {
   if ((fields.mask & LVIF_TEXT) != 0) item.text = fields.pszText != nullptr ? fields.pszText : "";
   if ((fields.mask & LVIF_PARAM) != 0) item.data = fields.lParam;
-  if ((fields.mask & LVIF_STATE) != 0) item.state = (item.state & ~fields.stateMask) | (fields.state & fields.stateMask);
+  if ((fields.mask & LVIF_STATE) != 0)
+    item.state = (item.state & ~fields.stateMask) | (fields.state & fields.stateMask);
   if ((list->listExStyle & LVS_EX_CHECKBOXES) != 0 && StateImageOf(item) == 0) {
     item.state |= INDEXTOSTATEIMAGEMASK(1);
   }
@@ -228,7 +233,8 @@ LRESULT ListViewProc(Window* list, UINT message, WPARAM wParam, LPARAM lParam) {
       for (int i = std::max(index + 1, 0); i < count; ++i) {
         if ((find->flags & LVFI_PARAM) != 0 && items[i].data != find->lParam) continue;
         if ((find->flags & LVFI_STRING) != 0 &&
-            (find->psz == nullptr || CompareTextNoCase(items[i].text, find->psz) != 0)) continue;
+            (find->psz == nullptr || CompareTextNoCase(items[i].text, find->psz) != 0))
+          continue;
         return i;
       }
       return -1;
@@ -267,7 +273,8 @@ LRESULT ListViewProc(Window* list, UINT message, WPARAM wParam, LPARAM lParam) {
       LVCOLUMNA* fields = reinterpret_cast<LVCOLUMNA*>(lParam);
       if (fields == nullptr || index < 0 || index >= static_cast<int>(list->columns.size())) return FALSE;
       const ListColumn& column = list->columns[index];
-      if ((fields->mask & LVCF_TEXT) != 0) CopyOut(column.text, fields->pszText, static_cast<WPARAM>(std::max(fields->cchTextMax, 0)));
+      if ((fields->mask & LVCF_TEXT) != 0)
+        CopyOut(column.text, fields->pszText, static_cast<WPARAM>(std::max(fields->cchTextMax, 0)));
       if ((fields->mask & LVCF_WIDTH) != 0) fields->cx = column.width;
       if ((fields->mask & LVCF_FMT) != 0) fields->fmt = column.format;
       return TRUE;
@@ -311,6 +318,15 @@ LRESULT ControlProc(Window* window, UINT message, WPARAM wParam, LPARAM lParam) 
     case Kind::Button:
     case Kind::CheckBox:
       if (message >= BM_GETCHECK && message <= BM_CLICK) return ButtonProc(window, message, wParam, lParam);
+      break;
+    case Kind::Static:
+      if (message == STM_GETICON) return reinterpret_cast<LRESULT>(window->icon);
+      if (message == STM_SETICON) {
+        HICON previous = window->icon;
+        window->icon = reinterpret_cast<HICON>(wParam);
+        CurrentFrontEnd().TextChanged(window);
+        return reinterpret_cast<LRESULT>(previous);
+      }
       break;
     default:
       break;

@@ -24,9 +24,13 @@ Kind KindOf(const ControlTemplate& control) {
   return Kind::Static;
 }
 
-RECT PixelRect(int x, int y, int cx, int cy) {
-  int left = PixelsFromUnitsX(x), top = PixelsFromUnitsY(y);
-  return {left, top, left + PixelsFromUnitsX(cx), top + PixelsFromUnitsY(cy)};
+// Dialog units of a dialog as pixels: a quarter of its font's average character width
+// horizontally, an eighth of its height vertically.
+RECT PixelRect(const Window* dialog, int x, int y, int cx, int cy) {
+  auto across = [dialog](int units) { return units * dialog->unitX / 4; };
+  auto down = [dialog](int units) { return units * dialog->unitY / 8; };
+  int left = across(x), top = down(y);
+  return {left, top, left + across(cx), top + down(cy)};
 }
 
 Window* CreateDialogWindow(const DialogTemplate& form, Window* owner, DLGPROC procedure) {
@@ -36,7 +40,10 @@ Window* CreateDialogWindow(const DialogTemplate& form, Window* owner, DLGPROC pr
   dialog->exStyle = form.exStyle;
   dialog->text = form.caption;
   dialog->dialogProc = procedure;
-  RECT client = PixelRect(form.x, form.y, form.cx, form.cy);
+  POINT units = CurrentFrontEnd().BaseUnits(form.fontFace, form.fontSize);
+  dialog->unitX = units.x;
+  dialog->unitY = units.y;
+  RECT client = PixelRect(dialog, form.x, form.y, form.cx, form.cy);
   int captionHeight = (form.style & WS_CAPTION) == WS_CAPTION ? kCaptionHeight : 0;
   int originX = owner != nullptr ? owner->rect.left : 0, originY = owner != nullptr ? owner->rect.top : 0;
   dialog->rect = {originX + client.left, originY + client.top, originX + client.right + 2 * kFrame,
@@ -48,10 +55,11 @@ Window* CreateDialogWindow(const DialogTemplate& form, Window* owner, DLGPROC pr
     control->style = item.style;
     control->exStyle = item.exStyle;
     control->visible = (item.style & WS_VISIBLE) != 0;
-    control->rect = PixelRect(item.x, item.y, item.cx, item.cy);
+    control->rect = PixelRect(dialog, item.x, item.y, item.cx, item.cy);
     // An icon control's text names its icon resource; it shows no text.
     bool icon = control->kind == Kind::Static && (item.style & SS_TYPEMASK) == SS_ICON;
     control->text = icon ? "" : item.text;
+    if (icon) control->icon = ProgramIcon(item.text);
     dialog->children.push_back(control);
   }
   PublishTopLevel(dialog);
@@ -72,6 +80,8 @@ void RunModalLoop(Window* dialog) {
     MSG message;
     if (TakePostedMessage(message)) {
       Deliver(message);
+    } else if (dialog->ended) {
+      break;  // a message sent by another thread or process ended it: no input is awaited
     } else if (!frontEnd.NextInput(dialog) && !dialog->ended) {
       // No input will come any more: close the dialog as its close box would, and end it if its
       // procedure does not, so that the program never waits for nothing.
@@ -181,8 +191,9 @@ WINLAYER_API BOOL WINAPI CheckDlgButton(HWND dialog, int id, UINT check) {
 }
 
 WINLAYER_API BOOL WINAPI MapDialogRect(HWND dialog, LPRECT rect) {
-  if (FindWindowRecord(dialog) == nullptr || rect == nullptr) return FALSE;
-  *rect = {PixelsFromUnitsX(rect->left), PixelsFromUnitsY(rect->top), PixelsFromUnitsX(rect->right),
-           PixelsFromUnitsY(rect->bottom)};
+  const Window* window = FindWindowRecord(dialog);
+  if (window == nullptr || rect == nullptr) return FALSE;
+  *rect = {rect->left * window->unitX / 4, rect->top * window->unitY / 8, rect->right * window->unitX / 4,
+           rect->bottom * window->unitY / 8};
   return TRUE;
 }

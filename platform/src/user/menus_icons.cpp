@@ -12,7 +12,8 @@ namespace winlayer {
 int DefaultButtonOf(UINT style) {
   // The buttons of each box type, left to right; MB_DEFBUTTONn picks the n-th.
   static const std::vector<int> kButtons[] = {
-      {IDOK}, {IDOK, IDCANCEL}, {IDABORT, IDRETRY, IDIGNORE}, {IDYES, IDNO, IDCANCEL}, {IDYES, IDNO}, {IDRETRY, IDCANCEL},
+      {IDOK},        {IDOK, IDCANCEL},    {IDABORT, IDRETRY, IDIGNORE}, {IDYES, IDNO, IDCANCEL},
+      {IDYES, IDNO}, {IDRETRY, IDCANCEL},
   };
   UINT type = style & MB_TYPEMASK;
   const std::vector<int>& buttons = kButtons[type < std::size(kButtons) ? type : 0];
@@ -46,6 +47,30 @@ HCURSOR currentCursor = reinterpret_cast<HCURSOR>(kCursorBase + 32512);
 
 }  // namespace
 
+HICON ProgramIcon(const std::string& name) {
+  const std::vector<ResourceEntry>& files = ProgramResources().files;
+  for (size_t i = 0; i < files.size(); ++i) {
+    if (files[i].type == "ICON" && strcasecmp(files[i].name.c_str(), name.c_str()) == 0) {
+      return reinterpret_cast<HICON>(kProgramIconBase + i);
+    }
+  }
+  return nullptr;
+}
+
+std::vector<IconImage> IconImages(HICON icon) {
+  const std::vector<ResourceEntry>& files = ProgramResources().files;
+  uintptr_t number = reinterpret_cast<uintptr_t>(icon);
+  if (number < kProgramIconBase || number - kProgramIconBase >= files.size()) return {};
+  return DecodeIcon(files[number - kProgramIconBase].bytes);
+}
+
+bool FontDescription(HFONT font, LOGFONTA& description) {
+  auto found = fonts.find(reinterpret_cast<uintptr_t>(font));
+  if (found == fonts.end()) return false;
+  description = found->second;
+  return true;
+}
+
 }  // namespace winlayer
 
 using namespace winlayer;
@@ -60,16 +85,11 @@ WINLAYER_API BOOL WINAPI MessageBeep(UINT) { return TRUE; }
 WINLAYER_API HICON WINAPI LoadIconA(HINSTANCE instance, LPCSTR name) {
   // The system's icons (no instance) are numbered by their ids, the program's by their place in
   // its resources.
-  if (instance == nullptr) return IS_INTRESOURCE(name) ? reinterpret_cast<HICON>(kIconBase + reinterpret_cast<uintptr_t>(name)) : nullptr;
-  const std::vector<ResourceEntry>& files = ProgramResources().files;
-  std::string wanted = ResourceName(name);
-  for (size_t i = 0; i < files.size(); ++i) {
-    if (files[i].type == "ICON" && strcasecmp(files[i].name.c_str(), wanted.c_str()) == 0) {
-      return reinterpret_cast<HICON>(kProgramIconBase + i);
-    }
-  }
-  SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
-  return nullptr;
+  if (instance == nullptr)
+    return IS_INTRESOURCE(name) ? reinterpret_cast<HICON>(kIconBase + reinterpret_cast<uintptr_t>(name)) : nullptr;
+  HICON icon = ProgramIcon(ResourceName(name));
+  if (icon == nullptr) SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
+  return icon;
 }
 
 WINLAYER_API BOOL WINAPI DestroyIcon(HICON) { return TRUE; }
@@ -82,7 +102,8 @@ WINLAYER_API HCURSOR WINAPI LoadCursorA(HINSTANCE instance, LPCSTR name) {
 WINLAYER_API HCURSOR WINAPI SetCursor(HCURSOR cursor) {
   HCURSOR previous = currentCursor;
   currentCursor = cursor;
-  CurrentFrontEnd().WaitCursor(cursor == reinterpret_cast<HCURSOR>(kCursorBase + reinterpret_cast<uintptr_t>(IDC_WAIT)));
+  CurrentFrontEnd().WaitCursor(cursor ==
+                               reinterpret_cast<HCURSOR>(kCursorBase + reinterpret_cast<uintptr_t>(IDC_WAIT)));
   return previous;
 }
 
@@ -127,11 +148,16 @@ WINLAYER_API int WINAPI ReleaseDC(HWND, HDC dc) { return dc == reinterpret_cast<
 WINLAYER_API int WINAPI GetDeviceCaps(HDC, int index) {
   switch (index) {
     case LOGPIXELSX:
-    case LOGPIXELSY: return 96;
-    case HORZRES: return kScreenWidth;
-    case VERTRES: return kScreenHeight;
-    case BITSPIXEL: return 32;
-    default: return 0;
+    case LOGPIXELSY:
+      return 96;
+    case HORZRES:
+      return CurrentFrontEnd().ScreenSize().x;
+    case VERTRES:
+      return CurrentFrontEnd().ScreenSize().y;
+    case BITSPIXEL:
+      return 32;
+    default:
+      return 0;
   }
 }
 

@@ -3,28 +3,28 @@
 #pragma once
 
 #include <deque>
+#include <map>
 #include <string>
 #include <vector>
 
+#include "kernel/layer.h"
 #include "windows.h"
 
 namespace winlayer {
 
-// Dialog base units of the layer's one dialog font: a dialog unit is a quarter of the average
-// character width horizontally and an eighth of the character height vertically.
+// Dialog base units of the layer's dialog font where the front end measures none (the terminal
+// and the script): a dialog unit is a quarter of the average character width horizontally and
+// an eighth of the character height vertically. The window front end measures its font.
 constexpr int kBaseUnitX = 6;
 constexpr int kBaseUnitY = 13;
-inline int PixelsFromUnitsX(int units) { return units * kBaseUnitX / 4; }
-inline int PixelsFromUnitsY(int units) { return units * kBaseUnitY / 8; }
 static_assert(88 * kBaseUnitX / 4 - 2 == 130, "an 88-unit bordered list has a 130-pixel client area");
 
 constexpr int kScreenWidth = 1024;
 constexpr int kScreenHeight = 768;
 constexpr int kVerticalScrollWidth = 17;
-constexpr int kBorder = 1;         // WS_BORDER, each side
-constexpr int kFrame = 3;          // modal frame, each side
+constexpr int kBorder = 1;  // WS_BORDER, each side
+constexpr int kFrame = 3;   // modal frame, each side
 constexpr int kCaptionHeight = 19;
-constexpr int kStatusLineId = 1047;  // the static control whose new texts are reported as status
 
 enum class Kind { Desktop, Dialog, Static, Button, CheckBox, Edit, Combo, ListView };
 
@@ -59,15 +59,17 @@ struct Window {
   RECT rect{};
   bool visible = true;
   HFONT font = nullptr;
-  std::vector<Window*> children;  // template order, which is also the tab order
+  HICON icon = nullptr;                        // icon controls: the icon they show
+  int unitX = kBaseUnitX, unitY = kBaseUnitY;  // dialogs: the base units of their font
+  std::vector<Window*> children;               // template order, which is also the tab order
 
-  DWORD thread = 0;  // the thread that created the window and runs its messages
+  DWORD thread = 0;              // the thread that created the window and runs its messages
   WNDPROC windowProc = nullptr;  // plain windows made by CreateWindowExA only
   DLGPROC dialogProc = nullptr;  // dialogs only
   bool ended = false;
   INT_PTR result = 0;
 
-  UINT check = BST_UNCHECKED;  // check boxes
+  UINT check = BST_UNCHECKED;       // check boxes
   std::vector<ComboEntry> entries;  // combo boxes
   int selection = -1;
   std::vector<ListItem> items;  // list views
@@ -78,7 +80,7 @@ struct Window {
 
 // The window table. Handles are numbers that name a window for as long as it exists; a handle
 // of a destroyed window names nothing and is never given out again in the process.
-Window* FindWindowRecord(HWND handle);
+WINLAYER_INTERNAL Window* FindWindowRecord(HWND handle);
 Window* CreateWindowRecord(Kind kind, Window* parent);
 void DestroyWindowRecord(Window* window);
 std::vector<Window*> TopLevelWindows();
@@ -92,15 +94,12 @@ bool TakePostedMessage(MSG& message);
 LRESULT Deliver(const MSG& message);
 
 // The modal dialogs running on this thread, innermost last.
-Window* ActiveDialog();
+WINLAYER_INTERNAL Window* ActiveDialog();
 
 // Notifies the parent dialog of a control as a person's action would.
-void NotifyParent(Window* control, WORD code);
+WINLAYER_INTERNAL void NotifyParent(Window* control, WORD code);
 
-// Code page 1252, the layer's ANSI code page, and UTF-8, the terminal's and the scripts'.
-std::string Utf8FromAnsi(const std::string& ansi);
-// False when text holds a character that code page 1252 cannot hold or is not valid UTF-8.
-bool AnsiFromUtf8(const std::string& utf8, std::string& ansi);
+// The terminal's and the scripts' text is UTF-8: Utf8FromAnsi and AnsiFromUtf8 of kernel/layer.h.
 // Orders two texts as the list view sorts them: code page 1252, without regard to letter case.
 int CompareTextNoCase(const std::string& a, const std::string& b);
 
@@ -129,6 +128,7 @@ struct ResourceEntry {
   std::string name;  // the resource's number or name, as written
   std::string type;  // ICON, 24, …
   std::string file;
+  std::string bytes;  // the file's contents as the build embedded them; empty when it had none
 };
 
 struct ResourceScript {
@@ -136,8 +136,10 @@ struct ResourceScript {
   std::vector<ResourceEntry> files;
 };
 
-// Parses resource script text; false with a message naming the line when it cannot.
-bool ParseResourceScript(const std::string& text, ResourceScript& script, std::string& error);
+// Parses resource script text, with the headers it may include by name; false with a message
+// naming the line when it cannot.
+bool ParseResourceScript(const std::string& text, const std::map<std::string, std::string>& headers,
+                         ResourceScript& script, std::string& error);
 // The running program's resources; empty when it carries none.
 const ResourceScript& ProgramResources();
 // The name a resource is looked up by: the number of MAKEINTRESOURCE, else the string.
@@ -157,14 +159,33 @@ HWND FindTopLevelWindow(HWND after, LPCSTR className, LPCSTR windowName);
 bool OnOwnerThread(const Window* window);
 LRESULT SendThroughOwnerThread(Window* window, UINT message, WPARAM wParam, LPARAM lParam);
 // Runs the messages other threads have sent to this thread's windows.
-void RunSentMessages();
+WINLAYER_INTERNAL void RunSentMessages();
+// A file descriptor that becomes readable when another thread or process sends a message to a
+// window of this process, so that a front end waiting for input wakes to serve it. Each call
+// empties it first: call it before the messages are run, so none is missed.
+WINLAYER_INTERNAL int SentMessageSignal();
 // Waits until a message is sent to this thread or the time is up; true when one was.
 bool WaitForSentMessage(DWORD milliseconds);
 // Plain windows (window_classes.cpp).
 LRESULT PlainDefaultProc(Window* window, UINT message, WPARAM wParam, LPARAM lParam);
 BOOL DestroyPlainWindow(Window* window);
 
-// The front end: the terminal or the script.
+// The images of an icon, each as 0xAARRGGBB pixels, top row first.
+struct IconImage {
+  int width = 0, height = 0;
+  std::vector<uint32_t> pixels;
+};
+// Decodes an icon file (the .ico format: device-independent bitmaps of 1, 4, 8, 24 or 32 bits
+// with their transparency masks); empty when it is malformed. Images stored as PNG are skipped.
+WINLAYER_INTERNAL std::vector<IconImage> DecodeIcon(const std::string& file);
+// The images of an icon of the program's resources; empty for the system's icons.
+WINLAYER_INTERNAL std::vector<IconImage> IconImages(HICON icon);
+// The icon resource of the running program with this name; null when it has none.
+HICON ProgramIcon(const std::string& name);
+// The description a font was made from; false for a handle that names no font.
+WINLAYER_INTERNAL bool FontDescription(HFONT font, LOGFONTA& description);
+
+// The front end: the window, the terminal or the script.
 struct MenuItem {
   UINT id;
   std::string text;
@@ -178,8 +199,7 @@ class FrontEnd {
   // Delivers the next input to the dialog; false when no input will come any more.
   virtual bool NextInput(Window* dialog) = 0;
   virtual void DialogEnded(Window* dialog) = 0;
-  virtual int MessageBox(Window* owner, const std::string& text, const std::string& caption,
-                         UINT style) = 0;
+  virtual int MessageBox(Window* owner, const std::string& text, const std::string& caption, UINT style) = 0;
   // The text of a control changed.
   virtual void TextChanged(Window* control) = 0;
   // Returns the picked command, 0 when none.
@@ -187,16 +207,29 @@ class FrontEnd {
   // True with the chosen folder (a Windows path) when the person picked one.
   virtual bool BrowseForFolder(Window* owner, const std::string& initial, std::string& picked) = 0;
   virtual void WaitCursor(bool on) = 0;
+  // The base units of a dialog font in pixels: its average character width and its height.
+  // Front ends that draw in character cells keep the layer's 6 × 13.
+  virtual POINT BaseUnits(const std::string&, int) { return {kBaseUnitX, kBaseUnitY}; }
+  // The screen's size in pixels.
+  virtual POINT ScreenSize() { return {kScreenWidth, kScreenHeight}; }
 };
 
 FrontEnd& CurrentFrontEnd();
 FrontEnd* MakeScriptFrontEnd();
+// Has the script front end apply WINLAYER_SCRIPT afresh from its first line at the next dialog,
+// as a new process would: one process can then run a program many times (a fuzz target does).
+void RestartScript(FrontEnd& frontEnd);
 FrontEnd* MakeTerminalFrontEnd();
+// The window front end lives in a library of its own, libwinlayer_window.so beside the layer's,
+// loaded only when it is chosen; it exports this factory. Null with the reason in error when no
+// display can be opened.
+using WindowFrontEndFactory = FrontEnd* (*)(std::string& error);
+constexpr char kWindowFrontEndFactory[] = "WinlayerMakeWindowFrontEnd";
 
 // The answer of a message box when nobody chooses: its default button.
-int DefaultButtonOf(UINT style);
+WINLAYER_INTERNAL int DefaultButtonOf(UINT style);
 
 // The position the pointer is at; front ends move it to where they click.
-void SetPointer(POINT at);
+WINLAYER_INTERNAL void SetPointer(POINT at);
 
 }  // namespace winlayer

@@ -69,8 +69,8 @@ WINLAYER_API ATOM WINAPI RegisterClassA(const WNDCLASSA* windowClass) {
   return ATOM(0xC000 + Classes().size());
 }
 
-WINLAYER_API HWND WINAPI CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD style, int x,
-                                         int y, int width, int height, HWND parent, HMENU, HINSTANCE, LPVOID) {
+WINLAYER_API HWND WINAPI CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD style, int x, int y,
+                                         int width, int height, HWND parent, HMENU, HINSTANCE, LPVOID) {
   // Only top-level windows of classes registered by name are made here.
   if (parent != nullptr) {
     SetLastError(ERROR_INVALID_PARAMETER);

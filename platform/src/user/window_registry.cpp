@@ -51,11 +51,41 @@ struct SentMessage {
 };
 
 // Never destroyed: detached threads may still use them while the process exits.
-std::mutex& InboxLock() { static auto* lock = new std::mutex; return *lock; }
-std::condition_variable& InboxChanged() { static auto* changed = new std::condition_variable; return *changed; }
-std::vector<SentMessage*>& Inbox() { static auto* inbox = new std::vector<SentMessage*>; return *inbox; }
+std::mutex& InboxLock() {
+  static auto* lock = new std::mutex;
+  return *lock;
+}
+std::condition_variable& InboxChanged() {
+  static auto* changed = new std::condition_variable;
+  return *changed;
+}
+std::vector<SentMessage*>& Inbox() {
+  static auto* inbox = new std::vector<SentMessage*>;
+  return *inbox;
+}
 
 bool ThreadAlive(DWORD thread) { return syscall(SYS_tgkill, getpid(), pid_t(thread), 0) == 0; }
+
+// The pipe behind SentMessageSignal: a byte is written for each message handed to a window's
+// thread, and a front end that waits for input watches its read end. Both ends never block: a
+// full pipe already wakes its reader.
+struct SignalPipe {
+  int ends[2] = {-1, -1};
+  SignalPipe() {
+    if (pipe2(ends, O_CLOEXEC | O_NONBLOCK) != 0) ends[0] = ends[1] = -1;
+  }
+};
+SignalPipe& Signal() {
+  static auto* signal = new SignalPipe;
+  return *signal;
+}
+
+void RaiseSignal() {
+  const char byte = 1;
+  if (Signal().ends[1] >= 0 && write(Signal().ends[1], &byte, 1) < 0) {
+    // A full pipe is already readable, which is all a waiting front end needs.
+  }
+}
 
 // ---- The prefix's registry of top-level windows
 
@@ -74,19 +104,29 @@ struct ForeignWindow {
   std::string entryPath;
 };
 
-std::mutex& RegistryLock() { static auto* lock = new std::mutex; return *lock; }
-std::map<uintptr_t, ForeignWindow>& Proxies() { static auto* proxies = new std::map<uintptr_t, ForeignWindow>; return *proxies; }
+std::mutex& RegistryLock() {
+  static auto* lock = new std::mutex;
+  return *lock;
+}
+std::map<uintptr_t, ForeignWindow>& Proxies() {
+  static auto* proxies = new std::map<uintptr_t, ForeignWindow>;
+  return *proxies;
+}
 // Handles for other processes' windows lie far from the process's own, which step up from
 // 0x10010, and are never reused within the process.
 uintptr_t nextProxy = 0x7F000000;
 Listener* listener = nullptr;
-std::vector<std::string>& OwnEntries() { static auto* entries = new std::vector<std::string>; return *entries; }
+std::vector<std::string>& OwnEntries() {
+  static auto* entries = new std::vector<std::string>;
+  return *entries;
+}
 
 std::string WindowsFolder() { return PrefixRoot() + "/windows"; }
 
 std::string EntryPath(HWND handle) {
   char name[64];
-  std::snprintf(name, sizeof name, "/%d-%lx", int(getpid()), static_cast<unsigned long>(reinterpret_cast<uintptr_t>(handle)));
+  std::snprintf(name, sizeof name, "/%d-%lx", int(getpid()),
+                static_cast<unsigned long>(reinterpret_cast<uintptr_t>(handle)));
   return WindowsFolder() + name;
 }
 
@@ -193,7 +233,8 @@ bool ReadEntry(const std::string& path, ForeignWindow& entry) {
   std::fclose(file);
   unsigned long process = 0, handle = 0;
   char socketName[128] = "";
-  if (std::sscanf(text.c_str(), "process=%lu\nhandle=%lx\nsocket=%127[^\n]\n", &process, &handle, socketName) != 3) return false;
+  if (std::sscanf(text.c_str(), "process=%lu\nhandle=%lx\nsocket=%127[^\n]\n", &process, &handle, socketName) != 3)
+    return false;
   const size_t classAt = text.find("\nclass=");
   if (classAt == std::string::npos || text.empty() || text.back() != '\n') return false;
   entry.process = DWORD(process);
@@ -235,7 +276,8 @@ std::vector<ForeignWindow> ForeignEntries() {
 // the same handle. Called with RegistryLock held.
 HWND ProxyFor(const ForeignWindow& entry) {
   for (auto& [handle, known] : Proxies()) {
-    if (known.process == entry.process && known.remoteHandle == entry.remoteHandle && known.socketName == entry.socketName) {
+    if (known.process == entry.process && known.remoteHandle == entry.remoteHandle &&
+        known.socketName == entry.socketName) {
       known.className = entry.className;
       return reinterpret_cast<HWND>(handle);
     }
@@ -294,11 +336,19 @@ void RunSentMessages() {
   }
 }
 
+int SentMessageSignal() {
+  char drained[64];
+  while (Signal().ends[0] >= 0 && read(Signal().ends[0], drained, sizeof drained) > 0) {
+  }
+  return Signal().ends[0];
+}
+
 bool WaitForSentMessage(DWORD milliseconds) {
   const DWORD self = GetCurrentThreadId();
   std::unique_lock<std::mutex> hold(InboxLock());
   return InboxChanged().wait_for(hold, std::chrono::milliseconds(milliseconds), [self] {
-    return std::any_of(Inbox().begin(), Inbox().end(), [self](const SentMessage* item) { return item->thread == self && !item->done; });
+    return std::any_of(Inbox().begin(), Inbox().end(),
+                       [self](const SentMessage* item) { return item->thread == self && !item->done; });
   });
 }
 
@@ -310,6 +360,7 @@ LRESULT SendThroughOwnerThread(Window* window, UINT message, WPARAM wParam, LPAR
   std::unique_lock<std::mutex> hold(InboxLock());
   Inbox().push_back(&sent);
   InboxChanged().notify_all();
+  RaiseSignal();
   // The sender waits as long as the window's thread lives to answer; a window gone or a thread
   // ended takes the message back unanswered.
   while (!sent.done) {

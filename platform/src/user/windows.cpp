@@ -34,13 +34,14 @@ Window* Desktop() {
   static Window* desktop = [] {
     Window* window = CreateWindowRecord(Kind::Desktop, nullptr);
     window->className = "#32769";
-    window->rect = {0, 0, kScreenWidth, kScreenHeight};
+    POINT screen = CurrentFrontEnd().ScreenSize();
+    window->rect = {0, 0, screen.x, screen.y};
     return window;
   }();
   return desktop;
 }
 
-POINT pointer{kScreenWidth / 2, kScreenHeight / 2};
+POINT pointer{kScreenWidth / 2, kScreenHeight / 2};  // until a front end moves it
 
 // The rectangle of a window in screen coordinates.
 RECT ScreenRect(const Window* window) {
@@ -331,10 +332,14 @@ WINLAYER_API LONG WINAPI GetWindowLongA(HWND handle, int index) {
   Window* window = FindWindowRecord(handle);
   if (window == nullptr) return 0;
   switch (index) {
-    case GWL_STYLE: return static_cast<LONG>(window->style);
-    case GWL_EXSTYLE: return static_cast<LONG>(window->exStyle);
-    case GWL_ID: return window->id;
-    default: return 0;
+    case GWL_STYLE:
+      return static_cast<LONG>(window->style);
+    case GWL_EXSTYLE:
+      return static_cast<LONG>(window->exStyle);
+    case GWL_ID:
+      return window->id;
+    default:
+      return 0;
   }
 }
 
@@ -362,18 +367,27 @@ WINLAYER_API DWORD WINAPI GetWindowThreadProcessId(HWND handle, LPDWORD processI
 
 WINLAYER_API int WINAPI GetSystemMetrics(int index) {
   switch (index) {
-    case SM_CXSCREEN: return kScreenWidth;
-    case SM_CYSCREEN: return kScreenHeight;
-    case SM_CXVSCROLL: return kVerticalScrollWidth;
-    case SM_CYHSCROLL: return kVerticalScrollWidth;
-    case SM_CYCAPTION: return kCaptionHeight;
+    case SM_CXSCREEN:
+      return CurrentFrontEnd().ScreenSize().x;
+    case SM_CYSCREEN:
+      return CurrentFrontEnd().ScreenSize().y;
+    case SM_CXVSCROLL:
+      return kVerticalScrollWidth;
+    case SM_CYHSCROLL:
+      return kVerticalScrollWidth;
+    case SM_CYCAPTION:
+      return kCaptionHeight;
     case SM_CXBORDER:
-    case SM_CYBORDER: return kBorder;
+    case SM_CYBORDER:
+      return kBorder;
     case SM_CXICON:
-    case SM_CYICON: return 32;
+    case SM_CYICON:
+      return 32;
     case SM_CXSMICON:
-    case SM_CYSMICON: return 16;
-    default: return 0;
+    case SM_CYSMICON:
+      return 16;
+    default:
+      return 0;
   }
 }
 

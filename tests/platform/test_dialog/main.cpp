@@ -34,7 +34,8 @@ void Fill(HWND dialog) {
   SetWindowTextA(dialog, "Setup Sample Tool 2.1");
   SetDlgItemTextA(dialog, 1001, "Sample Tool 2.1");
   HWND combo = GetDlgItem(dialog, 1002);
-  int classic = static_cast<int>(SendMessageA(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>("Classic-Edition (Windows 9x/ME)")));
+  int classic = static_cast<int>(
+      SendMessageA(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>("Classic-Edition (Windows 9x/ME)")));
   SendMessageA(combo, CB_SETITEMDATA, classic, 30777);
   int xp = static_cast<int>(SendMessageA(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>("XP-Edition")));
   SendMessageA(combo, CB_SETITEMDATA, xp, 28792);
@@ -98,10 +99,18 @@ INT_PTR CALLBACK TestDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM
           EndDialog(dialog, 1);
           return 0;
         }
-        case 2: EndDialog(dialog, 2); return 0;
-        case 136: SetAllChecks(GetDlgItem(dialog, kList), 2); return 0;
-        case 137: SetAllChecks(GetDlgItem(dialog, kList), 1); return 0;
-        case 1033: Browse(dialog); return 0;
+        case 2:
+          EndDialog(dialog, 2);
+          return 0;
+        case 136:
+          SetAllChecks(GetDlgItem(dialog, kList), 2);
+          return 0;
+        case 137:
+          SetAllChecks(GetDlgItem(dialog, kList), 1);
+          return 0;
+        case 1033:
+          Browse(dialog);
+          return 0;
       }
       (void)lParam;
       return 0;

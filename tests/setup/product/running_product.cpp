@@ -34,8 +34,8 @@ int main(int argc, char** argv) {
   windowClass.lpfnWndProc = ProductWindowProc;
   windowClass.lpszClassName = argv[1];
   if (RegisterClassA(&windowClass) == 0) return 1;
-  HWND window = CreateWindowExA(0, argv[1], "Product", WS_OVERLAPPEDWINDOW, CW_USEDEFAULT, CW_USEDEFAULT,
-                                CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr, nullptr, nullptr);
+  HWND window = CreateWindowExA(0, argv[1], "Product", WS_OVERLAPPEDWINDOW, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT,
+                                CW_USEDEFAULT, nullptr, nullptr, nullptr, nullptr);
   if (window == nullptr) return 1;
   std::printf("ready\n");
   std::fflush(stdout);
