@@ -41,7 +41,7 @@ static_assert(PeeksStayInside(LengthRefillPos, 15) && RefillKeepsPosition(Length
 static_assert(StepBits <= RefilledBits && StepLastPeek + 16 <= RefilledBits);
 static_assert(SymbolRefillPos + LoadedBytes <= InputBufferSize + InputSlack);
 
-static_assert(MaxMatchLength < FlushMargin, "one step never overwrites bytes that have not been flushed");
+static_assert(FlushPiece + MaxMatchLength < WindowSize, "one step never overwrites bytes that have not been flushed");
 
 // Bytes an entry produced beyond its unpacked size: the last match may overrun it. They stay in
 // the window, since a solid successor's matches may reach them, but are never output.
@@ -93,20 +93,21 @@ inline void CopyInWindow(uint8_t* window, uint32_t pos, uint32_t distance, uint3
   }
 }
 
-// The same copy in chunks of 16 or 8 bytes, for a match whose source lies at least a chunk behind
-// it and whose chunks stay inside the window: the bytes the last chunk writes beyond the match
-// are saved first and put back after, since they are still read by matches that reach back a
-// whole window. Each chunk reads only bytes the copy has already written or that it leaves alone.
+// The same copy in chunks of 16 or 8 bytes, for a match whose source lies at least a chunk away,
+// behind it or, once the window wrapped, ahead of it, and whose chunks stay inside the window. The
+// bytes the last chunk writes beyond the match are saved first and put back after, since they are
+// still read by matches that reach back a whole window. Each chunk reads only bytes the copy has
+// already written, when the source lies behind, or none it has written, when it lies ahead.
 template <uint32_t chunk>
-inline bool ChunksFit(uint32_t pos, uint32_t distance, uint32_t length) {
-  const uint32_t from = pos - distance;  // wraps to a large value when the source lies ahead
-  return distance >= chunk && from <= WindowSize && pos + length + chunk <= WindowSize;
+inline bool ChunksFit(uint32_t pos, uint32_t from, uint32_t length) {
+  const uint32_t gap = from < pos ? pos - from : from - pos;
+  return gap >= chunk && std::max(pos, from) + length + chunk <= WindowSize;
 }
 
 template <uint32_t chunk>
-inline void CopyInChunks(uint8_t* window, uint32_t pos, uint32_t distance, uint32_t length) {
+inline void CopyInChunks(uint8_t* window, uint32_t pos, uint32_t from, uint32_t length) {
   uint8_t* to = window + pos;
-  const uint8_t* source = to - distance;
+  const uint8_t* source = window + from;
   uint8_t saved[chunk];
   std::memcpy(saved, to + length, chunk);
   for (uint32_t i = 0; i < length; i += chunk) std::memcpy(to + i, source + i, chunk);
@@ -115,10 +116,11 @@ inline void CopyInChunks(uint8_t* window, uint32_t pos, uint32_t distance, uint3
 
 // Copies a match into the window, byte by byte in effect.
 inline void CopyMatchBytes(uint8_t* window, uint32_t pos, uint32_t distance, uint32_t length) {
-  if (ChunksFit<16>(pos, distance, length)) {
-    CopyInChunks<16>(window, pos, distance, length);
-  } else if (ChunksFit<8>(pos, distance, length)) {
-    CopyInChunks<8>(window, pos, distance, length);
+  const uint32_t from = (pos - distance) & WindowMask;
+  if (ChunksFit<16>(pos, from, length)) {
+    CopyInChunks<16>(window, pos, from, length);
+  } else if (ChunksFit<8>(pos, from, length)) {
+    CopyInChunks<8>(window, pos, from, length);
   } else {
     CopyInWindow(window, pos, distance, length);
   }
@@ -242,13 +244,16 @@ struct LoopState {
   s.previousDistance = distance;
   s.previousLength = int32_t(length);
   s.remaining -= int32_t(length);
+  // The window ahead holds the oldest history, long out of the cache: fetched for writing early,
+  // its lines are there when the steps after this one reach them.
+  __builtin_prefetch(s.window + ((s.windowPos + 256) & WindowMask), 1);
   CopyMatchBytes(s.window, s.windowPos, distance, length);
   s.windowPos = (s.windowPos + length) & WindowMask;
   return true;
 }
 
 // The symbol loop. Each step starts with the window position reduced, the input refilled past its
-// threshold and the window flushed when fewer than FlushMargin free bytes remain. Returns false
+// threshold and the window flushed once FlushPiece bytes wait in it. Returns false
 // when the guard stopped a damaged stream: a step that would start past the entry's packed data
 // ends the entry, which a valid stream never does, since every step takes at least one bit of
 // it. Decoding time thus stays bounded by the packed size, whatever size the header claims.
@@ -282,7 +287,7 @@ bool DecodeSymbols(ExtractContext& context) {
       stopped = true;
       break;
     }
-    if (((flushedPos - s.windowPos) & WindowMask) < FlushMargin && flushedPos != s.windowPos) {
+    if (((s.windowPos - flushedPos) & WindowMask) >= FlushPiece) {
       decoder.WindowPos = s.windowPos;
       context.Entry.RemainingOutput = s.remaining;
       FlushWindow(context);
@@ -301,8 +306,8 @@ bool DecodeSymbols(ExtractContext& context) {
     if (!tablesAhead && s.remaining >= 0) {
       uint64_t end = uint64_t(s.windowPos) + uint64_t(s.remaining) + 1;
       end = std::min<uint64_t>(end, WindowSize - MaxMatchLength);
-      end = std::min<uint64_t>(
-          end, s.windowPos < flushedPos ? flushedPos - FlushMargin + 1 : flushedPos + WindowSize - FlushMargin + 1);
+      const uint32_t waiting = std::min((s.windowPos - flushedPos) & WindowMask, FlushPiece);
+      end = std::min<uint64_t>(end, uint64_t(s.windowPos) + FlushPiece - waiting);
       const uint32_t stepEnd = s.windowPos < end ? uint32_t(end) : 0;
       const int64_t inputLimit = int64_t(std::min(SymbolRefillPos, inputEnd - 1)) - LiteralBytes;
       while (s.windowPos < stepEnd && int64_t(in.Next) <= inputLimit) {
