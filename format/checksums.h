@@ -61,11 +61,15 @@ inline uint32_t Crc32Sliced(uint32_t value, const uint8_t* bytes, size_t count) 
 // be moved 512 bits along (multiplied by x^544 and x^480 mod P) and the next 64 bytes added, then
 // the four are folded into one, reduced to 64 bits and to 32 by Barrett's method. The constants
 // are those powers for the reflected polynomial, bit-reflected and shifted by one as the
-// reflected multiply needs.
+// reflected multiply needs: moving by D bits takes x^(D+32) and x^(D-32).
 constexpr size_t FoldedBlock = 16;    // the folded part of a call is a multiple of this
 constexpr size_t FoldedMinimum = 64;  // and at least the four lanes
+// Where the processor multiplies in 256-bit registers (VPCLMULQDQ), four of them, eight lanes,
+// move 1024 bits along per step: twice the bytes per multiply.
+constexpr size_t WideFoldedMinimum = 128;
 #if defined(__x86_64__)
 #define FOLDED_CRC_TARGET __attribute__((target("pclmul,sse4.1")))
+#define WIDE_CRC_TARGET __attribute__((target("pclmul,sse4.1,avx2,vpclmulqdq")))
 
 FOLDED_CRC_TARGET inline __m128i LoadLane(const uint8_t* p) {
   return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
@@ -76,13 +80,26 @@ FOLDED_CRC_TARGET inline __m128i Fold(__m128i a, __m128i k, __m128i b) {
   return _mm_xor_si128(_mm_xor_si128(_mm_clmulepi64_si128(a, k, 0x00), _mm_clmulepi64_si128(a, k, 0x11)), b);
 }
 
-// Needs FoldedCrcSupported(), and count a multiple of FoldedBlock and at least FoldedMinimum.
-FOLDED_CRC_TARGET inline uint32_t Crc32Folded(uint32_t value, const uint8_t* bytes, size_t count) {
-  const __m128i fold512 = _mm_set_epi64x(0x1C6E41596, 0x154442BD4);
+// Folds the whole 16-byte blocks that remain into the running lane x0, then reduces it to the CRC.
+FOLDED_CRC_TARGET inline uint32_t FinishFolded(__m128i x0, const uint8_t* bytes, size_t count) {
   const __m128i fold128 = _mm_set_epi64x(0x0CCAA009E, 0x1751997D0);
   const __m128i fold64 = _mm_set_epi64x(0, 0x163CD6124);
   const __m128i barrett = _mm_set_epi64x(0x1F7011641, 0x1DB710641);  // mu, then P
   const __m128i low32 = _mm_setr_epi32(-1, 0, -1, 0);
+  for (; count >= 16; bytes += 16, count -= 16) x0 = Fold(x0, fold128, LoadLane(bytes));
+
+  // 128 bits to 64 (adding 32 zero bits), then to 32 bits by Barrett reduction.
+  x0 = _mm_xor_si128(_mm_srli_si128(x0, 8), _mm_clmulepi64_si128(x0, fold128, 0x10));
+  x0 = _mm_xor_si128(_mm_srli_si128(x0, 4), _mm_clmulepi64_si128(_mm_and_si128(x0, low32), fold64, 0x00));
+  __m128i t = _mm_and_si128(_mm_clmulepi64_si128(_mm_and_si128(x0, low32), barrett, 0x10), low32);
+  t = _mm_clmulepi64_si128(t, barrett, 0x00);
+  return uint32_t(_mm_extract_epi32(_mm_xor_si128(x0, t), 1));
+}
+
+// Needs FoldedCrcSupported(), and count a multiple of FoldedBlock and at least FoldedMinimum.
+FOLDED_CRC_TARGET inline uint32_t Crc32Folded(uint32_t value, const uint8_t* bytes, size_t count) {
+  const __m128i fold512 = _mm_set_epi64x(0x1C6E41596, 0x154442BD4);
+  const __m128i fold128 = _mm_set_epi64x(0x0CCAA009E, 0x1751997D0);
 
   __m128i x0 = _mm_xor_si128(LoadLane(bytes), _mm_cvtsi32_si128(int(value)));
   __m128i x1 = LoadLane(bytes + 16), x2 = LoadLane(bytes + 32), x3 = LoadLane(bytes + 48);
@@ -95,29 +112,69 @@ FOLDED_CRC_TARGET inline uint32_t Crc32Folded(uint32_t value, const uint8_t* byt
     x3 = Fold(x3, fold512, LoadLane(bytes + 48));
   }
   x0 = Fold(Fold(Fold(x0, fold128, x1), fold128, x2), fold128, x3);
-  for (; count >= 16; bytes += 16, count -= 16) x0 = Fold(x0, fold128, LoadLane(bytes));
+  return FinishFolded(x0, bytes, count);
+}
 
-  // 128 bits to 64 (adding 32 zero bits), then to 32 bits by Barrett reduction.
-  x0 = _mm_xor_si128(_mm_srli_si128(x0, 8), _mm_clmulepi64_si128(x0, fold128, 0x10));
-  x0 = _mm_xor_si128(_mm_srli_si128(x0, 4), _mm_clmulepi64_si128(_mm_and_si128(x0, low32), fold64, 0x00));
-  __m128i t = _mm_and_si128(_mm_clmulepi64_si128(_mm_and_si128(x0, low32), barrett, 0x10), low32);
-  t = _mm_clmulepi64_si128(t, barrett, 0x00);
-  return uint32_t(_mm_extract_epi32(_mm_xor_si128(x0, t), 1));
+WIDE_CRC_TARGET inline __m256i LoadLanes(const uint8_t* p) {
+  return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+}
+
+// Fold on both lanes of a register at once.
+WIDE_CRC_TARGET inline __m256i FoldWide(__m256i a, __m256i k, __m256i b) {
+  return _mm256_xor_si256(_mm256_xor_si256(_mm256_clmulepi64_epi128(a, k, 0x00), _mm256_clmulepi64_epi128(a, k, 0x11)),
+                          b);
+}
+
+// Needs WideFoldedCrcSupported(), and count a multiple of FoldedBlock and at least
+// WideFoldedMinimum.
+WIDE_CRC_TARGET inline uint32_t Crc32FoldedWide(uint32_t value, const uint8_t* bytes, size_t count) {
+  const __m256i fold1024 = _mm256_set_epi64x(0x14A7FE880, 0x1E88EF372, 0x14A7FE880, 0x1E88EF372);
+  const __m256i fold256 = _mm256_set_epi64x(0x15A546366, 0x0F1DA05AA, 0x15A546366, 0x0F1DA05AA);
+  const __m128i fold128 = _mm_set_epi64x(0x0CCAA009E, 0x1751997D0);
+
+  __m256i y0 = _mm256_xor_si256(LoadLanes(bytes), _mm256_set_epi32(0, 0, 0, 0, 0, 0, 0, int(value)));
+  __m256i y1 = LoadLanes(bytes + 32), y2 = LoadLanes(bytes + 64), y3 = LoadLanes(bytes + 96);
+  bytes += 128;
+  count -= 128;
+  for (; count >= 128; bytes += 128, count -= 128) {
+    y0 = FoldWide(y0, fold1024, LoadLanes(bytes));
+    y1 = FoldWide(y1, fold1024, LoadLanes(bytes + 32));
+    y2 = FoldWide(y2, fold1024, LoadLanes(bytes + 64));
+    y3 = FoldWide(y3, fold1024, LoadLanes(bytes + 96));
+  }
+  y0 = FoldWide(FoldWide(FoldWide(y0, fold256, y1), fold256, y2), fold256, y3);
+  // The register's two lanes are consecutive 16-byte pieces of the message.
+  const __m128i x0 = Fold(_mm256_castsi256_si128(y0), fold128, _mm256_extracti128_si256(y0, 1));
+  return FinishFolded(x0, bytes, count);
 }
 #undef FOLDED_CRC_TARGET
+#undef WIDE_CRC_TARGET
 
 inline bool FoldedCrcSupported() {
   static const bool supported = __builtin_cpu_supports("pclmul") && __builtin_cpu_supports("sse4.1");
   return supported;
 }
+
+inline bool WideFoldedCrcSupported() {
+  static const bool supported =
+      FoldedCrcSupported() && __builtin_cpu_supports("avx2") && __builtin_cpu_supports("vpclmulqdq");
+  return supported;
+}
 #else
 inline bool FoldedCrcSupported() { return false; }
-inline uint32_t Crc32Folded(uint32_t value, const uint8_t*, size_t) { return value; }  // never called
+inline bool WideFoldedCrcSupported() { return false; }
+inline uint32_t Crc32Folded(uint32_t value, const uint8_t*, size_t) { return value; }      // never called
+inline uint32_t Crc32FoldedWide(uint32_t value, const uint8_t*, size_t) { return value; }  // never called
 #endif
 
 // The CRC-32 the archive uses: folded where the processor allows, the rest sliced.
 inline uint32_t Crc32Update(uint32_t value, const uint8_t* bytes, size_t count) {
-  if (count >= FoldedMinimum && FoldedCrcSupported()) {
+  if (count >= WideFoldedMinimum && WideFoldedCrcSupported()) {
+    const size_t folded = count & ~(FoldedBlock - 1);
+    value = Crc32FoldedWide(value, bytes, folded);
+    bytes += folded;
+    count -= folded;
+  } else if (count >= FoldedMinimum && FoldedCrcSupported()) {
     const size_t folded = count & ~(FoldedBlock - 1);
     value = Crc32Folded(value, bytes, folded);
     bytes += folded;

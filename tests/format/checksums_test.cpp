@@ -47,20 +47,24 @@ TEST(Crc32, EveryLoopEqualsByteLoop) {
   struct Loop {
     const char* name;
     uint32_t (*update)(uint32_t, const uint8_t*, size_t);
-    bool folded;  // takes only lengths that are whole blocks of at least the minimum
+    bool (*supported)();
+    size_t minimum;  // a folded loop takes only whole blocks, at least this many bytes
   };
+  const auto always = [] { return true; };
   const Loop loops[] = {
-      {"sliced", format::Crc32Sliced, false},
-      {"folded", format::Crc32Folded, true},
-      {"chosen", format::Crc32Update, false},
+      {"sliced", format::Crc32Sliced, always, 0},
+      {"folded", format::Crc32Folded, format::FoldedCrcSupported, format::FoldedMinimum},
+      {"wide folded", format::Crc32FoldedWide, format::WideFoldedCrcSupported, format::WideFoldedMinimum},
+      {"chosen", format::Crc32Update, always, 0},
   };
   const std::string data = fixture::Pattern(4096 + 64, 3);
   const auto* bytes = reinterpret_cast<const uint8_t*>(data.data());
   for (const Loop& loop : loops) {
-    if (loop.folded && !format::FoldedCrcSupported()) continue;
+    if (!loop.supported()) continue;
     for (uint32_t offset = 0; offset < 8; offset++) {
-      for (uint32_t length : {0u, 1u, 7u, 8u, 9u, 15u, 16u, 17u, 63u, 64u, 65u, 80u, 127u, 128u, 1000u, 4096u}) {
-        if (loop.folded && (length % format::FoldedBlock != 0 || length < format::FoldedMinimum)) continue;
+      for (uint32_t length :
+           {0u, 1u, 7u, 8u, 9u, 15u, 16u, 17u, 63u, 64u, 65u, 80u, 127u, 128u, 144u, 240u, 256u, 1000u, 4096u}) {
+        if (loop.minimum != 0 && (length % format::FoldedBlock != 0 || length < loop.minimum)) continue;
         for (uint32_t start : {0xFFFFFFFFu, 0u, 0x12345678u}) {
           uint32_t expected = start;
           for (uint32_t i = 0; i < length; i++)
