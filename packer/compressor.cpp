@@ -11,8 +11,11 @@ namespace packer {
 
 namespace {
 
-constexpr uint32_t HashBits = 18;
+constexpr uint32_t HashBits = 16;
 constexpr uint32_t TripleHashBits = 16;
+constexpr uint32_t LongHashBits = 18;
+constexpr uint32_t LongHashBytes = 8;
+constexpr uint32_t LongBucket = 2;  // positions kept per long hash, the latest first
 constexpr uint32_t DefaultLiteralCost = 8;
 constexpr uint32_t DefaultSymbolCost = 8;
 constexpr uint32_t UnusedSymbolCost = 14;  // a symbol the tables in force cannot code
@@ -22,19 +25,15 @@ constexpr uint64_t RunScan = 4 * MaxMatchLength;
 // A 3-byte match farther back than this costs more in distance bits than its literals do.
 constexpr uint32_t FarthestTriple = 0x2000;
 
-// The longest match without a far-distance bonus: searching on for one that the bonus makes
-// longer costs, in a long run of one byte, a walk through the whole run.
-constexpr uint32_t NearMatchLength = MatchLength(MaxLengthCode, 1);
-
 // From fast to small. Level 1 still looks a byte ahead for short matches and follows a few
 // links: without that, text comes out as so many literals and short matches that it decodes more
-// slowly than inflate, and a payload is decoded far more often than it is packed.
+// slowly than inflate, and a payload is decoded far more often than it is packed. The chain walk
+// stays near, where its links and bytes are still in the processor's cache: each link farther back
+// costs a miss or two, while the repeats that lie far back are mostly long ones, which the long
+// hash finds in one probe.
 constexpr LevelParams Levels[] = {
-    {8, 16, 24, 8, 65536},
-    {16, 24, 64, 24, 32768},
-    {32, 32, 128, 32, 32768},
-    {128, 64, 192, 128, 65536},
-    {512, 128, NearMatchLength, MaxMatchLength, 65536},
+    {8, 0x8000, 16, 24, 8, 16, 65536},    {12, 0x10000, 24, 48, 16, 32, 32768},  {16, 0x10000, 32, 64, 16, 32, 32768},
+    {48, 0x40000, 64, 128, 32, 0, 65536}, {96, 0x40000, 128, 192, 64, 0, 65536},
 };
 
 // Tables hold positions + 1 in 32 bits (0 for none). A position that wrapped around 4 GiB reads
@@ -55,6 +54,8 @@ uint64_t Load64(const uint8_t* p) {
 
 uint32_t Hash4(const uint8_t* p) { return (Load32(p) * 2654435761u) >> (32 - HashBits); }
 
+uint32_t Hash8(const uint8_t* p) { return uint32_t((Load64(p) * 0x9E3779B97F4A7C15ull) >> (64 - LongHashBits)); }
+
 uint32_t Hash3(const uint8_t* p) { return ((Load32(p) << 8) * 2654435761u) >> (32 - TripleHashBits); }
 
 }  // namespace
@@ -66,7 +67,8 @@ Compressor::Compressor(int level)
       head_(size_t(1) << HashBits),
       chain_(WindowSize),
       lastTriple_(size_t(1) << TripleHashBits),
-      lastPair_(size_t(1) << 16) {
+      lastPair_(size_t(1) << 16),
+      longHead_(size_t(1) << LongHashBits) {
   UpdateCostModel();
 }
 
@@ -84,6 +86,8 @@ void Compressor::AppendToStream(const uint8_t* data, uint64_t size) {
     stream_.erase(stream_.begin(), stream_.begin() + std::ptrdiff_t(drop));
     streamBase_ += drop;
   }
+  const size_t needed = stream_.size() + size + Tail;
+  if (stream_.capacity() < needed) stream_.reserve(std::max(needed, 2 * stream_.capacity()));
   stream_.insert(stream_.end(), data, data + size);
   stream_.resize(stream_.size() + Tail);
   streamEnd_ += size;
@@ -101,6 +105,11 @@ void Compressor::InsertHashes(uint64_t end) {
       const uint32_t distance = first ? StoredDistance(position, first) : 0;
       chain_[position & WindowMask] = distance <= WindowSize ? distance : 0;
       first = stored;
+    }
+    if (position + LongHashBytes <= streamEnd_) {
+      uint32_t* bucket = &longHead_[Hash8(p) & ~(LongBucket - 1)];
+      std::memmove(bucket + 1, bucket, (LongBucket - 1) * sizeof *bucket);
+      bucket[0] = stored;
     }
     lastTriple_[Hash3(p)] = stored;
     lastPair_[uint32_t(p[0]) << 8 | p[1]] = stored;
@@ -217,9 +226,26 @@ void Compressor::SearchChain(Match& best, uint64_t position, uint32_t available,
   }
 }
 
+// The last positions whose next eight bytes hash alike, found however far back they lie: repeats
+// of whole lines and blocks across the window, which the chain walk, kept near, leaves out.
+void Compressor::ProbeLong(Match& best, uint64_t position, uint32_t available, uint64_t reach) {
+  const uint32_t* bucket = &longHead_[Hash8(&stream_[position - streamBase_]) & ~(LongBucket - 1)];
+  for (uint32_t i = 0; i < LongBucket && bucket[i] != 0; ++i) {
+    const uint32_t distance = StoredDistance(position, bucket[i]);
+    if (distance == 0 || distance > reach) return;  // the older ones lie farther still
+    const uint32_t shortest = MatchLength(0, distance);
+    const uint32_t length =
+        MatchLengthAt(position, distance, std::min(available, MatchLength(MaxLengthCode, distance)));
+    if (length < shortest) continue;
+    const uint32_t code = length - shortest;
+    Consider(best, position, length, distance, uint16_t(MatchSymbol + LengthSlot(code)), uint16_t(code));
+  }
+}
+
 // Candidates in the decoder's symbol kinds: the last match repeated (256), the four recent
-// distances (257..260), a short match (261..268), a 3-byte match and the longest matches of the
-// hash chain (270..297). Each length is held to what its symbol can carry at that distance.
+// distances (257..260), a short match (261..268), a 3-byte match, the far repeats of eight bytes
+// and the longest matches of the near hash chain (270..297). Each length is held to what its
+// symbol can carry at that distance.
 Compressor::Match Compressor::FindBestMatch(uint64_t position, uint64_t end) {
   Match best;
   const uint32_t available = uint32_t(std::min<uint64_t>(end - position, MaxMatchLength));
@@ -262,7 +288,8 @@ Compressor::Match Compressor::FindBestMatch(uint64_t position, uint64_t end) {
       }
     }
   }
-  if (available > MatchMinLength) SearchChain(best, position, available, reach);
+  if (available >= LongHashBytes) ProbeLong(best, position, available, reach);
+  if (available > MatchMinLength) SearchChain(best, position, available, std::min<uint64_t>(reach, params_.chainReach));
   return best;
 }
 
@@ -298,6 +325,12 @@ void Compressor::ParseBlock(uint64_t& position, uint64_t end, std::vector<Token>
     } else {
       tokens.push_back({match.symbol, match.lengthCode, match.distance});
       TakeMatch(match);
+      // Positions inside a long match seldom start a better match later, and hashing them takes a
+      // good part of the time on text: the fast levels hash only its first and last.
+      if (params_.skipInsideFrom != 0 && match.length >= params_.skipInsideFrom) {
+        InsertHashes(position + 1);
+        hashedUpTo_ = std::max(hashedUpTo_, position + match.length - 1);
+      }
       position += match.length;
     }
     InsertHashes(position);
