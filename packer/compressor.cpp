@@ -32,8 +32,11 @@ constexpr uint32_t FarthestTriple = 0x2000;
 // costs a miss or two, while the repeats that lie far back are mostly long ones, which the long
 // hash finds in one probe.
 constexpr LevelParams Levels[] = {
-    {8, 0x8000, 16, 24, 8, 16, 65536},    {12, 0x10000, 24, 48, 16, 32, 32768},  {16, 0x10000, 32, 64, 16, 32, 32768},
-    {48, 0x40000, 64, 128, 32, 0, 65536}, {96, 0x40000, 128, 192, 64, 0, 65536},
+    {8, 0x8000, 16, 24, 8, 16, 65536},      // 1
+    {12, 0x10000, 24, 48, 16, 32, 32768},   // 2
+    {16, 0x10000, 32, 64, 16, 32, 32768},   // 3
+    {48, 0x40000, 64, 128, 32, 0, 65536},   // 4
+    {96, 0x40000, 128, 192, 64, 0, 65536},  // 5
 };
 
 // Tables hold positions + 1 in 32 bits (0 for none). A position that wrapped around 4 GiB reads
