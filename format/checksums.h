@@ -64,12 +64,14 @@ inline uint32_t Crc32Sliced(uint32_t value, const uint8_t* bytes, size_t count) 
 // reflected multiply needs: moving by D bits takes x^(D+32) and x^(D-32).
 constexpr size_t FoldedBlock = 16;    // the folded part of a call is a multiple of this
 constexpr size_t FoldedMinimum = 64;  // and at least the four lanes
-// Where the processor multiplies in 256-bit registers (VPCLMULQDQ), four of them, eight lanes,
-// move 1024 bits along per step: twice the bytes per multiply.
-constexpr size_t WideFoldedMinimum = 128;
+// Where the processor multiplies in 256-bit or 512-bit registers (VPCLMULQDQ), four of them move
+// 1024 or 2048 bits along per step: two or four lanes per multiply.
+constexpr size_t Folded256Minimum = 128;
+constexpr size_t Folded512Minimum = 256;
 #if defined(__x86_64__)
 #define FOLDED_CRC_TARGET __attribute__((target("pclmul,sse4.1")))
 #define WIDE_CRC_TARGET __attribute__((target("pclmul,sse4.1,avx2,vpclmulqdq")))
+#define WIDEST_CRC_TARGET __attribute__((target("pclmul,sse4.1,avx2,vpclmulqdq,avx512f")))
 
 FOLDED_CRC_TARGET inline __m128i LoadLane(const uint8_t* p) {
   return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
@@ -125,9 +127,9 @@ WIDE_CRC_TARGET inline __m256i FoldWide(__m256i a, __m256i k, __m256i b) {
                           b);
 }
 
-// Needs WideFoldedCrcSupported(), and count a multiple of FoldedBlock and at least
-// WideFoldedMinimum.
-WIDE_CRC_TARGET inline uint32_t Crc32FoldedWide(uint32_t value, const uint8_t* bytes, size_t count) {
+// Needs Folded256CrcSupported(), and count a multiple of FoldedBlock and at least
+// Folded256Minimum.
+WIDE_CRC_TARGET inline uint32_t Crc32Folded256(uint32_t value, const uint8_t* bytes, size_t count) {
   const __m256i fold1024 = _mm256_set_epi64x(0x14A7FE880, 0x1E88EF372, 0x14A7FE880, 0x1E88EF372);
   const __m256i fold256 = _mm256_set_epi64x(0x15A546366, 0x0F1DA05AA, 0x15A546366, 0x0F1DA05AA);
   const __m128i fold128 = _mm_set_epi64x(0x0CCAA009E, 0x1751997D0);
@@ -147,31 +149,78 @@ WIDE_CRC_TARGET inline uint32_t Crc32FoldedWide(uint32_t value, const uint8_t* b
   const __m128i x0 = Fold(_mm256_castsi256_si128(y0), fold128, _mm256_extracti128_si256(y0, 1));
   return FinishFolded(x0, bytes, count);
 }
+WIDEST_CRC_TARGET inline __m512i Load4Lanes(const uint8_t* p) { return _mm512_loadu_si512(p); }
+
+// Fold on the four lanes of a register at once.
+WIDEST_CRC_TARGET inline __m512i Fold512(__m512i a, __m512i k, __m512i b) {
+  return _mm512_xor_si512(_mm512_xor_si512(_mm512_clmulepi64_epi128(a, k, 0x00), _mm512_clmulepi64_epi128(a, k, 0x11)),
+                          b);
+}
+
+// Needs Folded512CrcSupported(), and count a multiple of FoldedBlock and at least Folded512Minimum.
+WIDEST_CRC_TARGET inline uint32_t Crc32Folded512(uint32_t value, const uint8_t* bytes, size_t count) {
+  const __m512i fold2048 = _mm512_set_epi64(0x1322D1430, 0x11542778A, 0x1322D1430, 0x11542778A, 0x1322D1430,
+                                            0x11542778A, 0x1322D1430, 0x11542778A);
+  const __m512i fold512 = _mm512_set_epi64(0x1C6E41596, 0x154442BD4, 0x1C6E41596, 0x154442BD4, 0x1C6E41596, 0x154442BD4,
+                                           0x1C6E41596, 0x154442BD4);
+  const __m128i fold128 = _mm_set_epi64x(0x0CCAA009E, 0x1751997D0);
+
+  __m512i z0 = _mm512_xor_si512(Load4Lanes(bytes), _mm512_set_epi64(0, 0, 0, 0, 0, 0, 0, value));
+  __m512i z1 = Load4Lanes(bytes + 64), z2 = Load4Lanes(bytes + 128), z3 = Load4Lanes(bytes + 192);
+  bytes += 256;
+  count -= 256;
+  for (; count >= 256; bytes += 256, count -= 256) {
+    z0 = Fold512(z0, fold2048, Load4Lanes(bytes));
+    z1 = Fold512(z1, fold2048, Load4Lanes(bytes + 64));
+    z2 = Fold512(z2, fold2048, Load4Lanes(bytes + 128));
+    z3 = Fold512(z3, fold2048, Load4Lanes(bytes + 192));
+  }
+  z0 = Fold512(Fold512(Fold512(z0, fold512, z1), fold512, z2), fold512, z3);
+  // The register's four lanes are consecutive pieces of the message.
+  alignas(64) uint8_t lanes[64];
+  _mm512_store_si512(lanes, z0);
+  __m128i x0 = LoadLane(lanes);
+  for (int lane = 1; lane < 4; ++lane) x0 = Fold(x0, fold128, LoadLane(lanes + 16 * lane));
+  return FinishFolded(x0, bytes, count);
+}
 #undef FOLDED_CRC_TARGET
 #undef WIDE_CRC_TARGET
+#undef WIDEST_CRC_TARGET
 
 inline bool FoldedCrcSupported() {
   static const bool supported = __builtin_cpu_supports("pclmul") && __builtin_cpu_supports("sse4.1");
   return supported;
 }
 
-inline bool WideFoldedCrcSupported() {
+inline bool Folded256CrcSupported() {
   static const bool supported =
       FoldedCrcSupported() && __builtin_cpu_supports("avx2") && __builtin_cpu_supports("vpclmulqdq");
   return supported;
 }
+
+inline bool Folded512CrcSupported() {
+  static const bool supported = Folded256CrcSupported() && __builtin_cpu_supports("avx512f");
+  return supported;
+}
 #else
 inline bool FoldedCrcSupported() { return false; }
-inline bool WideFoldedCrcSupported() { return false; }
-inline uint32_t Crc32Folded(uint32_t value, const uint8_t*, size_t) { return value; }      // never called
-inline uint32_t Crc32FoldedWide(uint32_t value, const uint8_t*, size_t) { return value; }  // never called
+inline bool Folded256CrcSupported() { return false; }
+inline bool Folded512CrcSupported() { return false; }
+inline uint32_t Crc32Folded(uint32_t value, const uint8_t*, size_t) { return value; }     // never called
+inline uint32_t Crc32Folded256(uint32_t value, const uint8_t*, size_t) { return value; }  // never called
+inline uint32_t Crc32Folded512(uint32_t value, const uint8_t*, size_t) { return value; }  // never called
 #endif
 
 // The CRC-32 the archive uses: folded where the processor allows, the rest sliced.
 inline uint32_t Crc32Update(uint32_t value, const uint8_t* bytes, size_t count) {
-  if (count >= WideFoldedMinimum && WideFoldedCrcSupported()) {
+  if (count >= Folded512Minimum && Folded512CrcSupported()) {
     const size_t folded = count & ~(FoldedBlock - 1);
-    value = Crc32FoldedWide(value, bytes, folded);
+    value = Crc32Folded512(value, bytes, folded);
+    bytes += folded;
+    count -= folded;
+  } else if (count >= Folded256Minimum && Folded256CrcSupported()) {
+    const size_t folded = count & ~(FoldedBlock - 1);
+    value = Crc32Folded256(value, bytes, folded);
     bytes += folded;
     count -= folded;
   } else if (count >= FoldedMinimum && FoldedCrcSupported()) {

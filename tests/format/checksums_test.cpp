@@ -54,7 +54,8 @@ TEST(Crc32, EveryLoopEqualsByteLoop) {
   const Loop loops[] = {
       {"sliced", format::Crc32Sliced, always, 0},
       {"folded", format::Crc32Folded, format::FoldedCrcSupported, format::FoldedMinimum},
-      {"wide folded", format::Crc32FoldedWide, format::WideFoldedCrcSupported, format::WideFoldedMinimum},
+      {"folded 256", format::Crc32Folded256, format::Folded256CrcSupported, format::Folded256Minimum},
+      {"folded 512", format::Crc32Folded512, format::Folded512CrcSupported, format::Folded512Minimum},
       {"chosen", format::Crc32Update, always, 0},
   };
   const std::string data = fixture::Pattern(4096 + 64, 3);
@@ -62,8 +63,8 @@ TEST(Crc32, EveryLoopEqualsByteLoop) {
   for (const Loop& loop : loops) {
     if (!loop.supported()) continue;
     for (uint32_t offset = 0; offset < 8; offset++) {
-      for (uint32_t length :
-           {0u, 1u, 7u, 8u, 9u, 15u, 16u, 17u, 63u, 64u, 65u, 80u, 127u, 128u, 144u, 240u, 256u, 1000u, 4096u}) {
+      for (uint32_t length : {0u,  1u,   7u,   8u,   9u,   15u,  16u,  17u,  63u,   64u,  65u,
+                              80u, 127u, 128u, 144u, 240u, 256u, 272u, 496u, 1000u, 4096u}) {
         if (loop.minimum != 0 && (length % format::FoldedBlock != 0 || length < loop.minimum)) continue;
         for (uint32_t start : {0xFFFFFFFFu, 0u, 0x12345678u}) {
           uint32_t expected = start;
