@@ -1,14 +1,16 @@
-// The RAR 2.0 codec beside zlib and libdeflate, on corpora of a few MB built from files that every
-// Debian machine has (packages of priority "required"), always in the same order: text is the
-// licence texts and perl-base's Perl modules, binary a fixed list of programs, random a fixed seed.
-// One table: compressed size against zlib 9, compression speed per level, decoding speed against
-// zlib's inflate of the same data, and the peak memory of `payload test` on our archives.
+// The RAR 2.0 codec beside zlib and libdeflate on the same bytes, in one run: a text corpus (the
+// manual and info pages of the packages of priority "required", uncompressed, in path order) and
+// a binary one (/usr/bin/cmake, or the largest of a few programs every machine has). For each:
+// the sizes and speeds of every level, then the ratios that matter, ours against the anchors:
+// decoding against libdeflate and zlib, packing at levels 3 and 5 against zlib -9, the size of
+// level 5 against zlib -9. Last, verifying a large stored entry against reading its archive.
 //
-// Decoding speeds are CPU seconds of this thread, best of several runs. zlib and libdeflate
-// decode from memory into a preallocated buffer and verify their Adler-32; ours runs the whole
-// `payload test` path on a one-entry archive: it opens and reads the archive file (from the page
-// cache), decodes into its window and verifies the CRC-32, discarding the bytes as `test` does.
-// The output is compared with the corpus once, outside the timed runs.
+// Figures are CPU seconds of this thread (user and system), the fastest of several rounds, and
+// within a round every codec runs once, ours and the anchors in turn, so that a load that comes
+// and goes on the machine falls on all of them alike. Each decode includes its CRC-32: the
+// anchors decode gzip streams, whose CRC-32 they check; ours runs the `payload test` path on a
+// one-entry archive, reading the archive file (from the page cache), decoding into its window
+// and checking the CRC-32. Every output is compared with the corpus once, outside the timing.
 #include <libdeflate.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -16,10 +18,10 @@
 #include <zlib.h>
 
 #include <algorithm>
-#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -36,59 +38,74 @@ namespace {
 namespace fs = std::filesystem;
 using Bytes = std::vector<uint8_t>;
 
+constexpr int DecodeRounds = 15;
+constexpr int PackRounds = 3;
+constexpr int StoredRounds = 5;
+constexpr size_t StoredEntrySize = size_t(256) << 20;
+
+// ---- Corpora ------------------------------------------------------------------------------
+
 Bytes ReadFile(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
   return Bytes(std::istreambuf_iterator<char>(in), {});
 }
 
-void Append(Bytes& corpus, const std::vector<fs::path>& files) {
-  for (const fs::path& file : files) {
-    const Bytes bytes = ReadFile(file);
-    corpus.insert(corpus.end(), bytes.begin(), bytes.end());
-  }
+// A file's bytes, uncompressed when it is gzip (gzread passes other files through unchanged).
+Bytes ReadDocument(const fs::path& path) {
+  Bytes bytes;
+  gzFile file = gzopen(path.c_str(), "rb");
+  if (file == nullptr) return bytes;
+  uint8_t chunk[1 << 16];
+  int n;
+  while ((n = gzread(file, chunk, sizeof chunk)) > 0) bytes.insert(bytes.end(), chunk, chunk + n);
+  gzclose(file);
+  return bytes;
 }
 
-// Regular files under a folder (links left out, so that each counts once) in path order: those
-// whose extension is listed, or all when none is.
-std::vector<fs::path> FilesUnder(const fs::path& folder, std::initializer_list<const char*> extensions) {
+std::vector<std::string> CommandLines(const std::string& command) {
+  std::vector<std::string> lines;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) return lines;
+  char line[4096];
+  while (std::fgets(line, sizeof line, pipe) != nullptr) {
+    line[std::strcspn(line, "\n")] = '\0';
+    lines.emplace_back(line);
+  }
+  pclose(pipe);
+  return lines;
+}
+
+// The manual and info pages of the required packages, each file once, in path order.
+Bytes TextCorpus() {
   std::vector<fs::path> files;
-  std::error_code error;
-  for (const auto& entry : fs::recursive_directory_iterator(folder, error)) {
-    if (!entry.is_regular_file() || entry.is_symlink()) continue;
-    const bool listed = std::any_of(extensions.begin(), extensions.end(),
-                                    [&](const char* extension) { return entry.path().extension() == extension; });
-    if (listed || extensions.size() == 0) files.push_back(entry.path());
+  for (const std::string& package :
+       CommandLines("dpkg-query -W -f='${Priority} ${Package}\\n' | sed -n 's/^required //p'")) {
+    for (const std::string& file : CommandLines("dpkg -L '" + package + "'")) {
+      const bool document = file.starts_with("/usr/share/man/") || file.starts_with("/usr/share/info/");
+      if (document && fs::is_regular_file(fs::symlink_status(file))) files.emplace_back(file);
+    }
   }
   std::sort(files.begin(), files.end());
-  return files;
-}
-
-// The licence texts, then the Perl modules of perl-base (in /usr/lib/<multiarch>/perl-base).
-Bytes TextCorpus() {
+  files.erase(std::unique(files.begin(), files.end()), files.end());
   Bytes text;
-  Append(text, FilesUnder("/usr/share/common-licenses", {}));
-  std::vector<fs::path> perlFolders;
-  for (const auto& entry : fs::directory_iterator("/usr/lib"))
-    if (fs::is_directory(entry.path() / "perl-base")) perlFolders.push_back(entry.path() / "perl-base");
-  std::sort(perlFolders.begin(), perlFolders.end());
-  for (const fs::path& folder : perlFolders) Append(text, FilesUnder(folder, {".pm", ".pl"}));
+  for (const fs::path& file : files) {
+    const Bytes bytes = ReadDocument(file);
+    text.insert(text.end(), bytes.begin(), bytes.end());
+  }
   return text;
 }
 
-// Programs of bash, tar, dpkg, findutils, grep, sed, coreutils and gzip.
-Bytes BinaryCorpus() {
-  Bytes binary;
-  Append(binary, {"/usr/bin/bash", "/usr/bin/tar", "/usr/bin/dpkg", "/usr/bin/find", "/usr/bin/grep", "/usr/bin/sed",
-                  "/usr/bin/ls", "/usr/bin/cp", "/usr/bin/sort", "/usr/bin/date", "/usr/bin/stat", "/usr/bin/gzip"});
-  return binary;
+Bytes BinaryCorpus(std::string& name) {
+  for (const char* program : {"/usr/bin/cmake", "/usr/bin/bash"}) {
+    if (fs::exists(program)) {
+      name = program;
+      return ReadFile(program);
+    }
+  }
+  return {};
 }
 
-Bytes RandomBytes(size_t size) {
-  std::mt19937 generator(20240517);
-  Bytes bytes(size);
-  for (uint8_t& b : bytes) b = uint8_t(generator());
-  return bytes;
-}
+// ---- Timing -------------------------------------------------------------------------------
 
 double CpuSeconds() {
   timespec now{};
@@ -96,29 +113,59 @@ double CpuSeconds() {
   return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
 }
 
-// CPU seconds of the fastest of several runs, run until a budget of CPU time has passed. CPU time
-// rather than clock time, and the fastest run, so that other loads on the machine disturb the
-// figures less; decoding, which the ratio column compares, gets the larger budget.
-double BestSeconds(const std::function<void()>& run, double budget = 0.5) {
-  double best = 1e30, total = 0;
-  for (int round = 0; round < 200 && (round < 3 || total < budget); ++round) {
-    const double start = CpuSeconds();
-    run();
-    const double seconds = CpuSeconds() - start;
-    best = std::min(best, seconds);
-    total += seconds;
+struct Contender {
+  std::string name;
+  std::function<void()> run;
+  double best = 1e30;
+};
+
+// Every round runs each contender once, starting with a different one each round.
+void Race(std::vector<Contender>& contenders, int rounds) {
+  for (int round = 0; round < rounds; ++round) {
+    for (size_t i = 0; i < contenders.size(); ++i) {
+      Contender& c = contenders[(i + size_t(round)) % contenders.size()];
+      const double start = CpuSeconds();
+      c.run();
+      c.best = std::min(c.best, CpuSeconds() - start);
+    }
   }
-  return best;
 }
 
-constexpr double DecodeBudget = 1.5;
+double Seconds(const std::vector<Contender>& contenders, const std::string& name) {
+  for (const Contender& c : contenders)
+    if (c.name == name) return c.best;
+  return 0;
+}
 
-double MegabytesPerSecond(size_t bytes, double seconds) { return double(bytes) / 1e6 / seconds; }
+// ---- Codecs -------------------------------------------------------------------------------
 
-size_t PackArchive(const Bytes& data, int level, const fs::path& archive) {
+Bytes ZlibGzip(const Bytes& data, int level) {
+  z_stream stream{};
+  deflateInit2(&stream, level, Z_DEFLATED, 15 + 16, 9, Z_DEFAULT_STRATEGY);
+  Bytes packed(deflateBound(&stream, data.size()));
+  stream.next_in = const_cast<uint8_t*>(data.data());
+  stream.avail_in = uInt(data.size());
+  stream.next_out = packed.data();
+  stream.avail_out = uInt(packed.size());
+  if (deflate(&stream, Z_FINISH) != Z_STREAM_END) std::abort();
+  packed.resize(stream.total_out);
+  deflateEnd(&stream);
+  return packed;
+}
+
+void ZlibGunzip(const Bytes& packed, Bytes& output) {
+  z_stream stream{};
+  inflateInit2(&stream, 15 + 16);
+  stream.next_in = const_cast<uint8_t*>(packed.data());
+  stream.avail_in = uInt(packed.size());
+  stream.next_out = output.data();
+  stream.avail_out = uInt(output.size());
+  if (inflate(&stream, Z_FINISH) != Z_STREAM_END) std::abort();
+  inflateEnd(&stream);
+}
+
+size_t PackArchive(const Bytes& data, const packer::PackOptions& options, const fs::path& archive) {
   std::FILE* out = std::fopen(archive.c_str(), "wb");
-  packer::PackOptions options;
-  options.level = level;
   packer::ArchiveWriter writer(out, options);
   writer.WriteMainHeader();
   writer.AddFile({"DATA.BIN", 0x20, 0x5A8F6000}, data.data(), data.size());
@@ -126,173 +173,242 @@ size_t PackArchive(const Bytes& data, int level, const fs::path& archive) {
   return size_t(fs::file_size(archive));
 }
 
+packer::PackOptions Level(int level) {
+  packer::PackOptions options;
+  options.level = level;
+  return options;
+}
+
 int Discard(char* name, const uint8_t*, uint32_t, void*) {
   name[0] = '\0';
   return 0;
 }
 
-// Decodes and checks every entry, as `payload test` does, without storing the bytes.
+// Decodes and checks every entry, as `payload test` does, without keeping the bytes.
 bool TestArchive(const fs::path& archive) {
   ExtractOptions options;
   options.VerifyDiscarded = true;
   return ExtractArchiveWith(archive.c_str(), Discard, nullptr, options) == ResultOk;
 }
 
-// Peak resident memory of `payload test` is measured in children of a helper forked while the
-// benchmark is still small: a child forked from the benchmark itself would count the benchmark's
-// own pages in its peak.
-struct MemoryProbe {
-  int requests = -1;  // archive paths, one per line, to the helper
-  int answers = -1;   // peak KiB per request, as text lines, from the helper
+struct Collect {
+  Bytes bytes;
 };
 
-#ifdef PAYLOAD_PROGRAM
-long RunAndMeasure(const char* archive) {
+int ToMemory(char* name, const uint8_t* data, uint32_t size, void* user) {
+  if (data == nullptr) {
+    name[0] = 1;
+  } else {
+    static_cast<Collect*>(user)->bytes.assign(data, data + size);
+  }
+  return 0;
+}
+
+bool ExtractsTo(const fs::path& archive, const Bytes& expected) {
+  Collect collect;
+  return ExtractArchive(archive.c_str(), ToMemory, &collect) == ResultOk && collect.bytes == expected;
+}
+
+// ---- Programs -----------------------------------------------------------------------------
+
+// CPU seconds (user and system) and peak resident KiB of a program run to completion.
+struct Usage {
+  double seconds = -1;
+  long peakKiB = -1;
+};
+
+Usage RunAndMeasure(const std::vector<std::string>& arguments) {
+  std::vector<char*> argv;
+  for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
   const pid_t child = fork();
   if (child == 0) {
-    std::freopen("/dev/null", "w", stderr);
     std::freopen("/dev/null", "w", stdout);
-    execl(PAYLOAD_PROGRAM, PAYLOAD_PROGRAM, "test", archive, nullptr);
+    std::freopen("/dev/null", "w", stderr);
+    execvp(argv[0], argv.data());
     _exit(127);
   }
   int status = 0;
   struct rusage usage {};
-  if (wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
-  return usage.ru_maxrss;
+  if (wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return {};
+  const auto seconds = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
+  return {seconds(usage.ru_utime) + seconds(usage.ru_stime), usage.ru_maxrss};
 }
-#endif
 
-MemoryProbe StartMemoryProbe() {
-  MemoryProbe probe;
-#ifdef PAYLOAD_PROGRAM
-  int toHelper[2], fromHelper[2];
-  if (pipe(toHelper) != 0 || pipe(fromHelper) != 0) return probe;
-  if (fork() == 0) {
-    close(toHelper[1]);
-    close(fromHelper[0]);
-    std::FILE* in = fdopen(toHelper[0], "r");
-    std::FILE* out = fdopen(fromHelper[1], "w");
-    char path[4096];
-    while (std::fgets(path, sizeof path, in) != nullptr) {
-      path[std::strcspn(path, "\n")] = '\0';
-      std::fprintf(out, "%ld\n", RunAndMeasure(path));
-      std::fflush(out);
+// Programs run as children of a helper forked while the benchmark is still small: a child forked
+// from the benchmark itself would count the benchmark's pages in its peak, and the fork of a large
+// process costs time of its own. Requests are command lines, arguments separated by tabs;
+// answers are "seconds peak" lines.
+class ProgramRunner {
+ public:
+  ProgramRunner() {
+    int toHelper[2], fromHelper[2];
+    if (pipe(toHelper) != 0 || pipe(fromHelper) != 0) return;
+    if (fork() == 0) {
+      close(toHelper[1]);
+      close(fromHelper[0]);
+      std::FILE* in = fdopen(toHelper[0], "r");
+      std::FILE* out = fdopen(fromHelper[1], "w");
+      char line[8192];
+      while (std::fgets(line, sizeof line, in) != nullptr) {
+        line[std::strcspn(line, "\n")] = '\0';
+        std::vector<std::string> arguments;
+        for (char* field = std::strtok(line, "\t"); field != nullptr; field = std::strtok(nullptr, "\t"))
+          arguments.emplace_back(field);
+        const Usage usage = RunAndMeasure(arguments);
+        std::fprintf(out, "%.6f %ld\n", usage.seconds, usage.peakKiB);
+        std::fflush(out);
+      }
+      _exit(0);
     }
-    _exit(0);
+    close(toHelper[0]);
+    close(fromHelper[1]);
+    requests_ = toHelper[1];
+    answers_ = fromHelper[0];
   }
-  close(toHelper[0]);
-  close(fromHelper[1]);
-  probe.requests = toHelper[1];
-  probe.answers = fromHelper[0];
-#endif
-  return probe;
-}
 
-// Peak resident memory in KiB of `payload test ARCHIVE`; -1 when unknown.
-long PeakTestMemory(const MemoryProbe& probe, const fs::path& archive) {
-  if (probe.requests < 0) return -1;
-  const std::string request = archive.string() + "\n";
-  if (write(probe.requests, request.data(), request.size()) != ssize_t(request.size())) return -1;
-  std::string answer;
-  char c;
-  while (read(probe.answers, &c, 1) == 1 && c != '\n') answer += c;
-  return answer.empty() ? -1 : std::atol(answer.c_str());
-}
+  Usage Run(const std::vector<std::string>& arguments) const {
+    if (requests_ < 0) return {};
+    std::string request;
+    for (const std::string& a : arguments) request += (request.empty() ? "" : "\t") + a;
+    request += "\n";
+    if (write(requests_, request.data(), request.size()) != ssize_t(request.size())) return {};
+    std::string answer;
+    char c;
+    while (read(answers_, &c, 1) == 1 && c != '\n') answer += c;
+    Usage usage;
+    if (std::sscanf(answer.c_str(), "%lf %ld", &usage.seconds, &usage.peakKiB) != 2) return {};
+    return usage;
+  }
 
-struct Row {
-  std::string codec;
-  size_t packed;
-  double packSpeed;
-  double unpackSpeed;
-  long peakKiB;
+ private:
+  int requests_ = -1;
+  int answers_ = -1;
 };
 
-Bytes ZlibCompress(const Bytes& data, int level) {
-  uLongf size = compressBound(data.size());
-  Bytes packed(size);
-  compress2(packed.data(), &size, data.data(), data.size(), level);
-  packed.resize(size);
-  return packed;
-}
+// ---- Report -------------------------------------------------------------------------------
 
-void PrintCorpus(const char* name, const Bytes& data, const fs::path& folder, const MemoryProbe& probe) {
-  std::vector<Row> rows;
+double MegabytesPerSecond(size_t bytes, double seconds) { return double(bytes) / 1e6 / seconds; }
+
+void PrintCorpus(const ProgramRunner& runner, const char* name, const std::string& source, const Bytes& data,
+                 const fs::path& folder) {
+  std::printf("%s: %s, %zu bytes\n", name, source.c_str(), data.size());
   Bytes output(data.size());
 
-  const Bytes zlib9 = ZlibCompress(data, 9);
-  double inflateSpeed = 0;
-  for (int level : {6, 9}) {
-    Bytes packed;
-    const double packSeconds = BestSeconds([&] { packed = ZlibCompress(data, level); });
-    const double unpackSeconds = BestSeconds(
-        [&] {
-          uLongf size = output.size();
-          if (uncompress(output.data(), &size, packed.data(), packed.size()) != Z_OK) std::abort();
-        },
-        DecodeBudget);
-    if (output != data) std::abort();
-    rows.push_back({"zlib " + std::to_string(level), packed.size(), MegabytesPerSecond(data.size(), packSeconds),
-                    MegabytesPerSecond(data.size(), unpackSeconds), -1});
-    if (level == 9) inflateSpeed = rows.back().unpackSpeed;
-  }
-
+  // Packing: every level of ours against zlib -9 and libdeflate -12.
   libdeflate_compressor* compressor = libdeflate_alloc_compressor(12);
-  libdeflate_decompressor* decompressor = libdeflate_alloc_decompressor();
-  Bytes deflated(libdeflate_zlib_compress_bound(compressor, data.size()));
+  Bytes zlib9, deflated(libdeflate_gzip_compress_bound(compressor, data.size()));
   size_t deflatedSize = 0;
-  const double deflateSeconds = BestSeconds([&] {
-    deflatedSize = libdeflate_zlib_compress(compressor, data.data(), data.size(), deflated.data(), deflated.size());
-  });
-  const double libdeflateSeconds = BestSeconds(
-      [&] {
-        if (libdeflate_zlib_decompress(decompressor, deflated.data(), deflatedSize, output.data(), output.size(),
-                                       nullptr) != LIBDEFLATE_SUCCESS)
-          std::abort();
-      },
-      DecodeBudget);
-  if (output != data) std::abort();
-  rows.push_back({"libdeflate 12", deflatedSize, MegabytesPerSecond(data.size(), deflateSeconds),
-                  MegabytesPerSecond(data.size(), libdeflateSeconds), -1});
-  libdeflate_free_compressor(compressor);
-  libdeflate_free_decompressor(decompressor);
-
+  std::vector<Contender> packers = {
+      {"zlib 9", [&] { zlib9 = ZlibGzip(data, 9); }},
+      {"libdeflate 12",
+       [&] {
+         deflatedSize =
+             libdeflate_gzip_compress(compressor, data.data(), data.size(), deflated.data(), deflated.size());
+       }},
+  };
+  std::vector<size_t> ourSizes(packer::SmallestLevel + 1);
   for (int level = packer::FastestLevel; level <= packer::SmallestLevel; ++level) {
     const fs::path archive = folder / (std::string(name) + std::to_string(level) + ".rar");
-    size_t packed = 0;
-    const double packSeconds = BestSeconds([&] { packed = PackArchive(data, level, archive); });
-    const double unpackSeconds = BestSeconds(
-        [&] {
-          if (!TestArchive(archive)) std::abort();
-        },
-        DecodeBudget);
-    rows.push_back({"ours " + std::to_string(level), packed, MegabytesPerSecond(data.size(), packSeconds),
-                    MegabytesPerSecond(data.size(), unpackSeconds), PeakTestMemory(probe, archive)});
+    packers.push_back({"ours " + std::to_string(level),
+                       [&, level, archive] { ourSizes[level] = PackArchive(data, Level(level), archive); }});
+  }
+  Race(packers, PackRounds);
+  libdeflate_free_compressor(compressor);
+  deflated.resize(deflatedSize);
+
+  // Decoding, each output checked once before the race.
+  libdeflate_decompressor* decompressor = libdeflate_alloc_decompressor();
+  const auto inflateLibdeflate = [&] {
+    if (libdeflate_gzip_decompress(decompressor, deflated.data(), deflated.size(), output.data(), output.size(),
+                                   nullptr) != LIBDEFLATE_SUCCESS)
+      std::abort();
+  };
+  inflateLibdeflate();
+  if (output != data) std::abort();
+  std::fill(output.begin(), output.end(), 0);
+  ZlibGunzip(zlib9, output);
+  if (output != data) std::abort();
+  std::vector<Contender> decoders = {
+      {"zlib 9", [&] { ZlibGunzip(zlib9, output); }},
+      {"libdeflate 12", inflateLibdeflate},
+  };
+  for (int level = packer::FastestLevel; level <= packer::SmallestLevel; ++level) {
+    const fs::path archive = folder / (std::string(name) + std::to_string(level) + ".rar");
+    if (!ExtractsTo(archive, data)) std::abort();
+    decoders.push_back({"ours " + std::to_string(level), [archive] {
+                          if (!TestArchive(archive)) std::abort();
+                        }});
+  }
+  Race(decoders, DecodeRounds);
+  libdeflate_free_decompressor(decompressor);
+
+  std::printf("  %-14s %10s %8s %9s %10s %10s %8s\n", "codec", "packed", "/zlib9", "pack MB/s", "unpack MB/s",
+              "/libdeflate", "peak KiB");
+  const auto row = [&](const std::string& codec, size_t packed, long peak) {
+    const double unpack = MegabytesPerSecond(data.size(), Seconds(decoders, codec));
+    const double libdeflate = MegabytesPerSecond(data.size(), Seconds(decoders, "libdeflate 12"));
+    char peakText[24] = "-";
+    if (peak >= 0) std::snprintf(peakText, sizeof peakText, "%ld", peak);
+    std::printf("  %-14s %10zu %8.3f %9.2f %10.1f %10.2f %8s\n", codec.c_str(), packed,
+                double(packed) / double(zlib9.size()), MegabytesPerSecond(data.size(), Seconds(packers, codec)), unpack,
+                unpack / libdeflate, peakText);
+  };
+  row("zlib 9", zlib9.size(), -1);
+  row("libdeflate 12", deflatedSize, -1);
+  for (int level = packer::FastestLevel; level <= packer::SmallestLevel; ++level) {
+    const fs::path archive = folder / (std::string(name) + std::to_string(level) + ".rar");
+    row("ours " + std::to_string(level), ourSizes[level], runner.Run({PAYLOAD_PROGRAM, "test", archive}).peakKiB);
   }
 
-  for (const Row& row : rows) {
-    char peak[24] = "-";
-    if (row.peakKiB >= 0) std::snprintf(peak, sizeof peak, "%ld", row.peakKiB);
-    std::printf("%-7s %9zu  %-13s %9zu %6.1f%% %8.3f %8.1f %9.1f %8.2f %8s\n", name, data.size(), row.codec.c_str(),
-                row.packed, 100.0 * double(row.packed) / double(data.size()), double(row.packed) / double(zlib9.size()),
-                row.packSpeed, row.unpackSpeed, row.unpackSpeed / inflateSpeed, peak);
+  const auto ratio = [&](const std::vector<Contender>& race, const char* ours, const char* anchor) {
+    return Seconds(race, anchor) / Seconds(race, ours);
+  };
+  std::printf("  decode speed, ours 5 / libdeflate 12: %.2f   (goal >= 0.7)\n",
+              ratio(decoders, "ours 5", "libdeflate 12"));
+  std::printf("  decode speed, ours 5 / zlib inflate:  %.2f   (held above 1)\n", ratio(decoders, "ours 5", "zlib 9"));
+  std::printf("  pack speed, ours 3 / zlib -9:         %.2f   (goal >= 1.0)\n", ratio(packers, "ours 3", "zlib 9"));
+  std::printf("  pack speed, ours 5 / zlib -9:         %.2f   (goal >= 0.35)\n", ratio(packers, "ours 5", "zlib 9"));
+  std::printf("  size, ours 5 / zlib -9:               %.3f  (goal: no larger)\n\n",
+              double(ourSizes[packer::SmallestLevel]) / double(zlib9.size()));
+}
+
+// `payload test` of one stored entry against `cat` of the same archive to /dev/null, both from
+// the page cache, as programs.
+void PrintStored(const ProgramRunner& runner, const fs::path& folder) {
+  Bytes data(StoredEntrySize);
+  std::mt19937_64 random(7);
+  for (size_t i = 0; i < data.size(); i += 8) {
+    const uint64_t word = random();
+    std::memcpy(&data[i], &word, 8);
   }
-  std::printf("\n");
+  const fs::path archive = folder / "stored.rar";
+  packer::PackOptions store;
+  store.store = true;
+  PackArchive(data, store, archive);
+  data = {};
+  ReadFile(archive);  // into the page cache
+
+  double test = 1e30, cat = 1e30;
+  for (int round = 0; round < StoredRounds; ++round) {
+    test = std::min(test, runner.Run({PAYLOAD_PROGRAM, "test", archive}).seconds);
+    cat = std::min(cat, runner.Run({"cat", archive}).seconds);
+  }
+  std::printf("stored: `payload test` of a %zu MiB entry %.3f s, `cat` of it %.3f s: %.2fx (goal <= 1.5)\n",
+              StoredEntrySize >> 20, test, cat, test / cat);
 }
 
 }  // namespace
 
 int main() {
-  const MemoryProbe probe = StartMemoryProbe();
+  const ProgramRunner runner;
   char pattern[] = "/tmp/codec-bench-XXXXXX";
   const fs::path folder = mkdtemp(pattern);
-  std::printf("%-7s %9s  %-13s %9s %7s %8s %8s %9s %8s %8s\n", "corpus", "bytes", "codec", "packed", "ratio", "/zlib9",
-              "pack", "unpack", "/inflate", "peak");
-  std::printf("%-7s %9s  %-13s %9s %7s %8s %8s %9s %8s %8s\n", "", "", "", "bytes", "", "size", "MB/s", "MB/s", "speed",
-              "KiB");
-  PrintCorpus("text", TextCorpus(), folder, probe);
-  PrintCorpus("binary", BinaryCorpus(), folder, probe);
-  PrintCorpus("random", RandomBytes(3 << 20), folder, probe);
-  std::printf("peak: resident memory of `payload test` on that archive (whole process)\n");
+  PrintCorpus(runner, "text", "manual and info pages of the required packages", TextCorpus(), folder);
+  std::string program;
+  const Bytes binary = BinaryCorpus(program);
+  PrintCorpus(runner, "binary", program, binary, folder);
+  PrintStored(runner, folder);
   fs::remove_all(folder);
   return 0;
 }

@@ -1,5 +1,6 @@
-// Throughput of CRC-32 (ours beside zlib's, on the same buffer) and of stored extraction: the
-// verification that `payload test` runs, and extraction to a file, over one 200 MB entry.
+// Throughput of CRC-32 (ours, folded and sliced, beside zlib's, on the same buffer) and of stored
+// extraction: the verification that `payload test` runs, and extraction to a file, over one
+// 200 MB entry.
 #include <benchmark/benchmark.h>
 #include <zlib.h>
 
@@ -26,6 +27,14 @@ void Crc32Engine(benchmark::State& state) {
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(CrcBufferSize));
 }
 BENCHMARK(Crc32Engine)->Unit(benchmark::kMillisecond);
+
+// The fallback where the processor cannot multiply without carries.
+void Crc32Sliced(benchmark::State& state) {
+  const auto* bytes = reinterpret_cast<const uint8_t*>(CrcBuffer().data());
+  for (auto _ : state) benchmark::DoNotOptimize(format::Crc32Sliced(0xFFFFFFFF, bytes, CrcBufferSize));
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(CrcBufferSize));
+}
+BENCHMARK(Crc32Sliced)->Unit(benchmark::kMillisecond);
 
 // The one-lookup-per-byte loop that the sliced one replaces.
 void Crc32ByteTable(benchmark::State& state) {

@@ -39,31 +39,50 @@ inline uint32_t Peek(const BitCursor& cursor) {
 
 inline void Skip(BitCursor& cursor, uint32_t n) { cursor.Offset += n; }
 
-// The bits from a cursor's position on, loaded once for a whole step of the symbol loop: one
-// big-endian 64-bit load shifted by the bit offset holds at least StepBits valid bits, left-aligned,
-// and a skip shifts the consumed bits out. Peek gives what Peek on the cursor advanced by Used
-// bits would, as long as Used + 16 <= StepBits.
-struct StepInput {
+// The bits from the read position on, held left-aligned in one word and refilled in whole bytes
+// without a branch, for the symbol loop. Below the Count valid bits the word holds zeros or the
+// stream's next bits, so a refill may OR the same bits in again. After a refill Count is at least
+// RefilledBits; a refill loads the eight bytes from Next, which must lie inside the buffer and
+// its slack.
+struct BitBuffer {
+  const uint8_t* Buffer;
   uint64_t Bits;
-  uint32_t Used;
+  uint32_t Count;  // valid bits in Bits, at most 63 before a refill
+  uint32_t Next;   // index of the first byte not yet in Bits
 };
-constexpr uint32_t StepBits = 64 - 7;
+constexpr uint32_t RefilledBits = 56;
 
-// The eight bytes from the cursor's byte must lie inside the buffer and its slack.
-inline StepInput LoadStep(const BitCursor& cursor) {
+inline uint64_t LoadBigEndian64(const uint8_t* p) {
   uint64_t word;
-  std::memcpy(&word, cursor.Buffer + (cursor.Offset >> 3), sizeof word);
-  return {__builtin_bswap64(word) << (cursor.Offset & 7), 0};
+  std::memcpy(&word, p, sizeof word);
+  return __builtin_bswap64(word);
 }
 
-inline void EndStep(BitCursor& cursor, const StepInput& step) { cursor.Offset += step.Used; }
-
-inline uint32_t Peek(const StepInput& step) { return uint32_t(step.Bits >> 48); }
-
-inline void Skip(StepInput& step, uint32_t n) {
-  step.Bits <<= n;
-  step.Used += n;
+inline void Refill(BitBuffer& in) {
+  in.Bits |= LoadBigEndian64(in.Buffer + in.Next) >> in.Count;
+  in.Next += (63 - in.Count) >> 3;
+  in.Count |= RefilledBits;
 }
+
+inline void Skip(BitBuffer& in, uint32_t n) {
+  in.Bits <<= n;
+  in.Count -= n;
+}
+
+inline uint32_t Peek(const BitBuffer& in) { return uint32_t(in.Bits >> 48); }
+
+// A refilled buffer at the cursor's position; it loads the LoadedBytes bytes from the cursor's
+// byte, which must lie inside the buffer and its slack.
+constexpr uint32_t LoadedBytes = 15;
+inline BitBuffer LoadBitBuffer(const BitCursor& cursor) {
+  BitBuffer in{cursor.Buffer, 0, 0, cursor.Offset >> 3};
+  Refill(in);
+  Skip(in, cursor.Offset & 7);
+  Refill(in);
+  return in;
+}
+
+inline BitCursor CursorOf(const BitBuffer& in) { return {in.Buffer, in.Next * 8 - in.Count}; }
 
 // An n-bit field (n from 0 to 16).
 template <typename Input>

@@ -25,8 +25,13 @@ constexpr uint32_t FirstCarriedByte = InputBufferSize - CarriedBytes;
 static_assert(CarriedBytes < InputBufferSize && (CarriedBytes & (CarriedBytes - 1)) == 0 &&
                   FirstCarriedByte % CarriedBytes == 0,
               "a refill position is the old one modulo the carried bytes");
-constexpr uint32_t FlushMargin = 270;
+// The decoder hands its output on once this many bytes wait in the window: pieces small enough
+// that the check still finds their bytes in the processor's cache.
+constexpr uint32_t FlushPiece = 256 * 1024;
 constexpr uint32_t StoredChunkSize = 32768;
+// Verifying a stored entry without output, nothing but the check sees the pieces: they are read
+// in larger chunks, which the page cache delivers faster and which still stay in the cache.
+constexpr uint32_t VerifyChunkSize = 256 * 1024;
 constexpr uint32_t MaxAlphabet = MainSymbols;  // the largest table: literals, repeats, switch, lengths
 constexpr uint32_t LengthListSize = AudioTableLengths;
 constexpr uint32_t FastCodeBits = 11;  // codes this short are found by one table lookup
@@ -146,6 +151,10 @@ struct DecoderState {
   HuffmanTable DistanceTable;
   HuffmanTable RepeatTable;
   HuffmanTable AudioTables[MaxAudioChannels];
+  // The LZ tables' lookups as whole pieces of a step, built with them (see lz_decoder.cpp).
+  uint32_t MainPieces[1u << FastCodeBits];
+  uint32_t DistancePieces[1u << FastCodeBits];
+  uint32_t RepeatPieces[1u << FastCodeBits];
 };
 
 struct ExtractContext {

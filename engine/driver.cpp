@@ -233,10 +233,14 @@ int RunExtraction(ExtractContext& context) {
 }
 
 int CopyStored(ExtractContext& context) {
-  auto* buffer = static_cast<uint8_t*>(AllocZeroed(StoredChunkSize));
+  const EntryState& entry = context.Entry;
+  const bool verifyOnly = context.Options != nullptr && context.Options->VerifyDiscarded &&
+                          entry.OutputFile == nullptr && entry.MemoryOutput == nullptr;
+  const uint32_t chunk = verifyOnly ? VerifyChunkSize : StoredChunkSize;
+  auto* buffer = static_cast<uint8_t*>(AllocZeroed(chunk));
   if (buffer == nullptr) return ResultNoCopyBuffer;
   for (;;) {
-    uint32_t count = ReadPacked(context, buffer, StoredChunkSize);
+    uint32_t count = ReadPacked(context, buffer, chunk);
     if (count == 0) break;
     if (int64_t(count) > context.Entry.RemainingOutput) count = uint32_t(context.Entry.RemainingOutput);
     WriteOutput(context, buffer, count);

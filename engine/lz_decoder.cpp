@@ -3,9 +3,11 @@
 // and their tables built, but never decoded: what follows them is still decoded as LZ symbols,
 // so such an entry fails its check.
 //
-// The symbol loop keeps the bit position, window position and match history in locals and copies
-// matches a word at a time where that cannot change a byte; CopyMatch is the plain byte-by-byte
-// copy that the loop must agree with.
+// The symbol loop keeps its input in a word-sized bit buffer and the window position and match
+// history in locals, takes each step's pieces whole from lookups built with the tables, and copies
+// matches in chunks where that cannot change a byte; DecodeSymbol and CopyMatch are the plain
+// steps it must agree with.
+#include <algorithm>
 #include <cstring>
 
 #include "engine/bit_cursor.h"
@@ -27,14 +29,19 @@ constexpr bool PeeksStayInside(uint32_t threshold, uint32_t bitsBeforeLastPeek) 
   return threshold + (7 + bitsBeforeLastPeek) / 8 + 3 <= InputBufferSize;
 }
 constexpr bool RefillKeepsPosition(uint32_t threshold) { return threshold >= FirstCarriedByte; }
+constexpr uint32_t StepBits = 51;      // the most one step of the symbol loop reads
 constexpr uint32_t StepLastPeek = 35;  // bits a step may have read before its last peek
 static_assert(PeeksStayInside(SymbolRefillPos, StepLastPeek) && RefillKeepsPosition(SymbolRefillPos));
-static_assert(StepLastPeek + 16 <= StepBits, "one load serves every peek of a step");
-static_assert(SymbolRefillPos + 8 <= InputBufferSize + InputSlack, "a step's load stays in the buffer");
 static_assert(PeeksStayInside(TableRefillPos, 76) && RefillKeepsPosition(TableRefillPos));
 static_assert(PeeksStayInside(LengthRefillPos, 15) && RefillKeepsPosition(LengthRefillPos));
+// The symbol loop reads through a BitBuffer: refilled at a step's start, it holds the whole step,
+// and each peek still sees 16 valid bits. Its loads stay in the buffer and slack: a round's first
+// load takes LoadedBytes from a position at most SymbolRefillPos, and every refill after it eight
+// bytes from a Next at most seven past SymbolRefillPos.
+static_assert(StepBits <= RefilledBits && StepLastPeek + 16 <= RefilledBits);
+static_assert(SymbolRefillPos + LoadedBytes <= InputBufferSize + InputSlack);
 
-static_assert(MaxMatchLength < FlushMargin, "one step never overwrites bytes that have not been flushed");
+static_assert(FlushPiece + MaxMatchLength < WindowSize, "one step never overwrites bytes that have not been flushed");
 
 // Bytes an entry produced beyond its unpacked size: the last match may overrun it. They stay in
 // the window, since a solid successor's matches may reach them, but are never output.
@@ -86,102 +93,258 @@ inline void CopyInWindow(uint8_t* window, uint32_t pos, uint32_t distance, uint3
   }
 }
 
+// The same copy in chunks of 16 or 8 bytes, for a match whose source lies at least a chunk away,
+// behind it or, once the window wrapped, ahead of it, and whose chunks stay inside the window. The
+// bytes the last chunk writes beyond the match are saved first and put back after, since they are
+// still read by matches that reach back a whole window. Each chunk reads only bytes the copy has
+// already written, when the source lies behind, or none it has written, when it lies ahead.
+template <uint32_t chunk>
+inline bool ChunksFit(uint32_t pos, uint32_t from, uint32_t length) {
+  const uint32_t gap = from < pos ? pos - from : from - pos;
+  return gap >= chunk && std::max(pos, from) + length + chunk <= WindowSize;
+}
+
+template <uint32_t chunk>
+inline void CopyInChunks(uint8_t* window, uint32_t pos, uint32_t from, uint32_t length) {
+  uint8_t* to = window + pos;
+  const uint8_t* source = window + from;
+  uint8_t saved[chunk];
+  std::memcpy(saved, to + length, chunk);
+  for (uint32_t i = 0; i < length; i += chunk) std::memcpy(to + i, source + i, chunk);
+  std::memcpy(to + length, saved, chunk);
+}
+
+// Copies a match into the window, byte by byte in effect.
+inline void CopyMatchBytes(uint8_t* window, uint32_t pos, uint32_t distance, uint32_t length) {
+  const uint32_t from = (pos - distance) & WindowMask;
+  if (ChunksFit<16>(pos, from, length)) {
+    CopyInChunks<16>(window, pos, from, length);
+  } else if (ChunksFit<8>(pos, from, length)) {
+    CopyInChunks<8>(window, pos, from, length);
+  } else {
+    CopyInWindow(window, pos, distance, length);
+  }
+}
+
+// One piece of a step as a lookup gives it, so that a step needs no slot tables: in bits 0-5 the
+// bits the piece takes (its code and the extra bits behind it, so that one shift consumes both),
+// in bits 6-10 the count of those extra bits, then the value the extra bits are added to. A main
+// piece has its kind in bits 11-12 and its value from bit 16: literals (the byte), matches of
+// 270..297 (the length slot's base plus MatchMinLength), short matches (the distance slot's base
+// plus 1) and other symbols (the symbol). A distance piece's value, from bit 11, is the slot's base
+// plus 1; a repeat piece's the length slot's base plus OldDistanceMinLength. 0 is no piece: the
+// code is longer than the lookup, and the search runs.
+enum PieceKind : uint32_t { OtherSymbol = 0, Literal = 1, LongMatch = 2, ShortMatch = 3 };
+constexpr uint32_t KindShift = 11;
+constexpr uint32_t MainValueShift = 16;
+constexpr uint32_t SlotValueShift = 11;
+constexpr uint32_t MakePiece(uint32_t codeLength, uint32_t extraBits, uint32_t value, uint32_t valueShift) {
+  return (codeLength + extraBits) | extraBits << 6 | value << valueShift;
+}
+static_assert(MaxCodeLength + 16 < 64 && DistanceBase[DistanceSlots - 1] + 1 < (1u << (32 - SlotValueShift)),
+              "a piece's fields fit");
+inline PieceKind KindOf(uint32_t piece) { return PieceKind((piece >> KindShift) & 3); }
+
+uint32_t MainPiece(uint32_t symbol, uint32_t codeLength) {
+  const auto main = [codeLength](uint32_t extraBits, PieceKind kind, uint32_t value) {
+    return MakePiece(codeLength, extraBits, value, MainValueShift) | uint32_t(kind) << KindShift;
+  };
+  if (symbol < LiteralSymbols) return main(0, Literal, symbol);
+  if (symbol >= MatchSymbol) {
+    const uint32_t slot = symbol - MatchSymbol;
+    return main(LengthExtra[slot], LongMatch, LengthBase[slot] + MatchMinLength);
+  }
+  if (symbol >= ShortMatchSymbol && symbol < TableSwitchSymbol) {
+    const uint32_t slot = symbol - ShortMatchSymbol;
+    return main(ShortDistanceExtra[slot], ShortMatch, ShortDistanceBase[slot] + 1);
+  }
+  return main(0, OtherSymbol, symbol);
+}
+
+uint32_t DistancePiece(uint32_t slot, uint32_t codeLength) {
+  return MakePiece(codeLength, DistanceExtra[slot], DistanceBase[slot] + 1, SlotValueShift);
+}
+
+uint32_t RepeatPiece(uint32_t slot, uint32_t codeLength) {
+  return MakePiece(codeLength, LengthExtra[slot], LengthBase[slot] + OldDistanceMinLength, SlotValueShift);
+}
+
+using PieceMaker = uint32_t (*)(uint32_t symbol, uint32_t codeLength);
+
+void BuildPieces(const HuffmanTable& table, uint32_t* pieces, PieceMaker make) {
+  for (uint32_t prefix = 0; prefix < (1u << FastCodeBits); ++prefix) {
+    const uint32_t entry = table.Fast[prefix];
+    pieces[prefix] = entry != 0 ? make(entry >> 4, entry & 15) : 0;
+  }
+}
+
+// The piece at the buffer's position: from the lookup, or from the code-length search for a
+// longer code, exactly as DecodeSymbol would find the symbol. Needs 16 valid bits.
+template <PieceMaker make>
+inline uint32_t LookUp(const HuffmanTable& table, const uint32_t* pieces, const BitBuffer& in) {
+  const uint32_t piece = pieces[in.Bits >> (64 - FastCodeBits)];
+  if (piece != 0) [[likely]]
+    return piece;
+  const uint32_t v = Peek(in) & 0xFFFE;
+  const uint32_t length = CodeLength(table, v);
+  return make(SymbolAt(table, v, length), length);
+}
+
+// Consumes a piece's bits and returns its value plus its extra bits.
+template <uint32_t valueShift>
+inline uint32_t Take(BitBuffer& in, uint32_t piece) {
+  const uint32_t bits = piece & 63;
+  const uint32_t extra = uint32_t(in.Bits >> (64 - bits)) & ((1u << ((piece >> 6) & 31)) - 1);
+  Skip(in, bits);
+  return (piece >> valueShift) + extra;
+}
+
+// The decoder's state held in locals by the symbol loop.
+struct LoopState {
+  uint8_t* window;
+  uint32_t windowPos;
+  int32_t remaining;
+  uint32_t recent[RecentDistanceCount];
+  uint32_t recentCount;
+  int32_t previousLength;
+  uint32_t previousDistance;
+};
+
+[[gnu::always_inline]] inline void PutLiteral(LoopState& s, BitBuffer& in, uint32_t piece) {
+  Skip(in, piece & 63);
+  s.window[s.windowPos++] = uint8_t(piece >> MainValueShift);
+  s.remaining -= 1;
+}
+
+// The rest of a step whose main piece is not a literal, with at least StepBits held. Returns false
+// for a table switch, whose symbol it has consumed and whose table block it leaves to the caller.
+[[gnu::always_inline]] inline bool PutMatch(const DecoderState& decoder, LoopState& s, BitBuffer& in, uint32_t piece) {
+  const uint32_t value = Take<MainValueShift>(in, piece);
+  uint32_t length;
+  uint32_t distance;
+  const PieceKind kind = KindOf(piece);
+  if (kind == LongMatch) {
+    distance = Take<SlotValueShift>(in, LookUp<DistancePiece>(decoder.DistanceTable, decoder.DistancePieces, in));
+    length = value + MatchBonus(distance);
+  } else if (kind == ShortMatch) {
+    distance = value;
+    length = ShortMatchLength;
+  } else if (value == TableSwitchSymbol) {
+    return false;
+  } else if (value == RepeatLastSymbol) {
+    length = uint32_t(s.previousLength);
+    distance = s.previousDistance;
+  } else {
+    distance = s.recent[(s.recentCount - (value - OldDistanceSymbol + 1)) % RecentDistanceCount];
+    length = Take<SlotValueShift>(in, LookUp<RepeatPiece>(decoder.RepeatTable, decoder.RepeatPieces, in)) +
+             OldDistanceBonus(distance);
+  }
+  s.recent[s.recentCount % RecentDistanceCount] = distance;
+  s.recentCount += 1;
+  s.previousDistance = distance;
+  s.previousLength = int32_t(length);
+  s.remaining -= int32_t(length);
+  // The window ahead holds the oldest history, long out of the cache: fetched for writing early,
+  // its lines are there when the steps after this one reach them.
+  __builtin_prefetch(s.window + ((s.windowPos + 256) & WindowMask), 1);
+  CopyMatchBytes(s.window, s.windowPos, distance, length);
+  s.windowPos = (s.windowPos + length) & WindowMask;
+  return true;
+}
+
 // The symbol loop. Each step starts with the window position reduced, the input refilled past its
-// threshold and the window flushed when fewer than FlushMargin free bytes remain. Returns false
-// when the guard stopped a damaged stream: once the packed data is used up, a step that produces
-// nothing (a table switch, an empty repeat) ends the entry, so decoding time stays bounded by the
-// input and output sizes. A valid stream never reads a step's first bit past its packed data.
+// threshold and the window flushed once FlushPiece bytes wait in it. Returns false
+// when the guard stopped a damaged stream: a step that would start past the entry's packed data
+// ends the entry, which a valid stream never does, since every step takes at least one bit of
+// it. Decoding time thus stays bounded by the packed size, whatever size the header claims.
+//
+// Each round makes those tests for one step and runs it, then runs further steps for as long as
+// two bounds show that the tests would change nothing: the window position below stepEnd (output
+// still wanted, no step reaching the window's end, no flush due) and the next byte to load at or
+// below inputLimit (the read position short of the refill threshold and of the end of the packed
+// data, also after a literal that a step takes before its refill). A literal (at most 15 bits)
+// leaves at least 41 of the bits a refill gives, enough to peek the next step's main piece.
 bool DecodeSymbols(ExtractContext& context) {
   DecoderState& decoder = context.Decoder;
-  uint8_t* const window = decoder.Window;
-  BitCursor in = LoadCursor(context);
-  uint32_t windowPos = decoder.WindowPos;
-  int32_t remaining = context.Entry.RemainingOutput;
-  uint32_t recent[RecentDistanceCount];
-  std::memcpy(recent, decoder.RecentDistances, sizeof recent);
-  uint32_t recentCount = decoder.RecentCount;
-  int32_t previousLength = decoder.PreviousLength;
-  uint32_t previousDistance = decoder.PreviousDistance;
+  LoopState s{decoder.Window,      decoder.WindowPos,      context.Entry.RemainingOutput, {},
+              decoder.RecentCount, decoder.PreviousLength, decoder.PreviousDistance};
+  std::memcpy(s.recent, decoder.RecentDistances, sizeof s.recent);
+  BitCursor cursor = LoadCursor(context);
   uint32_t flushedPos = decoder.FlushedPos;
   uint32_t inputEnd = decoder.InputEnd;
   bool stopped = false;
+  constexpr uint32_t LiteralBytes = (MaxCodeLength + 7) / 8;  // how far one literal moves the read position
 
-  while (remaining >= 0) {
-    windowPos &= WindowMask;
-    if (in.Pos() > SymbolRefillPos) {
-      StoreCursor(context, in);
+  while (s.remaining >= 0) {
+    s.windowPos &= WindowMask;
+    if (cursor.Pos() > SymbolRefillPos) {
+      StoreCursor(context, cursor);
       FillInput(context, false);
-      in = LoadCursor(context);
+      cursor = LoadCursor(context);
       inputEnd = decoder.InputEnd;
     }
-    if (((flushedPos - windowPos) & WindowMask) < FlushMargin && flushedPos != windowPos) {
-      decoder.WindowPos = windowPos;
-      context.Entry.RemainingOutput = remaining;
-      FlushWindow(context);
-      flushedPos = decoder.FlushedPos;
-    }
-    const bool dataLeft = in.Pos() < inputEnd;
-
-    StepInput step = LoadStep(in);
-    const uint32_t symbol = Decode(decoder.MainTable, step);
-    if (symbol < LiteralSymbols) {
-      EndStep(in, step);
-      window[windowPos++] = uint8_t(symbol);
-      remaining -= 1;
-      continue;
-    }
-    uint32_t length;
-    uint32_t distance;
-    if (symbol >= MatchSymbol) {
-      const uint32_t slot = symbol - MatchSymbol;
-      const uint32_t lengthCode = LengthBase[slot] + ReadField(step, LengthExtra[slot]);
-      const uint32_t d = Decode(decoder.DistanceTable, step);
-      distance = DistanceBase[d] + 1 + ReadField(step, DistanceExtra[d]);
-      length = MatchLength(lengthCode, distance);
-    } else if (symbol == TableSwitchSymbol) {
-      EndStep(in, step);
-      if (!dataLeft) {
-        stopped = true;
-        break;
-      }
-      StoreCursor(context, in);
-      ReadCodeTables(context);
-      in = LoadCursor(context);
-      inputEnd = decoder.InputEnd;
-      continue;
-    } else if (symbol == RepeatLastSymbol) {
-      length = uint32_t(previousLength);
-      distance = previousDistance;
-    } else if (symbol < ShortMatchSymbol) {
-      distance = recent[(recentCount - (symbol - OldDistanceSymbol + 1)) % RecentDistanceCount];
-      const uint32_t slot = Decode(decoder.RepeatTable, step);
-      length = OldDistanceLength(LengthBase[slot] + ReadField(step, LengthExtra[slot]), distance);
-    } else {
-      const uint32_t slot = symbol - ShortMatchSymbol;
-      distance = ShortDistanceBase[slot] + 1 + ReadField(step, ShortDistanceExtra[slot]);
-      length = ShortMatchLength;
-    }
-    EndStep(in, step);
-    recent[recentCount % RecentDistanceCount] = distance;
-    recentCount += 1;
-    previousDistance = distance;
-    previousLength = int32_t(length);
-    remaining -= int32_t(length);
-    CopyInWindow(window, windowPos, distance, length);
-    windowPos = (windowPos + length) & WindowMask;
-    if (length == 0 && !dataLeft) {
+    if (cursor.Pos() >= inputEnd) {
       stopped = true;
       break;
     }
+    if (((s.windowPos - flushedPos) & WindowMask) >= FlushPiece) {
+      decoder.WindowPos = s.windowPos;
+      context.Entry.RemainingOutput = s.remaining;
+      FlushWindow(context);
+      flushedPos = decoder.FlushedPos;
+    }
+
+    BitBuffer in = LoadBitBuffer(cursor);
+    uint32_t piece = LookUp<MainPiece>(decoder.MainTable, decoder.MainPieces, in);
+    bool tablesAhead = false;
+    if (KindOf(piece) == Literal) {
+      PutLiteral(s, in, piece);
+    } else {
+      tablesAhead = !PutMatch(decoder, s, in, piece);
+    }
+
+    if (!tablesAhead && s.remaining >= 0) {
+      uint64_t end = uint64_t(s.windowPos) + uint64_t(s.remaining) + 1;
+      end = std::min<uint64_t>(end, WindowSize - MaxMatchLength);
+      const uint32_t waiting = std::min((s.windowPos - flushedPos) & WindowMask, FlushPiece);
+      end = std::min<uint64_t>(end, uint64_t(s.windowPos) + FlushPiece - waiting);
+      const uint32_t stepEnd = s.windowPos < end ? uint32_t(end) : 0;
+      const int64_t inputLimit = int64_t(std::min(SymbolRefillPos, inputEnd - 1)) - LiteralBytes;
+      while (s.windowPos < stepEnd && int64_t(in.Next) <= inputLimit) {
+        Refill(in);
+        piece = LookUp<MainPiece>(decoder.MainTable, decoder.MainPieces, in);
+        if (KindOf(piece) == Literal) {
+          PutLiteral(s, in, piece);
+          if (s.windowPos >= stepEnd) break;
+          piece = LookUp<MainPiece>(decoder.MainTable, decoder.MainPieces, in);
+          if (KindOf(piece) == Literal) {
+            PutLiteral(s, in, piece);
+            continue;
+          }
+          Refill(in);
+        }
+        if (!PutMatch(decoder, s, in, piece)) {
+          tablesAhead = true;
+          break;
+        }
+      }
+    }
+    cursor = CursorOf(in);
+    if (tablesAhead) {
+      StoreCursor(context, cursor);
+      ReadCodeTables(context);
+      cursor = LoadCursor(context);
+      inputEnd = decoder.InputEnd;
+    }
   }
 
-  StoreCursor(context, in);
-  decoder.WindowPos = windowPos;
-  context.Entry.RemainingOutput = remaining;
-  std::memcpy(decoder.RecentDistances, recent, sizeof recent);
-  decoder.RecentCount = recentCount;
-  decoder.PreviousLength = previousLength;
-  decoder.PreviousDistance = previousDistance;
+  StoreCursor(context, cursor);
+  decoder.WindowPos = s.windowPos;
+  context.Entry.RemainingOutput = s.remaining;
+  std::memcpy(decoder.RecentDistances, s.recent, sizeof s.recent);
+  decoder.RecentCount = s.recentCount;
+  decoder.PreviousLength = s.previousLength;
+  decoder.PreviousDistance = s.previousDistance;
   return !stopped;
 }
 
@@ -260,6 +423,9 @@ void ReadCodeTables(ExtractContext& context) {
     BuildHuffmanTable(lengths, decoder.MainTable, MainSymbols);
     BuildHuffmanTable(lengths + MainSymbols, decoder.DistanceTable, DistanceSymbols);
     BuildHuffmanTable(lengths + MainSymbols + DistanceSymbols, decoder.RepeatTable, RepeatSymbols);
+    BuildPieces(decoder.MainTable, decoder.MainPieces, MainPiece);
+    BuildPieces(decoder.DistanceTable, decoder.DistancePieces, DistancePiece);
+    BuildPieces(decoder.RepeatTable, decoder.RepeatPieces, RepeatPiece);
   }
   std::memcpy(decoder.PreviousLengths, lengths, count);
 }

@@ -11,65 +11,111 @@ namespace packer {
 
 namespace {
 
-constexpr uint32_t HashBits = 18;
+constexpr uint32_t HashBits = 16;
+constexpr uint32_t TripleHashBits = 16;
+constexpr uint32_t LongHashBits = 18;
+constexpr uint32_t LongHashBytes = 8;
+constexpr uint32_t LongBucket = 2;  // positions kept per long hash, the latest first
 constexpr uint32_t DefaultLiteralCost = 8;
 constexpr uint32_t DefaultSymbolCost = 8;
 constexpr uint32_t UnusedSymbolCost = 14;  // a symbol the tables in force cannot code
+// How far back the chain search looks for the start of an earlier run; a longer run is passed
+// in steps of this.
+constexpr uint64_t RunScan = 4 * MaxMatchLength;
+// A 3-byte match farther back than this costs more in distance bits than its literals do.
+constexpr uint32_t FarthestTriple = 0x2000;
 
 // From fast to small. Level 1 still looks a byte ahead for short matches and follows a few
 // links: without that, text comes out as so many literals and short matches that it decodes more
-// slowly than inflate, and a payload is decoded far more often than it is packed.
+// slowly than inflate, and a payload is decoded far more often than it is packed. The chain walk
+// stays near, where its links and bytes are still in the processor's cache: each link farther back
+// costs a miss or two, while the repeats that lie far back are mostly long ones, which the long
+// hash finds in one probe.
 constexpr LevelParams Levels[] = {
-    {16, 24, 8, 65536},
-    {32, 64, 24, 32768},
-    {64, 96, 32, 32768},
-    {256, 160, 128, 65536},
-    {1024, MaxMatchLength, MaxMatchLength, 65536},
+    {8, 0x8000, 16, 24, 8, 16, 65536},      // 1
+    {12, 0x10000, 24, 48, 16, 32, 32768},   // 2
+    {16, 0x10000, 32, 64, 16, 32, 32768},   // 3
+    {48, 0x40000, 64, 128, 32, 0, 65536},   // 4
+    {96, 0x40000, 128, 192, 64, 0, 65536},  // 5
 };
 
 // Tables hold positions + 1 in 32 bits (0 for none). A position that wrapped around 4 GiB reads
 // as some other distance, which is still checked against the bytes like any candidate.
 uint32_t StoredDistance(uint64_t position, uint32_t stored) { return uint32_t(position) + 1 - stored; }
 
-uint32_t Hash3(const uint8_t* p) {
-  const uint32_t value = uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16;
-  return (value * 2654435761u) >> (32 - HashBits);
+uint32_t Load32(const uint8_t* p) {
+  uint32_t value;
+  std::memcpy(&value, p, sizeof value);
+  return value;
 }
+
+uint64_t Load64(const uint8_t* p) {
+  uint64_t value;
+  std::memcpy(&value, p, sizeof value);
+  return value;
+}
+
+uint32_t Hash4(const uint8_t* p) { return (Load32(p) * 2654435761u) >> (32 - HashBits); }
+
+uint32_t Hash8(const uint8_t* p) { return uint32_t((Load64(p) * 0x9E3779B97F4A7C15ull) >> (64 - LongHashBits)); }
+
+uint32_t Hash3(const uint8_t* p) { return ((Load32(p) << 8) * 2654435761u) >> (32 - TripleHashBits); }
 
 }  // namespace
 
 const LevelParams& ParamsOfLevel(int level) { return Levels[std::clamp(level, 1, 5) - 1]; }
 
 Compressor::Compressor(int level)
-    : params_(ParamsOfLevel(level)), head_(size_t(1) << HashBits), chain_(WindowSize), lastPair_(size_t(1) << 16) {
+    : params_(ParamsOfLevel(level)),
+      head_(size_t(1) << HashBits),
+      chain_(WindowSize),
+      lastTriple_(size_t(1) << TripleHashBits),
+      lastPair_(size_t(1) << 16),
+      longHead_(size_t(1) << LongHashBits) {
   UpdateCostModel();
 }
 
 Compressor::~Compressor() = default;
 
 // Keeps at least the WindowSize bytes before the new entry, and moves them only once the buffer
-// has grown well past that, so appending costs little per entry.
+// has grown well past that, so appending costs little per entry. The stream carries four zero
+// bytes behind its end, so that a hash may load four bytes at any position with three in it.
 void Compressor::AppendToStream(const uint8_t* data, uint64_t size) {
+  constexpr size_t Tail = 4;
+  if (!stream_.empty()) stream_.resize(stream_.size() - Tail);
   const uint64_t held = streamEnd_ - streamBase_;
   if (held > 3 * uint64_t(WindowSize)) {
     const uint64_t drop = held - WindowSize;
     stream_.erase(stream_.begin(), stream_.begin() + std::ptrdiff_t(drop));
     streamBase_ += drop;
   }
+  const size_t needed = stream_.size() + size + Tail;
+  if (stream_.capacity() < needed) stream_.reserve(std::max(needed, 2 * stream_.capacity()));
   stream_.insert(stream_.end(), data, data + size);
+  stream_.resize(stream_.size() + Tail);
   streamEnd_ += size;
 }
 
-// Every position whose three bytes are in the stream enters the chains, in stream order.
+// Every position whose three bytes are in the stream enters the tables, in stream order; the
+// chains take those whose four bytes are.
 void Compressor::InsertHashes(uint64_t end) {
   const uint64_t limit = std::min(end, streamEnd_ >= 2 ? streamEnd_ - 2 : 0);
   for (uint64_t position = hashedUpTo_; position < limit; ++position) {
     const uint8_t* p = &stream_[position - streamBase_];
-    uint32_t& first = head_[Hash3(p)];
-    const uint32_t distance = first ? StoredDistance(position, first) : 0;
-    chain_[position & WindowMask] = distance <= WindowSize ? distance : 0;
-    first = uint32_t(position + 1);
-    lastPair_[uint32_t(p[0]) << 8 | p[1]] = uint32_t(position + 1);
+    const auto stored = uint32_t(position + 1);
+    if (position + 3 < streamEnd_) {
+      uint32_t& first = head_[Hash4(p)];
+      const uint32_t distance = first ? StoredDistance(position, first) : 0;
+      chain_[position & WindowMask] = distance <= WindowSize ? distance : 0;
+      first = stored;
+    }
+    if (position + LongHashBytes <= streamEnd_) {
+      uint32_t* bucket = &longHead_[Hash8(p) & ~(LongBucket - 1)];
+      std::memmove(bucket + 1, bucket, (LongBucket - 1) * sizeof *bucket);
+      bucket[0] = stored;
+    }
+    lastTriple_[Hash3(p)] = stored;
+    lastPair_[uint32_t(p[0]) << 8 | p[1]] = stored;
   }
   hashedUpTo_ = std::max(hashedUpTo_, limit);
 }
@@ -78,15 +124,37 @@ uint32_t Compressor::MatchLengthAt(uint64_t position, uint32_t distance, uint32_
   const uint8_t* here = &stream_[position - streamBase_];
   const uint8_t* there = here - distance;
   uint32_t length = 0;
+  for (; length + 8 <= limit; length += 8) {
+    const uint64_t differ = Load64(here + length) ^ Load64(there + length);
+    if (differ != 0) return length + uint32_t(__builtin_ctzll(differ)) / 8;
+  }
   while (length < limit && here[length] == there[length]) ++length;
   return length;
 }
 
-int32_t Compressor::LiteralCost(uint64_t position, uint32_t length) const {
+// How many bytes from position on (up to limit) equal the byte at position.
+uint32_t Compressor::RunLength(uint64_t position, uint32_t limit) const {
   const uint8_t* p = &stream_[position - streamBase_];
-  int32_t cost = 0;
-  for (uint32_t i = 0; i < length; ++i) cost += mainCost_[p[i]];
-  return cost;
+  uint32_t length = 1;
+  while (length < limit && p[length] == p[0]) ++length;
+  return length;
+}
+
+// The first position, not before floor, of the run of equal bytes that position lies in.
+uint64_t Compressor::RunStart(uint64_t position, uint64_t floor) const {
+  const uint8_t* p = &stream_[position - streamBase_];
+  uint64_t back = 0;
+  while (position - back > floor && p[-std::ptrdiff_t(back) - 1] == p[0]) ++back;
+  return position - back;
+}
+
+int32_t Compressor::LiteralCost(uint64_t position, uint32_t length) {
+  const uint64_t last = position + length - costBase_;
+  while (costSums_.size() <= last) {
+    const uint64_t at = costBase_ + costSums_.size() - 1;
+    costSums_.push_back(costSums_.back() + mainCost_[stream_[at - streamBase_]]);
+  }
+  return int32_t(costSums_[last] - costSums_[position - costBase_]);
 }
 
 uint32_t Compressor::TokenCost(const Token& token) const {
@@ -106,16 +174,82 @@ uint32_t Compressor::TokenCost(const Token& token) const {
 
 // A candidate replaces the best one when it saves more bits against coding its bytes as literals.
 void Compressor::Consider(Match& best, uint64_t position, uint32_t length, uint32_t distance, uint16_t symbol,
-                          uint16_t lengthCode) const {
+                          uint16_t lengthCode) {
   const Token token{symbol, lengthCode, distance};
   const int32_t gain = LiteralCost(position, length) - int32_t(TokenCost(token));
   if (gain > best.gain) best = {length, distance, symbol, lengthCode, gain};
 }
 
+// The longest matches of the hash chain, nearest first, each tried only when it is longer than
+// the longest so far. Inside a run of one byte the chain holds every position of every earlier
+// run; of each such run only the position whose remaining run equals this one's can match
+// further (those with more give this run's length, those with less their own), so the search
+// tries that one and goes on from the run's start.
+void Compressor::SearchChain(Match& best, uint64_t position, uint32_t available, uint64_t reach) {
+  const uint8_t* p = &stream_[position - streamBase_];
+  const uint32_t first = head_[Hash4(p)];
+  uint64_t distance = first ? StoredDistance(position, first) : 0;
+  uint32_t longest = std::max(best.length, MatchMinLength);
+  if (longest >= std::min(available, params_.niceLength)) return;
+  const uint32_t run = Load32(p) == p[0] * 0x01010101u ? RunLength(position, available) : 0;
+  uint32_t links = longest >= params_.goodLength ? params_.chainLimit / 4 : params_.chainLimit;
+  for (; distance != 0 && distance <= reach && links > 0; --links) {
+    uint64_t candidate = position - distance;
+    uint64_t next = candidate;  // the chain goes on from here
+    if (run != 0 && chain_[candidate & WindowMask] == 1) {
+      // Inside an earlier run: take the position with this run's remainder, when the run has it.
+      const uint64_t start = RunStart(candidate, std::max(position - reach, candidate - std::min(candidate, RunScan)));
+      const uint64_t end = candidate + RunLength(candidate, uint32_t(position - candidate));
+      next = start;
+      if (end - start < run) {
+        candidate = start;
+      } else {
+        candidate = end - run;
+      }
+    }
+    const uint64_t d = position - candidate;
+    const uint32_t shortest = MatchLength(0, uint32_t(d));
+    const uint32_t limit = std::min(available, MatchLength(MaxLengthCode, uint32_t(d)));
+    // Only a longer match can be better than the ones nearer by.
+    if (longest < limit && p[longest] == p[std::ptrdiff_t(longest) - std::ptrdiff_t(d)]) {
+      const uint32_t length = MatchLengthAt(position, uint32_t(d), limit);
+      if (length > longest) {
+        if (length >= shortest) {
+          const uint32_t code = length - shortest;
+          Consider(best, position, length, uint32_t(d), uint16_t(MatchSymbol + LengthSlot(code)), uint16_t(code));
+        }
+        if (longest < params_.goodLength && length >= params_.goodLength) links /= 4;
+        longest = length;
+        if (longest >= params_.niceLength || length >= limit) break;
+      }
+    }
+    const uint32_t step = chain_[next & WindowMask];
+    if (step == 0) break;
+    distance = position - next + step;
+  }
+}
+
+// The last positions whose next eight bytes hash alike, found however far back they lie: repeats
+// of whole lines and blocks across the window, which the chain walk, kept near, leaves out.
+void Compressor::ProbeLong(Match& best, uint64_t position, uint32_t available, uint64_t reach) {
+  const uint32_t* bucket = &longHead_[Hash8(&stream_[position - streamBase_]) & ~(LongBucket - 1)];
+  for (uint32_t i = 0; i < LongBucket && bucket[i] != 0; ++i) {
+    const uint32_t distance = StoredDistance(position, bucket[i]);
+    if (distance == 0 || distance > reach) return;  // the older ones lie farther still
+    const uint32_t shortest = MatchLength(0, distance);
+    const uint32_t length =
+        MatchLengthAt(position, distance, std::min(available, MatchLength(MaxLengthCode, distance)));
+    if (length < shortest) continue;
+    const uint32_t code = length - shortest;
+    Consider(best, position, length, distance, uint16_t(MatchSymbol + LengthSlot(code)), uint16_t(code));
+  }
+}
+
 // Candidates in the decoder's symbol kinds: the last match repeated (256), the four recent
-// distances (257..260), a short match (261..268) and the longest matches of the hash chain
-// (270..297). Each length is held to what its symbol can carry at that distance.
-Compressor::Match Compressor::FindBestMatch(uint64_t position, uint64_t end) const {
+// distances (257..260), a short match (261..268), a 3-byte match, the far repeats of eight bytes
+// and the longest matches of the near hash chain (270..297). Each length is held to what its
+// symbol can carry at that distance.
+Compressor::Match Compressor::FindBestMatch(uint64_t position, uint64_t end) {
   Match best;
   const uint32_t available = uint32_t(std::min<uint64_t>(end - position, MaxMatchLength));
   const uint64_t reach = std::min<uint64_t>(position - validStart_, WindowSize);
@@ -145,29 +279,20 @@ Compressor::Match Compressor::FindBestMatch(uint64_t position, uint64_t end) con
   }
 
   if (available < MatchMinLength) return best;
-  const uint32_t first = head_[Hash3(p)];
-  uint64_t distance = first ? StoredDistance(position, first) : 0;
-  uint32_t longest = std::max(best.length, MatchMinLength - 1);
-  for (uint32_t links = params_.chainLimit; distance != 0 && distance <= reach && links > 0; --links) {
-    const uint32_t shortest = MatchLength(0, uint32_t(distance));
-    const uint32_t limit = std::min(available, MatchLength(MaxLengthCode, uint32_t(distance)));
-    // Only a longer match can be better than the ones nearer by.
-    if (longest < limit && p[longest] == p[std::ptrdiff_t(longest) - std::ptrdiff_t(distance)]) {
-      const uint32_t length = MatchLengthAt(position, uint32_t(distance), limit);
-      if (length > longest) {
-        if (length >= shortest) {
-          const uint32_t code = length - shortest;
-          Consider(best, position, length, uint32_t(distance), uint16_t(MatchSymbol + LengthSlot(code)),
-                   uint16_t(code));
-        }
-        longest = length;
-        if (longest >= params_.niceLength || length >= limit) break;
+  const uint32_t triple = lastTriple_[Hash3(p)];
+  if (triple != 0) {
+    const uint32_t distance = StoredDistance(position, triple);
+    if (distance != 0 && distance <= std::min<uint64_t>(reach, FarthestTriple)) {
+      const uint32_t length =
+          MatchLengthAt(position, distance, std::min(available, MatchLength(MaxLengthCode, distance)));
+      if (length >= MatchMinLength) {
+        const uint32_t code = length - MatchLength(0, distance);
+        Consider(best, position, length, distance, uint16_t(MatchSymbol + LengthSlot(code)), uint16_t(code));
       }
     }
-    const uint32_t step = chain_[(position - distance) & WindowMask];
-    if (step == 0) break;
-    distance += step;
   }
+  if (available >= LongHashBytes) ProbeLong(best, position, available, reach);
+  if (available > MatchMinLength) SearchChain(best, position, available, std::min<uint64_t>(reach, params_.chainReach));
   return best;
 }
 
@@ -182,6 +307,8 @@ void Compressor::TakeMatch(const Match& match) {
 // Chooses tokens from position on until the block is full or the entry ends. With lazy matching a
 // match is put off by one byte when the match found there saves more.
 void Compressor::ParseBlock(uint64_t& position, uint64_t end, std::vector<Token>& tokens) {
+  costBase_ = position;
+  costSums_.assign(1, 0);
   Match pending = FindBestMatch(position, end);
   while (position < end && tokens.size() < params_.blockTokens) {
     Match match = pending;
@@ -201,6 +328,12 @@ void Compressor::ParseBlock(uint64_t& position, uint64_t end, std::vector<Token>
     } else {
       tokens.push_back({match.symbol, match.lengthCode, match.distance});
       TakeMatch(match);
+      // Positions inside a long match seldom start a better match later, and hashing them takes a
+      // good part of the time on text: the fast levels hash only its first and last.
+      if (params_.skipInsideFrom != 0 && match.length >= params_.skipInsideFrom) {
+        InsertHashes(position + 1);
+        hashedUpTo_ = std::max(hashedUpTo_, position + match.length - 1);
+      }
       position += match.length;
     }
     InsertHashes(position);

@@ -60,10 +60,13 @@ uint64_t TableBlockBits(const uint8_t* lengths, const uint8_t* previous);
 void WriteToken(BitWriter& out, const Token& token, const CodeTables& tables);
 
 struct LevelParams {
-  uint32_t chainLimit;   // hash chain links followed per search
-  uint32_t niceLength;   // a match this long ends the search
-  uint32_t lazyBelow;    // a match shorter than this waits to see the one a byte later
-  uint32_t blockTokens;  // tokens per block of statistics
+  uint32_t chainLimit;      // hash chain links followed per search
+  uint32_t chainReach;      // how far back the chain walk goes
+  uint32_t goodLength;      // once a match this long is found, a quarter of the links remain
+  uint32_t niceLength;      // a match this long ends the search
+  uint32_t lazyBelow;       // a match shorter than this waits to see the one a byte later
+  uint32_t skipInsideFrom;  // a match this long leaves the positions inside it out of the tables (0: none)
+  uint32_t blockTokens;     // tokens per block of statistics
 };
 const LevelParams& ParamsOfLevel(int level);
 
@@ -90,10 +93,14 @@ class Compressor {
   void AppendToStream(const uint8_t* data, uint64_t size);
   void InsertHashes(uint64_t end);
   uint32_t MatchLengthAt(uint64_t position, uint32_t distance, uint32_t limit) const;
-  Match FindBestMatch(uint64_t position, uint64_t end) const;
+  uint32_t RunLength(uint64_t position, uint32_t limit) const;
+  uint64_t RunStart(uint64_t position, uint64_t floor) const;
+  void ProbeLong(Match& best, uint64_t position, uint32_t available, uint64_t reach);
+  void SearchChain(Match& best, uint64_t position, uint32_t available, uint64_t reach);
+  Match FindBestMatch(uint64_t position, uint64_t end);
   void Consider(Match& best, uint64_t position, uint32_t length, uint32_t distance, uint16_t symbol,
-                uint16_t lengthCode) const;
-  int32_t LiteralCost(uint64_t position, uint32_t length) const;
+                uint16_t lengthCode);
+  int32_t LiteralCost(uint64_t position, uint32_t length);
   uint32_t TokenCost(const Token& token) const;
   void TakeMatch(const Match& match);
   void ParseBlock(uint64_t& position, uint64_t end, std::vector<Token>& tokens);
@@ -110,11 +117,21 @@ class Compressor {
   uint64_t validStart_ = 0;  // matches never reach before this (the decoder's window is zero there)
   uint64_t hashedUpTo_ = 0;
 
-  // Hash chains: head of each 3-byte hash (position + 1, 0 for none) and, per window slot, the
-  // distance to the previous position of the same hash (0 for none within the window).
+  // Hash chains: head of each 4-byte hash (position + 1, 0 for none) and, per window slot, the
+  // distance to the previous position of the same hash (0 for none within the window); the slot of
+  // a position left out inside a long match keeps what an older position put there, a wrong link
+  // at worst, since every candidate is compared with the bytes. Shorter matches have one candidate
+  // each: the last position of the same 3-byte hash or 2-byte value.
   std::vector<uint32_t> head_;
   std::vector<uint32_t> chain_;
-  std::vector<uint32_t> lastPair_;  // last position + 1 of each 2-byte value
+  std::vector<uint32_t> lastTriple_;
+  std::vector<uint32_t> lastPair_;
+  std::vector<uint32_t> longHead_;  // the last position of each 8-byte hash, across the window
+
+  // The literal costs summed from costBase_ on: costSums_[i] is the cost of the bytes from
+  // costBase_ to costBase_ + i, valid while the cost model stays.
+  uint64_t costBase_ = 0;
+  std::vector<uint32_t> costSums_;
 
   // The decoder's match history.
   uint32_t recentDistances_[4] = {};

@@ -41,10 +41,13 @@ void PlainDecodeEntry(ExtractContext& c, uint8_t* window, bool solid) {
   while (remaining >= 0) {
     dec.WindowPos &= engine::WindowMask;
     if (dec.InputPos > 8162) engine::FillInput(c, false);
+    if (dec.InputPos >= dec.InputEnd) {
+      stopped = true;
+      break;
+    }
     if (((dec.FlushedPos - dec.WindowPos) & engine::WindowMask) < 270 && dec.FlushedPos != dec.WindowPos) {
       engine::FlushWindow(c);
     }
-    const bool dataLeft = dec.InputPos < dec.InputEnd;
     const uint32_t s = engine::DecodeSymbolPlain(c, dec.MainTable);
     if (s < 256) {
       dec.Window[dec.WindowPos++] = uint8_t(s);
@@ -52,10 +55,6 @@ void PlainDecodeEntry(ExtractContext& c, uint8_t* window, bool solid) {
       continue;
     }
     if (s == 269) {
-      if (!dataLeft) {
-        stopped = true;
-        break;
-      }
       engine::ReadCodeTables(c);
       continue;
     }
@@ -82,10 +81,6 @@ void PlainDecodeEntry(ExtractContext& c, uint8_t* window, bool solid) {
       dec.MatchLength = 2;
     }
     engine::CopyMatch(c);
-    if (dec.MatchLength == 0 && !dataLeft) {
-      stopped = true;
-      break;
-    }
   }
   if (!stopped) engine::CheckTrailingTables(c);
   engine::FlushWindow(c);

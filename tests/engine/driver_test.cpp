@@ -390,6 +390,16 @@ TEST(ExtractArchive, StoredDataIsCopiedInChunksAndCutToTheUnpackedSize) {
   EXPECT_EQ(h.Run(Head() + StoredBlock("A", data), progress), ResultOk);
   EXPECT_EQ(h.pieces, (std::vector<uint32_t>{32768, 32768, 32768, 1696}));
 
+  // Verified without output, the same entry is read in larger pieces and checked whole.
+  Harness verified;
+  ExtractOptions verify = progress;
+  verify.VerifyDiscarded = true;
+  EXPECT_EQ(verified.Run(Head() + StoredBlock("A", data), verify), ResultOk);
+  EXPECT_EQ(verified.pieces, (std::vector<uint32_t>{100000}));
+  FileHeader damaged = fixture::Stored("A", data);
+  damaged.crc ^= 1;
+  EXPECT_EQ(verified.Run(Head() + fixture::FileBlock(damaged, data), verify), ResultDamaged);
+
   Harness cut;
   cut.ToFiles();
   FileHeader longer = fixture::Stored("A", "abc");

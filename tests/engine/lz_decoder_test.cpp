@@ -307,14 +307,16 @@ TEST(LzDecoder, OverrunningMatchIsNotOutput) {
   EXPECT_EQ(d.Decode(next.Bytes(), 5, true), Text("bcaab"));
 }
 
-// Once the packed data has run out, a step that produces nothing ends the entry and spoils its
-// check: stale zero bytes would otherwise decode as endless empty repeats or table switches.
-TEST(LzDecoder, GuardStopsStreamsThatRunOnWithoutOutput) {
+// A step that would start past the packed data ends the entry and spoils its check, whatever it
+// would produce: stale zero bytes would otherwise decode as endless literals, matches, empty
+// repeats or table switches up to the size the header claims.
+TEST(LzDecoder, GuardStopsStreamsThatRunPastTheirData) {
   struct Case {
     uint32_t endlessSymbol;  // gets code 0, which stale zero bytes repeat forever
     uint32_t otherSymbol;    // a higher symbol, with code 1
   };
-  for (const Case& c : {Case{256, 261}, Case{269, 270}}) {
+  constexpr uint32_t claimed = 64u << 20;
+  for (const Case& c : {Case{256, 261}, Case{269, 270}, Case{'a', 'b'}, Case{261, 262}, Case{270, 271}}) {
     std::vector<uint8_t> lengths(LzLengthCount, 0);
     lengths[c.endlessSymbol] = 1;
     lengths[c.otherSymbol] = 1;
@@ -322,9 +324,10 @@ TEST(LzDecoder, GuardStopsStreamsThatRunOnWithoutOutput) {
     PutTableBlock(w, lengths);
     Decoder d;
     d.context.Block.EntryCrc = 0x12345678;
-    const std::vector<uint8_t> out = d.Decode(w.Bytes(), 1000, false);
-    EXPECT_TRUE(out.empty());
+    const std::vector<uint8_t> out = d.Decode(w.Bytes(), claimed, false);
     EXPECT_TRUE(d.context.Entry.StreamStopped) << c.endlessSymbol;
+    // Only the steps that start in the table block's last byte ran: one bit each at most eight.
+    EXPECT_LE(out.size(), 8 * rar20::MaxMatchLength) << c.endlessSymbol;
   }
 }
 

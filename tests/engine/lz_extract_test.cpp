@@ -2,6 +2,7 @@
 // inputs the fuzzer found, under the sanitizers.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -134,6 +135,43 @@ TEST(ExtractCompressed, DamagedStreamsFailTheirCheck) {
     if (!d.data.empty()) {
       EXPECT_EQ(d.data[0], c.headerData) << c.what;
     }
+  }
+}
+
+// A tiny damaged entry that claims the largest size ends as soon as its packed bytes are used
+// up, with the entry failed: verified without output, to memory or to a file (then deleted).
+TEST(ExtractCompressed, TinyEntryClaimingAHugeSizeFailsAtOnce) {
+  BitWriter w;
+  PutUniformTables(w);
+  PutText(w, "abc");
+  const std::vector<uint8_t> stream = w.Bytes();
+  fixture::FileHeader header = fixture::Stored("huge.bin", "");
+  header.method = 0x33;
+  header.packedSize = uint32_t(stream.size());
+  header.unpackedSize = 0x7FFFFFFF;
+  const std::string archive = Head() + fixture::FileBlock(header, std::string(stream.begin(), stream.end()));
+  fixture::TempDir dir;
+  const std::string path = dir / "huge.rar";
+  fixture::WriteFile(path, archive);
+
+  struct Walk {
+    const char* output;  // the name the callback gives the entry
+    uint64_t produced = 0;
+  };
+  const auto rename = [](char* name, const uint8_t*, uint32_t, void* user) {
+    std::snprintf(name, 260, "%s", static_cast<Walk*>(user)->output);
+    return 0;
+  };
+  const auto count = [](uint32_t bytes, void* user) { static_cast<Walk*>(user)->produced += bytes; };
+  const std::string file = dir / "huge.bin";
+  for (const char* output : {"", "\x01", file.c_str()}) {
+    Walk walk{output};
+    ExtractOptions options;
+    options.VerifyDiscarded = true;
+    options.Progress = count;
+    EXPECT_EQ(ExtractArchiveWith(path.c_str(), rename, &walk, options), ResultDamaged) << output;
+    EXPECT_LT(walk.produced, 4096u) << output;
+    EXPECT_FALSE(std::filesystem::exists(file));
   }
 }
 

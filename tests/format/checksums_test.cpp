@@ -40,19 +40,39 @@ TEST(Crc32, ByteTableIsTheReflectedIeeePolynomial) {
   EXPECT_EQ(ByteTable[255], 0x2D02EF8Du);
 }
 
-// The sliced loop must equal one table lookup per byte for every length and alignment, and for
-// any running value (callers continue a CRC across chunks).
-TEST(Crc32, SlicedLoopEqualsByteLoop) {
+// Every way of computing the CRC must equal one table lookup per byte for every length and
+// alignment, and for any running value (callers continue a CRC across chunks): the sliced loop,
+// the folded one where the processor has it, and the choice between them that callers use.
+TEST(Crc32, EveryLoopEqualsByteLoop) {
+  struct Loop {
+    const char* name;
+    uint32_t (*update)(uint32_t, const uint8_t*, size_t);
+    bool (*supported)();
+    size_t minimum;  // a folded loop takes only whole blocks, at least this many bytes
+  };
+  const auto always = [] { return true; };
+  const Loop loops[] = {
+      {"sliced", format::Crc32Sliced, always, 0},
+      {"folded", format::Crc32Folded, format::FoldedCrcSupported, format::FoldedMinimum},
+      {"folded 256", format::Crc32Folded256, format::Folded256CrcSupported, format::Folded256Minimum},
+      {"folded 512", format::Crc32Folded512, format::Folded512CrcSupported, format::Folded512Minimum},
+      {"chosen", format::Crc32Update, always, 0},
+  };
   const std::string data = fixture::Pattern(4096 + 64, 3);
   const auto* bytes = reinterpret_cast<const uint8_t*>(data.data());
-  for (uint32_t offset = 0; offset < 8; offset++) {
-    for (uint32_t length : {0u, 1u, 7u, 8u, 9u, 15u, 16u, 17u, 63u, 1000u, 4096u}) {
-      for (uint32_t start : {0xFFFFFFFFu, 0u, 0x12345678u}) {
-        uint32_t expected = start;
-        for (uint32_t i = 0; i < length; i++)
-          expected = ByteTable[(expected ^ bytes[offset + i]) & 0xFF] ^ (expected >> 8);
-        EXPECT_EQ(Crc32Update(start, bytes + offset, length), expected)
-            << "offset " << offset << " length " << length << " start " << start;
+  for (const Loop& loop : loops) {
+    if (!loop.supported()) continue;
+    for (uint32_t offset = 0; offset < 8; offset++) {
+      for (uint32_t length : {0u,  1u,   7u,   8u,   9u,   15u,  16u,  17u,  63u,   64u,  65u,
+                              80u, 127u, 128u, 144u, 240u, 256u, 272u, 496u, 1000u, 4096u}) {
+        if (loop.minimum != 0 && (length % format::FoldedBlock != 0 || length < loop.minimum)) continue;
+        for (uint32_t start : {0xFFFFFFFFu, 0u, 0x12345678u}) {
+          uint32_t expected = start;
+          for (uint32_t i = 0; i < length; i++)
+            expected = ByteTable[(expected ^ bytes[offset + i]) & 0xFF] ^ (expected >> 8);
+          EXPECT_EQ(loop.update(start, bytes + offset, length), expected)
+              << loop.name << " offset " << offset << " length " << length << " start " << start;
+        }
       }
     }
   }
