@@ -19,6 +19,14 @@
 
 namespace winlayer::window {
 
+int WindowsButton::handle(int event) {
+  if ((event == FL_PUSH || event == FL_DRAG || event == FL_RELEASE) && Fl::event_button() != FL_LEFT_MOUSE) return 0;
+  if (event == FL_KEYBOARD && Fl::event_key() != ' ') return 0;
+  const int used = Fl_Button::handle(event);
+  if ((event == FL_FOCUS || event == FL_UNFOCUS) && window() != nullptr) window()->redraw();
+  return used;
+}
+
 namespace {
 
 bool Enabled(const Window* control) { return (control->style & WS_DISABLED) == 0; }
@@ -109,21 +117,11 @@ class StaticWidget : public Fl_Widget {
 
 // ---- push button and check box
 
-class ButtonWidget : public Fl_Button {
+class ButtonWidget : public WindowsButton {
  public:
-  ButtonWidget(Window* control, int x, int y, int w, int h) : Fl_Button(x, y, w, h) {
+  ButtonWidget(Window* control, int x, int y, int w, int h) : WindowsButton(x, y, w, h) {
     user_data(control);
     callback(Clicked);
-  }
-
-  int handle(int event) override {
-    // Buttons answer the left mouse button only; a right click is the dialog's (WM_CONTEXTMENU).
-    if ((event == FL_PUSH || event == FL_DRAG || event == FL_RELEASE) && Fl::event_button() != FL_LEFT_MOUSE) return 0;
-    if (event == FL_KEYBOARD && Fl::event_key() != ' ') return 0;
-    const int used = Fl_Button::handle(event);
-    // The focus decides which push button is drawn as the default one.
-    if ((event == FL_FOCUS || event == FL_UNFOCUS) && window() != nullptr) window()->redraw();
-    return used;
   }
 
   void draw() override {

@@ -48,20 +48,12 @@ void DrawSystemIcon(UINT icon, int x, int y) {
   fl_draw(icon == MB_ICONQUESTION ? "?" : "i", x, y, kIconSize, kIconSize, FL_ALIGN_CENTER);
 }
 
-class MessageButton : public Fl_Button {
+class MessageButton : public WindowsButton {
  public:
   MessageButton(int x, int y, int id, int* answer)
-      : Fl_Button(x, y, kButtonWidth, kButtonHeight), id_(id), answer_(answer) {
+      : WindowsButton(x, y, kButtonWidth, kButtonHeight), id_(id), answer_(answer) {
     copy_label(Shown(ButtonText(id)).c_str());
     callback(Pressed);
-  }
-
-  int handle(int event) override {
-    if ((event == FL_PUSH || event == FL_DRAG || event == FL_RELEASE) && Fl::event_button() != FL_LEFT_MOUSE) return 0;
-    if (event == FL_KEYBOARD && Fl::event_key() != ' ') return 0;
-    const int used = Fl_Button::handle(event);
-    if ((event == FL_FOCUS || event == FL_UNFOCUS) && window() != nullptr) window()->redraw();
-    return used;
   }
 
   void draw() override {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <FL/Enumerations.H>
+#include <FL/Fl_Button.H>
 #include <FL/Fl_Double_Window.H>
 #include <FL/Fl_Image.H>
 #include <FL/Fl_Menu_Button.H>
@@ -43,6 +44,15 @@ std::string Shown(const std::string& ansi);
 void DrawLabel(const std::string& ansi, int x, int y, int w, int h, Fl_Align align);
 // The lower-case character a label's mnemonic names; 0 when it has none.
 char MnemonicOf(const std::string& ansi);
+
+// A button as Windows' push buttons and check boxes behave (controls.cpp): it answers the left
+// mouse button only (a right click is the dialog's, WM_CONTEXTMENU) and Space of the keys, and
+// its window is redrawn as it gains or loses the focus, which decides the default push button.
+class WindowsButton : public Fl_Button {
+ public:
+  WindowsButton(int x, int y, int w, int h) : Fl_Button(x, y, w, h) {}
+  int handle(int event) override;
+};
 
 // ---- Waiting for a person (front_end.cpp)
 
