@@ -37,7 +37,9 @@ class VirtualDisplay {
       dup2(quiet, 2);
       const std::string fd = std::to_string(report[1]);
       const std::string screen = std::to_string(kWidth) + "x" + std::to_string(kHeight) + "x24";
-      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-nolisten", "tcp",
+      // -noreset: by default the server resets whenever its last client leaves, and drops a
+      // client that connects during the reset; the tests' own xdotool calls come and go all the time.
+      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-nolisten", "tcp", "-noreset",
              static_cast<char*>(nullptr));
       _exit(127);
     }
