@@ -34,12 +34,16 @@ constexpr uint32_t StepLastPeek = 35;  // bits a step may have read before its l
 static_assert(PeeksStayInside(SymbolRefillPos, StepLastPeek) && RefillKeepsPosition(SymbolRefillPos));
 static_assert(PeeksStayInside(TableRefillPos, 76) && RefillKeepsPosition(TableRefillPos));
 static_assert(PeeksStayInside(LengthRefillPos, 15) && RefillKeepsPosition(LengthRefillPos));
-// The symbol loop reads through a BitBuffer: refilled at a step's start, it holds the whole step,
-// and each peek still sees 16 valid bits. Its loads stay in the buffer and slack: a round's first
-// load takes LoadedBytes from a position at most SymbolRefillPos, and every refill after it eight
-// bytes from a Next at most seven past SymbolRefillPos.
-static_assert(StepBits <= RefilledBits && StepLastPeek + 16 <= RefilledBits);
+// The symbol loop reads through a BitBuffer, refilled before each step and between the two pieces
+// of a match: it holds every piece and 16 bits more, so that the piece after it is looked up before
+// the refill, whose load then runs beside the lookup instead of ahead of it. Its loads stay in the
+// buffer and slack: a round's first load takes LoadedBytes from a position at most
+// SymbolRefillPos, and a refill eight bytes from Next, at most eight past the read position (the
+// buffer holds fewer than 64 bits), which lies at most a step's bytes past a step's start.
+constexpr uint32_t PieceBits = MaxCodeLength + 16;  // the most one piece takes: a code and its extra bits
+static_assert(PieceBits + 16 <= RefilledBits);
 static_assert(SymbolRefillPos + LoadedBytes <= InputBufferSize + InputSlack);
+static_assert(SymbolRefillPos + (7 + StepBits) / 8 + 8 + 8 <= InputBufferSize + InputSlack);
 
 static_assert(FlushPiece + MaxMatchLength < WindowSize, "one step never overwrites bytes that have not been flushed");
 
@@ -216,15 +220,18 @@ struct LoopState {
   s.remaining -= 1;
 }
 
-// The rest of a step whose main piece is not a literal, with at least StepBits held. Returns false
-// for a table switch, whose symbol it has consumed and whose table block it leaves to the caller.
+// The rest of a step whose main piece is not a literal, started with the buffer refilled. Returns
+// false for a table switch, whose symbol it has consumed and whose table block it leaves to the
+// caller.
 [[gnu::always_inline]] inline bool PutMatch(const DecoderState& decoder, LoopState& s, BitBuffer& in, uint32_t piece) {
   const uint32_t value = Take<MainValueShift>(in, piece);
   uint32_t length;
   uint32_t distance;
   const PieceKind kind = KindOf(piece);
   if (kind == LongMatch) {
-    distance = Take<SlotValueShift>(in, LookUp<DistancePiece>(decoder.DistanceTable, decoder.DistancePieces, in));
+    const uint32_t distancePiece = LookUp<DistancePiece>(decoder.DistanceTable, decoder.DistancePieces, in);
+    Refill(in);
+    distance = Take<SlotValueShift>(in, distancePiece);
     length = value + MatchBonus(distance);
   } else if (kind == ShortMatch) {
     distance = value;
@@ -236,8 +243,9 @@ struct LoopState {
     distance = s.previousDistance;
   } else {
     distance = s.recent[(s.recentCount - (value - OldDistanceSymbol + 1)) % RecentDistanceCount];
-    length = Take<SlotValueShift>(in, LookUp<RepeatPiece>(decoder.RepeatTable, decoder.RepeatPieces, in)) +
-             OldDistanceBonus(distance);
+    const uint32_t repeatPiece = LookUp<RepeatPiece>(decoder.RepeatTable, decoder.RepeatPieces, in);
+    Refill(in);
+    length = Take<SlotValueShift>(in, repeatPiece) + OldDistanceBonus(distance);
   }
   s.recent[s.recentCount % RecentDistanceCount] = distance;
   s.recentCount += 1;
@@ -261,9 +269,9 @@ struct LoopState {
 // Each round makes those tests for one step and runs it, then runs further steps for as long as
 // two bounds show that the tests would change nothing: the window position below stepEnd (output
 // still wanted, no step reaching the window's end, no flush due) and the next byte to load at or
-// below inputLimit (the read position short of the refill threshold and of the end of the packed
-// data, also after a literal that a step takes before its refill). A literal (at most 15 bits)
-// leaves at least 41 of the bits a refill gives, enough to peek the next step's main piece.
+// below inputLimit (with the buffer refilled, the read position lies at least seven bytes before
+// it, so short of the refill threshold and of the end of the packed data). Each step looks up the
+// main piece of the step after it, which the last step of a round does in vain.
 bool DecodeSymbols(ExtractContext& context) {
   DecoderState& decoder = context.Decoder;
   LoopState s{decoder.Window,      decoder.WindowPos,      context.Entry.RemainingOutput, {},
@@ -273,7 +281,6 @@ bool DecodeSymbols(ExtractContext& context) {
   uint32_t flushedPos = decoder.FlushedPos;
   uint32_t inputEnd = decoder.InputEnd;
   bool stopped = false;
-  constexpr uint32_t LiteralBytes = (MaxCodeLength + 7) / 8;  // how far one literal moves the read position
 
   while (s.remaining >= 0) {
     s.windowPos &= WindowMask;
@@ -294,41 +301,26 @@ bool DecodeSymbols(ExtractContext& context) {
       flushedPos = decoder.FlushedPos;
     }
 
+    // The bounds hold for a whole run of steps, and the tests above already cleared its first.
+    uint64_t end = uint64_t(s.windowPos) + uint64_t(s.remaining) + 1;
+    end = std::min<uint64_t>(end, WindowSize - MaxMatchLength);
+    end = std::min<uint64_t>(end, uint64_t(s.windowPos) + FlushPiece - ((s.windowPos - flushedPos) & WindowMask));
+    const uint32_t stepEnd = s.windowPos < end ? uint32_t(end) : 0;
+    const uint32_t inputLimit = std::min(SymbolRefillPos, inputEnd - 1);
+
     BitBuffer in = LoadBitBuffer(cursor);
     uint32_t piece = LookUp<MainPiece>(decoder.MainTable, decoder.MainPieces, in);
     bool tablesAhead = false;
-    if (KindOf(piece) == Literal) {
-      PutLiteral(s, in, piece);
-    } else {
-      tablesAhead = !PutMatch(decoder, s, in, piece);
-    }
-
-    if (!tablesAhead && s.remaining >= 0) {
-      uint64_t end = uint64_t(s.windowPos) + uint64_t(s.remaining) + 1;
-      end = std::min<uint64_t>(end, WindowSize - MaxMatchLength);
-      const uint32_t waiting = std::min((s.windowPos - flushedPos) & WindowMask, FlushPiece);
-      end = std::min<uint64_t>(end, uint64_t(s.windowPos) + FlushPiece - waiting);
-      const uint32_t stepEnd = s.windowPos < end ? uint32_t(end) : 0;
-      const int64_t inputLimit = int64_t(std::min(SymbolRefillPos, inputEnd - 1)) - LiteralBytes;
-      while (s.windowPos < stepEnd && int64_t(in.Next) <= inputLimit) {
-        Refill(in);
-        piece = LookUp<MainPiece>(decoder.MainTable, decoder.MainPieces, in);
-        if (KindOf(piece) == Literal) {
-          PutLiteral(s, in, piece);
-          if (s.windowPos >= stepEnd) break;
-          piece = LookUp<MainPiece>(decoder.MainTable, decoder.MainPieces, in);
-          if (KindOf(piece) == Literal) {
-            PutLiteral(s, in, piece);
-            continue;
-          }
-          Refill(in);
-        }
-        if (!PutMatch(decoder, s, in, piece)) {
-          tablesAhead = true;
-          break;
-        }
+    do {
+      if (KindOf(piece) == Literal) {
+        PutLiteral(s, in, piece);
+      } else if (!PutMatch(decoder, s, in, piece)) {
+        tablesAhead = true;
+        break;
       }
-    }
+      piece = LookUp<MainPiece>(decoder.MainTable, decoder.MainPieces, in);
+      Refill(in);
+    } while (s.windowPos < stepEnd && in.Next <= inputLimit);
     cursor = CursorOf(in);
     if (tablesAhead) {
       StoreCursor(context, cursor);
