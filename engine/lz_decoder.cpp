@@ -207,7 +207,6 @@ inline uint32_t Take(BitBuffer& in, uint32_t piece) {
 struct LoopState {
   uint8_t* window;
   uint32_t windowPos;
-  int32_t remaining;
   uint32_t recent[RecentDistanceCount];
   uint32_t recentCount;
   int32_t previousLength;
@@ -217,7 +216,6 @@ struct LoopState {
 [[gnu::always_inline]] inline void PutLiteral(LoopState& s, BitBuffer& in, uint32_t piece) {
   Skip(in, piece & 63);
   s.window[s.windowPos++] = uint8_t(piece >> MainValueShift);
-  s.remaining -= 1;
 }
 
 // The rest of a step whose main piece is not a literal, started with the buffer refilled. Returns
@@ -251,7 +249,6 @@ struct LoopState {
   s.recentCount += 1;
   s.previousDistance = distance;
   s.previousLength = int32_t(length);
-  s.remaining -= int32_t(length);
   // The window ahead holds the oldest history, long out of the cache: fetched for writing early,
   // its lines are there when the steps after this one reach them.
   __builtin_prefetch(s.window + ((s.windowPos + 256) & WindowMask), 1);
@@ -274,15 +271,16 @@ struct LoopState {
 // main piece of the step after it, which the last step of a round does in vain.
 bool DecodeSymbols(ExtractContext& context) {
   DecoderState& decoder = context.Decoder;
-  LoopState s{decoder.Window,      decoder.WindowPos,      context.Entry.RemainingOutput, {},
+  LoopState s{decoder.Window,      decoder.WindowPos,      {},
               decoder.RecentCount, decoder.PreviousLength, decoder.PreviousDistance};
+  int32_t remaining = context.Entry.RemainingOutput;
   std::memcpy(s.recent, decoder.RecentDistances, sizeof s.recent);
   BitCursor cursor = LoadCursor(context);
   uint32_t flushedPos = decoder.FlushedPos;
   uint32_t inputEnd = decoder.InputEnd;
   bool stopped = false;
 
-  while (s.remaining >= 0) {
+  while (remaining >= 0) {
     s.windowPos &= WindowMask;
     if (cursor.Pos() > SymbolRefillPos) {
       StoreCursor(context, cursor);
@@ -296,13 +294,14 @@ bool DecodeSymbols(ExtractContext& context) {
     }
     if (((s.windowPos - flushedPos) & WindowMask) >= FlushPiece) {
       decoder.WindowPos = s.windowPos;
-      context.Entry.RemainingOutput = s.remaining;
+      context.Entry.RemainingOutput = remaining;
       FlushWindow(context);
       flushedPos = decoder.FlushedPos;
     }
 
     // The bounds hold for a whole run of steps, and the tests above already cleared its first.
-    uint64_t end = uint64_t(s.windowPos) + uint64_t(s.remaining) + 1;
+    const uint32_t roundStart = s.windowPos;
+    uint64_t end = uint64_t(s.windowPos) + uint64_t(remaining) + 1;
     end = std::min<uint64_t>(end, WindowSize - MaxMatchLength);
     end = std::min<uint64_t>(end, uint64_t(s.windowPos) + FlushPiece - ((s.windowPos - flushedPos) & WindowMask));
     const uint32_t stepEnd = s.windowPos < end ? uint32_t(end) : 0;
@@ -321,6 +320,7 @@ bool DecodeSymbols(ExtractContext& context) {
       piece = LookUp<MainPiece>(decoder.MainTable, decoder.MainPieces, in);
       Refill(in);
     } while (s.windowPos < stepEnd && in.Next <= inputLimit);
+    remaining -= int32_t((s.windowPos - roundStart) & WindowMask);  // a round makes less than a window
     cursor = CursorOf(in);
     if (tablesAhead) {
       StoreCursor(context, cursor);
@@ -332,7 +332,7 @@ bool DecodeSymbols(ExtractContext& context) {
 
   StoreCursor(context, cursor);
   decoder.WindowPos = s.windowPos;
-  context.Entry.RemainingOutput = s.remaining;
+  context.Entry.RemainingOutput = remaining;
   std::memcpy(decoder.RecentDistances, s.recent, sizeof s.recent);
   decoder.RecentCount = s.recentCount;
   decoder.PreviousLength = s.previousLength;
