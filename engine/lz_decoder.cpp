@@ -137,8 +137,9 @@ inline void CopyMatchBytes(uint8_t* window, uint32_t pos, uint32_t distance, uin
 // 270..297 (the length slot's base plus MatchMinLength), short matches (the distance slot's base
 // plus 1) and other symbols (the symbol). A distance piece's value, from bit 11, is the slot's base
 // plus 1; a repeat piece's the length slot's base plus OldDistanceMinLength. 0 is no piece: the
-// code is longer than the lookup, and the search runs.
-enum PieceKind : uint32_t { OtherSymbol = 0, Literal = 1, LongMatch = 2, ShortMatch = 3 };
+// code is longer than the lookup, and the search runs. Literals are kind 0: the mask that takes
+// out the kind already answers the loop's first test.
+enum PieceKind : uint32_t { Literal = 0, OtherSymbol = 1, LongMatch = 2, ShortMatch = 3 };
 constexpr uint32_t KindShift = 11;
 constexpr uint32_t MainValueShift = 16;
 constexpr uint32_t SlotValueShift = 11;
