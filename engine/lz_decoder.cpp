@@ -250,9 +250,6 @@ struct LoopState {
   s.recentCount += 1;
   s.previousDistance = distance;
   s.previousLength = int32_t(length);
-  // The window ahead holds the oldest history, long out of the cache: fetched for writing early,
-  // its lines are there when the steps after this one reach them.
-  __builtin_prefetch(s.window + ((s.windowPos + 256) & WindowMask), 1);
   CopyMatchBytes(s.window, s.windowPos, distance, length);
   s.windowPos = (s.windowPos + length) & WindowMask;
   return true;
