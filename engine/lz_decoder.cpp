@@ -34,12 +34,16 @@ constexpr uint32_t StepLastPeek = 35;  // bits a step may have read before its l
 static_assert(PeeksStayInside(SymbolRefillPos, StepLastPeek) && RefillKeepsPosition(SymbolRefillPos));
 static_assert(PeeksStayInside(TableRefillPos, 76) && RefillKeepsPosition(TableRefillPos));
 static_assert(PeeksStayInside(LengthRefillPos, 15) && RefillKeepsPosition(LengthRefillPos));
-// The symbol loop reads through a BitBuffer: refilled at a step's start, it holds the whole step,
-// and each peek still sees 16 valid bits. Its loads stay in the buffer and slack: a round's first
-// load takes LoadedBytes from a position at most SymbolRefillPos, and every refill after it eight
-// bytes from a Next at most seven past SymbolRefillPos.
-static_assert(StepBits <= RefilledBits && StepLastPeek + 16 <= RefilledBits);
+// The symbol loop reads through a BitBuffer, refilled before each step and between the two pieces
+// of a match: it holds every piece and 16 bits more, so that the piece after it is looked up before
+// the refill, whose load then runs beside the lookup instead of ahead of it. Its loads stay in the
+// buffer and slack: a round's first load takes LoadedBytes from a position at most
+// SymbolRefillPos, and a refill eight bytes from Next, at most eight past the read position (the
+// buffer holds fewer than 64 bits), which lies at most a step's bytes past a step's start.
+constexpr uint32_t PieceBits = MaxCodeLength + 16;  // the most one piece takes: a code and its extra bits
+static_assert(PieceBits + 16 <= RefilledBits);
 static_assert(SymbolRefillPos + LoadedBytes <= InputBufferSize + InputSlack);
+static_assert(SymbolRefillPos + (7 + StepBits) / 8 + 8 + 8 <= InputBufferSize + InputSlack);
 
 static_assert(FlushPiece + MaxMatchLength < WindowSize, "one step never overwrites bytes that have not been flushed");
 
@@ -133,8 +137,9 @@ inline void CopyMatchBytes(uint8_t* window, uint32_t pos, uint32_t distance, uin
 // 270..297 (the length slot's base plus MatchMinLength), short matches (the distance slot's base
 // plus 1) and other symbols (the symbol). A distance piece's value, from bit 11, is the slot's base
 // plus 1; a repeat piece's the length slot's base plus OldDistanceMinLength. 0 is no piece: the
-// code is longer than the lookup, and the search runs.
-enum PieceKind : uint32_t { OtherSymbol = 0, Literal = 1, LongMatch = 2, ShortMatch = 3 };
+// code is longer than the lookup, and the search runs. Literals are kind 0: the mask that takes
+// out the kind already answers the loop's first test.
+enum PieceKind : uint32_t { Literal = 0, OtherSymbol = 1, LongMatch = 2, ShortMatch = 3 };
 constexpr uint32_t KindShift = 11;
 constexpr uint32_t MainValueShift = 16;
 constexpr uint32_t SlotValueShift = 11;
@@ -203,7 +208,6 @@ inline uint32_t Take(BitBuffer& in, uint32_t piece) {
 struct LoopState {
   uint8_t* window;
   uint32_t windowPos;
-  int32_t remaining;
   uint32_t recent[RecentDistanceCount];
   uint32_t recentCount;
   int32_t previousLength;
@@ -213,18 +217,20 @@ struct LoopState {
 [[gnu::always_inline]] inline void PutLiteral(LoopState& s, BitBuffer& in, uint32_t piece) {
   Skip(in, piece & 63);
   s.window[s.windowPos++] = uint8_t(piece >> MainValueShift);
-  s.remaining -= 1;
 }
 
-// The rest of a step whose main piece is not a literal, with at least StepBits held. Returns false
-// for a table switch, whose symbol it has consumed and whose table block it leaves to the caller.
+// The rest of a step whose main piece is not a literal, started with the buffer refilled. Returns
+// false for a table switch, whose symbol it has consumed and whose table block it leaves to the
+// caller.
 [[gnu::always_inline]] inline bool PutMatch(const DecoderState& decoder, LoopState& s, BitBuffer& in, uint32_t piece) {
   const uint32_t value = Take<MainValueShift>(in, piece);
   uint32_t length;
   uint32_t distance;
   const PieceKind kind = KindOf(piece);
   if (kind == LongMatch) {
-    distance = Take<SlotValueShift>(in, LookUp<DistancePiece>(decoder.DistanceTable, decoder.DistancePieces, in));
+    const uint32_t distancePiece = LookUp<DistancePiece>(decoder.DistanceTable, decoder.DistancePieces, in);
+    Refill(in);
+    distance = Take<SlotValueShift>(in, distancePiece);
     length = value + MatchBonus(distance);
   } else if (kind == ShortMatch) {
     distance = value;
@@ -236,17 +242,14 @@ struct LoopState {
     distance = s.previousDistance;
   } else {
     distance = s.recent[(s.recentCount - (value - OldDistanceSymbol + 1)) % RecentDistanceCount];
-    length = Take<SlotValueShift>(in, LookUp<RepeatPiece>(decoder.RepeatTable, decoder.RepeatPieces, in)) +
-             OldDistanceBonus(distance);
+    const uint32_t repeatPiece = LookUp<RepeatPiece>(decoder.RepeatTable, decoder.RepeatPieces, in);
+    Refill(in);
+    length = Take<SlotValueShift>(in, repeatPiece) + OldDistanceBonus(distance);
   }
   s.recent[s.recentCount % RecentDistanceCount] = distance;
   s.recentCount += 1;
   s.previousDistance = distance;
   s.previousLength = int32_t(length);
-  s.remaining -= int32_t(length);
-  // The window ahead holds the oldest history, long out of the cache: fetched for writing early,
-  // its lines are there when the steps after this one reach them.
-  __builtin_prefetch(s.window + ((s.windowPos + 256) & WindowMask), 1);
   CopyMatchBytes(s.window, s.windowPos, distance, length);
   s.windowPos = (s.windowPos + length) & WindowMask;
   return true;
@@ -261,21 +264,21 @@ struct LoopState {
 // Each round makes those tests for one step and runs it, then runs further steps for as long as
 // two bounds show that the tests would change nothing: the window position below stepEnd (output
 // still wanted, no step reaching the window's end, no flush due) and the next byte to load at or
-// below inputLimit (the read position short of the refill threshold and of the end of the packed
-// data, also after a literal that a step takes before its refill). A literal (at most 15 bits)
-// leaves at least 41 of the bits a refill gives, enough to peek the next step's main piece.
+// below inputLimit (with the buffer refilled, the read position lies at least seven bytes before
+// it, so short of the refill threshold and of the end of the packed data). Each step looks up the
+// main piece of the step after it, which the last step of a round does in vain.
 bool DecodeSymbols(ExtractContext& context) {
   DecoderState& decoder = context.Decoder;
-  LoopState s{decoder.Window,      decoder.WindowPos,      context.Entry.RemainingOutput, {},
+  LoopState s{decoder.Window,      decoder.WindowPos,      {},
               decoder.RecentCount, decoder.PreviousLength, decoder.PreviousDistance};
+  int32_t remaining = context.Entry.RemainingOutput;
   std::memcpy(s.recent, decoder.RecentDistances, sizeof s.recent);
   BitCursor cursor = LoadCursor(context);
   uint32_t flushedPos = decoder.FlushedPos;
   uint32_t inputEnd = decoder.InputEnd;
   bool stopped = false;
-  constexpr uint32_t LiteralBytes = (MaxCodeLength + 7) / 8;  // how far one literal moves the read position
 
-  while (s.remaining >= 0) {
+  while (remaining >= 0) {
     s.windowPos &= WindowMask;
     if (cursor.Pos() > SymbolRefillPos) {
       StoreCursor(context, cursor);
@@ -289,46 +292,33 @@ bool DecodeSymbols(ExtractContext& context) {
     }
     if (((s.windowPos - flushedPos) & WindowMask) >= FlushPiece) {
       decoder.WindowPos = s.windowPos;
-      context.Entry.RemainingOutput = s.remaining;
+      context.Entry.RemainingOutput = remaining;
       FlushWindow(context);
       flushedPos = decoder.FlushedPos;
     }
 
+    // The bounds hold for a whole run of steps, and the tests above already cleared its first.
+    const uint32_t roundStart = s.windowPos;
+    uint64_t end = uint64_t(s.windowPos) + uint64_t(remaining) + 1;
+    end = std::min<uint64_t>(end, WindowSize - MaxMatchLength);
+    end = std::min<uint64_t>(end, uint64_t(s.windowPos) + FlushPiece - ((s.windowPos - flushedPos) & WindowMask));
+    const uint32_t stepEnd = s.windowPos < end ? uint32_t(end) : 0;
+    const uint32_t inputLimit = std::min(SymbolRefillPos, inputEnd - 1);
+
     BitBuffer in = LoadBitBuffer(cursor);
     uint32_t piece = LookUp<MainPiece>(decoder.MainTable, decoder.MainPieces, in);
     bool tablesAhead = false;
-    if (KindOf(piece) == Literal) {
-      PutLiteral(s, in, piece);
-    } else {
-      tablesAhead = !PutMatch(decoder, s, in, piece);
-    }
-
-    if (!tablesAhead && s.remaining >= 0) {
-      uint64_t end = uint64_t(s.windowPos) + uint64_t(s.remaining) + 1;
-      end = std::min<uint64_t>(end, WindowSize - MaxMatchLength);
-      const uint32_t waiting = std::min((s.windowPos - flushedPos) & WindowMask, FlushPiece);
-      end = std::min<uint64_t>(end, uint64_t(s.windowPos) + FlushPiece - waiting);
-      const uint32_t stepEnd = s.windowPos < end ? uint32_t(end) : 0;
-      const int64_t inputLimit = int64_t(std::min(SymbolRefillPos, inputEnd - 1)) - LiteralBytes;
-      while (s.windowPos < stepEnd && int64_t(in.Next) <= inputLimit) {
-        Refill(in);
-        piece = LookUp<MainPiece>(decoder.MainTable, decoder.MainPieces, in);
-        if (KindOf(piece) == Literal) {
-          PutLiteral(s, in, piece);
-          if (s.windowPos >= stepEnd) break;
-          piece = LookUp<MainPiece>(decoder.MainTable, decoder.MainPieces, in);
-          if (KindOf(piece) == Literal) {
-            PutLiteral(s, in, piece);
-            continue;
-          }
-          Refill(in);
-        }
-        if (!PutMatch(decoder, s, in, piece)) {
-          tablesAhead = true;
-          break;
-        }
+    do {
+      if (KindOf(piece) == Literal) {
+        PutLiteral(s, in, piece);
+      } else if (!PutMatch(decoder, s, in, piece)) {
+        tablesAhead = true;
+        break;
       }
-    }
+      piece = LookUp<MainPiece>(decoder.MainTable, decoder.MainPieces, in);
+      Refill(in);
+    } while (s.windowPos < stepEnd && in.Next <= inputLimit);
+    remaining -= int32_t((s.windowPos - roundStart) & WindowMask);  // a round makes less than a window
     cursor = CursorOf(in);
     if (tablesAhead) {
       StoreCursor(context, cursor);
@@ -340,7 +330,7 @@ bool DecodeSymbols(ExtractContext& context) {
 
   StoreCursor(context, cursor);
   decoder.WindowPos = s.windowPos;
-  context.Entry.RemainingOutput = s.remaining;
+  context.Entry.RemainingOutput = remaining;
   std::memcpy(decoder.RecentDistances, s.recent, sizeof s.recent);
   decoder.RecentCount = s.recentCount;
   decoder.PreviousLength = s.previousLength;
