@@ -13,9 +13,9 @@ namespace {
 
 constexpr uint32_t HashBits = 16;
 constexpr uint32_t TripleHashBits = 16;
-constexpr uint32_t LongHashBits = 18;
+constexpr uint32_t LongHashBits = 17;
 constexpr uint32_t LongHashBytes = 8;
-constexpr uint32_t LongBucket = 2;  // positions kept per long hash, the latest first
+constexpr uint32_t MaxLongBucket = 16;  // positions a long hash keeps at most
 constexpr uint32_t DefaultLiteralCost = 8;
 constexpr uint32_t DefaultSymbolCost = 8;
 constexpr uint32_t UnusedSymbolCost = 14;  // a symbol the tables in force cannot code
@@ -30,14 +30,22 @@ constexpr uint32_t FarthestTriple = 0x2000;
 // slowly than inflate, and a payload is decoded far more often than it is packed. The chain walk
 // stays near, where its links and bytes are still in the processor's cache: each link farther back
 // costs a miss or two, while the repeats that lie far back are mostly long ones, which the long
-// hash finds in one probe.
+// hash finds in a few probes whose misses overlap. The more positions each long hash keeps, the
+// more of those repeats a level finds: they are worth more than a longer chain walk. Blocks of
+// 16,384 tokens follow the statistics of the data closely enough to pay for their tables.
 constexpr LevelParams Levels[] = {
-    {8, 0x8000, 16, 24, 8, 16, 65536},      // 1
-    {12, 0x10000, 24, 48, 16, 32, 32768},   // 2
-    {16, 0x10000, 32, 64, 16, 32, 32768},   // 3
-    {48, 0x40000, 64, 128, 32, 0, 65536},   // 4
-    {96, 0x40000, 128, 192, 64, 0, 65536},  // 5
+    {4, 8, 0x8000, 16, 24, 8, 16, 16384},       // 1
+    {6, 8, 0x8000, 24, 48, 16, 32, 16384},      // 2
+    {8, 6, 0x10000, 32, 64, 16, 32, 16384},     // 3
+    {16, 48, 0x20000, 128, 192, 64, 0, 16384},  // 4
+    {16, 96, 0x40000, 128, 192, 64, 0, 16384},  // 5
 };
+constexpr bool LongBucketsFit() {
+  for (const LevelParams& level : Levels)
+    if (level.longBucket == 0 || level.longBucket > MaxLongBucket) return false;
+  return true;
+}
+static_assert(LongBucketsFit());
 
 // Tables hold positions + 1 in 32 bits (0 for none). A position that wrapped around 4 GiB reads
 // as some other distance, which is still checked against the bytes like any candidate.
@@ -71,7 +79,8 @@ Compressor::Compressor(int level)
       chain_(WindowSize),
       lastTriple_(size_t(1) << TripleHashBits),
       lastPair_(size_t(1) << 16),
-      longHead_(size_t(1) << LongHashBits) {
+      longBuckets_(size_t(params_.longBucket) << LongHashBits),
+      longNext_(size_t(1) << LongHashBits) {
   UpdateCostModel();
 }
 
@@ -110,9 +119,10 @@ void Compressor::InsertHashes(uint64_t end) {
       first = stored;
     }
     if (position + LongHashBytes <= streamEnd_) {
-      uint32_t* bucket = &longHead_[Hash8(p) & ~(LongBucket - 1)];
-      std::memmove(bucket + 1, bucket, (LongBucket - 1) * sizeof *bucket);
-      bucket[0] = stored;
+      const uint32_t hash = Hash8(p);
+      uint8_t& next = longNext_[hash];
+      longBuckets_[hash * params_.longBucket + next] = stored;
+      next = uint8_t(next + 1u < params_.longBucket ? next + 1u : 0u);
     }
     lastTriple_[Hash3(p)] = stored;
     lastPair_[uint32_t(p[0]) << 8 | p[1]] = stored;
@@ -229,16 +239,33 @@ void Compressor::SearchChain(Match& best, uint64_t position, uint32_t available,
   }
 }
 
-// The last positions whose next eight bytes hash alike, found however far back they lie: repeats
-// of whole lines and blocks across the window, which the chain walk, kept near, leaves out.
+// The last positions whose next eight bytes hash alike, nearest first, found however far back they
+// lie: repeats of whole lines and blocks across the window, which the chain walk, kept near, leaves
+// out. As on the chain, only a match longer than the nearer ones can be better.
 void Compressor::ProbeLong(Match& best, uint64_t position, uint32_t available, uint64_t reach) {
-  const uint32_t* bucket = &longHead_[Hash8(&stream_[position - streamBase_]) & ~(LongBucket - 1)];
-  for (uint32_t i = 0; i < LongBucket && bucket[i] != 0; ++i) {
-    const uint32_t distance = StoredDistance(position, bucket[i]);
-    if (distance == 0 || distance > reach) return;  // the older ones lie farther still
+  const uint8_t* p = &stream_[position - streamBase_];
+  const uint32_t hash = Hash8(p);
+  const uint32_t size = params_.longBucket;
+  const uint32_t* bucket = &longBuckets_[hash * size];
+  uint32_t longest = std::max(best.length, MatchMinLength);
+  // The candidates' bytes lie anywhere in the window: all are fetched before the first compare.
+  uint32_t distances[MaxLongBucket];
+  uint32_t count = 0;
+  for (uint32_t age = 1, slot = longNext_[hash]; age <= size; ++age) {
+    slot = slot > 0 ? slot - 1 : size - 1;
+    const uint32_t distance = StoredDistance(position, bucket[slot]);
+    if (bucket[slot] == 0 || distance == 0 || distance > reach) break;  // the older ones lie farther still
+    __builtin_prefetch(p + longest - distance);
+    distances[count++] = distance;
+  }
+  for (uint32_t i = 0; i < count; ++i) {
+    const uint32_t distance = distances[i];
+    const uint32_t limit = std::min(available, MatchLength(MaxLengthCode, distance));
+    if (longest >= limit || p[longest] != p[std::ptrdiff_t(longest) - std::ptrdiff_t(distance)]) continue;
+    const uint32_t length = MatchLengthAt(position, distance, limit);
+    if (length <= longest) continue;
+    longest = length;
     const uint32_t shortest = MatchLength(0, distance);
-    const uint32_t length =
-        MatchLengthAt(position, distance, std::min(available, MatchLength(MaxLengthCode, distance)));
     if (length < shortest) continue;
     const uint32_t code = length - shortest;
     Consider(best, position, length, distance, uint16_t(MatchSymbol + LengthSlot(code)), uint16_t(code));
@@ -250,6 +277,7 @@ void Compressor::ProbeLong(Match& best, uint64_t position, uint32_t available, u
 // and the longest matches of the near hash chain (270..297). Each length is held to what its
 // symbol can carry at that distance.
 Compressor::Match Compressor::FindBestMatch(uint64_t position, uint64_t end) {
+  PrefetchTables(position + 1);  // for a lazy look a byte later
   Match best;
   const uint32_t available = uint32_t(std::min<uint64_t>(end - position, MaxMatchLength));
   const uint64_t reach = std::min<uint64_t>(position - validStart_, WindowSize);
@@ -296,6 +324,16 @@ Compressor::Match Compressor::FindBestMatch(uint64_t position, uint64_t end) {
   return best;
 }
 
+// The table entries a search at position starts from lie anywhere in their tables: fetched ahead.
+void Compressor::PrefetchTables(uint64_t position) const {
+  if (position + LongHashBytes > streamEnd_) return;
+  const uint8_t* p = &stream_[position - streamBase_];
+  const uint32_t hash = Hash8(p);
+  __builtin_prefetch(&longBuckets_[hash * params_.longBucket]);
+  __builtin_prefetch(&longNext_[hash]);
+  __builtin_prefetch(&head_[Hash4(p)]);
+}
+
 // The decoder's CopyMatch, as far as it concerns the history: every match enters the ring.
 void Compressor::TakeMatch(const Match& match) {
   recentDistances_[recentCount_ & 3] = match.distance;
@@ -335,6 +373,7 @@ void Compressor::ParseBlock(uint64_t& position, uint64_t end, std::vector<Token>
         hashedUpTo_ = std::max(hashedUpTo_, position + match.length - 1);
       }
       position += match.length;
+      PrefetchTables(position);
     }
     InsertHashes(position);
     if (position < end) pending = FindBestMatch(position, end);

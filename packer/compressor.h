@@ -60,6 +60,7 @@ uint64_t TableBlockBits(const uint8_t* lengths, const uint8_t* previous);
 void WriteToken(BitWriter& out, const Token& token, const CodeTables& tables);
 
 struct LevelParams {
+  uint32_t longBucket;      // positions kept per 8-byte hash, all tried by a search
   uint32_t chainLimit;      // hash chain links followed per search
   uint32_t chainReach;      // how far back the chain walk goes
   uint32_t goodLength;      // once a match this long is found, a quarter of the links remain
@@ -95,6 +96,7 @@ class Compressor {
   uint32_t MatchLengthAt(uint64_t position, uint32_t distance, uint32_t limit) const;
   uint32_t RunLength(uint64_t position, uint32_t limit) const;
   uint64_t RunStart(uint64_t position, uint64_t floor) const;
+  void PrefetchTables(uint64_t position) const;
   void ProbeLong(Match& best, uint64_t position, uint32_t available, uint64_t reach);
   void SearchChain(Match& best, uint64_t position, uint32_t available, uint64_t reach);
   Match FindBestMatch(uint64_t position, uint64_t end);
@@ -126,7 +128,10 @@ class Compressor {
   std::vector<uint32_t> chain_;
   std::vector<uint32_t> lastTriple_;
   std::vector<uint32_t> lastPair_;
-  std::vector<uint32_t> longHead_;  // the last position of each 8-byte hash, across the window
+  // The last longBucket positions of each 8-byte hash, across the window, in the order of a ring
+  // whose next slot longNext_ keeps.
+  std::vector<uint32_t> longBuckets_;
+  std::vector<uint8_t> longNext_;
 
   // The literal costs summed from costBase_ on: costSums_[i] is the cost of the bytes from
   // costBase_ to costBase_ + i, valid while the cost model stays.
