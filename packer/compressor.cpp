@@ -190,6 +190,15 @@ void Compressor::Consider(Match& best, uint64_t position, uint32_t length, uint3
   if (gain > best.gain) best = {length, distance, symbol, lengthCode, gain};
 }
 
+// A match of symbols 270..297, when its symbol can carry it: at a distance with a length bonus the
+// shortest such match is longer than MatchMinLength.
+void Compressor::ConsiderLongMatch(Match& best, uint64_t position, uint32_t length, uint32_t distance) {
+  const uint32_t shortest = MatchLength(0, distance);
+  if (length < shortest) return;
+  const uint32_t code = length - shortest;
+  Consider(best, position, length, distance, uint16_t(MatchSymbol + LengthSlot(code)), uint16_t(code));
+}
+
 // The longest matches of the hash chain, nearest first, each tried only when it is longer than
 // the longest so far. Inside a run of one byte the chain holds every position of every earlier
 // run; of each such run only the position whose remaining run equals this one's can match
@@ -218,16 +227,12 @@ void Compressor::SearchChain(Match& best, uint64_t position, uint32_t available,
       }
     }
     const uint64_t d = position - candidate;
-    const uint32_t shortest = MatchLength(0, uint32_t(d));
     const uint32_t limit = std::min(available, MatchLength(MaxLengthCode, uint32_t(d)));
     // Only a longer match can be better than the ones nearer by.
     if (longest < limit && p[longest] == p[std::ptrdiff_t(longest) - std::ptrdiff_t(d)]) {
       const uint32_t length = MatchLengthAt(position, uint32_t(d), limit);
       if (length > longest) {
-        if (length >= shortest) {
-          const uint32_t code = length - shortest;
-          Consider(best, position, length, uint32_t(d), uint16_t(MatchSymbol + LengthSlot(code)), uint16_t(code));
-        }
+        ConsiderLongMatch(best, position, length, uint32_t(d));
         if (longest < params_.goodLength && length >= params_.goodLength) links /= 4;
         longest = length;
         if (longest >= params_.niceLength || length >= limit) break;
@@ -265,10 +270,7 @@ void Compressor::ProbeLong(Match& best, uint64_t position, uint32_t available, u
     const uint32_t length = MatchLengthAt(position, distance, limit);
     if (length <= longest) continue;
     longest = length;
-    const uint32_t shortest = MatchLength(0, distance);
-    if (length < shortest) continue;
-    const uint32_t code = length - shortest;
-    Consider(best, position, length, distance, uint16_t(MatchSymbol + LengthSlot(code)), uint16_t(code));
+    ConsiderLongMatch(best, position, length, distance);
   }
 }
 
@@ -313,10 +315,7 @@ Compressor::Match Compressor::FindBestMatch(uint64_t position, uint64_t end) {
     if (distance != 0 && distance <= std::min<uint64_t>(reach, FarthestTriple)) {
       const uint32_t length =
           MatchLengthAt(position, distance, std::min(available, MatchLength(MaxLengthCode, distance)));
-      if (length >= MatchMinLength) {
-        const uint32_t code = length - MatchLength(0, distance);
-        Consider(best, position, length, distance, uint16_t(MatchSymbol + LengthSlot(code)), uint16_t(code));
-      }
+      ConsiderLongMatch(best, position, length, distance);
     }
   }
   if (available >= LongHashBytes) ProbeLong(best, position, available, reach);

@@ -102,6 +102,7 @@ class Compressor {
   Match FindBestMatch(uint64_t position, uint64_t end);
   void Consider(Match& best, uint64_t position, uint32_t length, uint32_t distance, uint16_t symbol,
                 uint16_t lengthCode);
+  void ConsiderLongMatch(Match& best, uint64_t position, uint32_t length, uint32_t distance);
   int32_t LiteralCost(uint64_t position, uint32_t length);
   uint32_t TokenCost(const Token& token) const;
   void TakeMatch(const Match& match);

@@ -24,6 +24,22 @@ std::vector<uint8_t> FarRepeats(size_t size) {
   return bytes;
 }
 
+// Three-byte repeats exactly 8 KiB back, where a long match gains its first length bonus, of
+// bytes rare enough that a match may look cheaper than their literals: at that distance three
+// bytes are one short of the shortest long match the decoder reads.
+std::vector<uint8_t> TriplesAtTheFirstBonus() {
+  constexpr size_t Distance = 8192;
+  std::vector<uint8_t> bytes = RandomBytes(200000, 9);
+  for (uint8_t& b : bytes) b = uint8_t('a' + b % 10);
+  for (size_t k = 40000; k + Distance + 4 <= bytes.size(); k += 997) {
+    const uint8_t triple[] = {uint8_t(0xF0 + k % 7), uint8_t(0xE0 + k % 5), uint8_t(0xD0 + k % 3)};
+    for (size_t at : {k, k + Distance}) std::copy(triple, triple + 3, bytes.begin() + std::ptrdiff_t(at));
+    bytes[k + 3] = 'a';
+    bytes[k + Distance + 3] = 'b';
+  }
+  return bytes;
+}
+
 void ExpectRoundTrip(const std::vector<TestEntry>& entries, const packer::PackOptions& options) {
   TempDir dir;
   const auto archive = dir.path() / "a.rar";
@@ -66,6 +82,10 @@ TEST_P(RoundTrip, SizesAroundTheFormatsSteps) {
     entries.push_back({"rep" + std::to_string(size), Repetitive(size)});
   }
   ExpectRoundTrip(entries, Options());
+}
+
+TEST_P(RoundTrip, ShortRepeatsWhereTheFarDistanceBonusStarts) {
+  ExpectRoundTrip({{"triples", TriplesAtTheFirstBonus()}}, Options());
 }
 
 TEST_P(RoundTrip, FoldersAndEmptyFilesAmongEntries) {
