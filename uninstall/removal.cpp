@@ -110,21 +110,31 @@ bool SameFolder(const char* a, const char* b) {
   return EqualNoCase(left, right);
 }
 
-// The uninstaller itself is left for last.
+namespace {
+
+// True when the maker key's value named by the product's id holds the uninstaller's folder.
+bool RecordsFolder(HKEY makerKey, const UninstallState& state) {
+  char destination[MAX_PATH];
+  ReadText(makerKey, state.description.productId, destination, sizeof destination);
+  return destination[0] != '\0' && SameFolder(destination, state.folder);
+}
+
+}  // namespace
+
 bool IsRecordedInstallation(const UninstallState& state) {
   HKEY key = nullptr;
   if (state.description.productId[0] != '\0' &&
       RegOpenKeyExA(HKEY_CURRENT_USER, MakerKey, 0, KEY_QUERY_VALUE, &key) == ERROR_SUCCESS) {
-    char destination[MAX_PATH];
-    ReadText(key, state.description.productId, destination, sizeof destination);
+    const bool recorded = RecordsFolder(key, state);
     RegCloseKey(key);
-    if (destination[0] != '\0' && SameFolder(destination, state.folder)) return true;
+    if (recorded) return true;
   }
   char keyPath[LongPathCapacity], command[LongPathCapacity];
   return ReadUninstallCommand(state.description.group, keyPath, command) &&
          UninstallCommandNames(command, state.programPath);
 }
 
+// The uninstaller itself is left for last.
 void RemoveListedFiles(const UninstallState& state, Leftovers& leftovers) {
   const char* ownName = state.programPath + FileNameOffset(state.programPath);
   for (const char* name = state.description.fileNames; name[0] != '\0'; name += std::strlen(name) + 1) {
@@ -165,10 +175,8 @@ void RemoveDestinationValue(const UninstallState& state, Leftovers& leftovers) {
   if (productId[0] == '\0') return;
   HKEY key = nullptr;
   if (RegOpenKeyExA(HKEY_CURRENT_USER, MakerKey, 0, KEY_QUERY_VALUE | KEY_SET_VALUE, &key) != ERROR_SUCCESS) return;
-  char destination[MAX_PATH];
-  ReadText(key, productId, destination, sizeof destination);
   bool emptied = false;
-  if (destination[0] != '\0' && SameFolder(destination, state.folder)) {
+  if (RecordsFolder(key, state)) {
     if (RegDeleteValueA(key, productId) == ERROR_SUCCESS) {
       DWORD subKeys = 1, values = 1;
       emptied = RegQueryInfoKeyA(key, nullptr, nullptr, nullptr, &subKeys, nullptr, nullptr, &values, nullptr, nullptr,
