@@ -1,5 +1,6 @@
 #include "stream_writer.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -47,10 +48,12 @@ void PutTableBlock(BitWriter& w, const std::vector<uint8_t>& lengths) {
   for (uint8_t length : lengths) PutLengthSymbol(w, length);
 }
 
+// Filled in place at its final size: appending with insert() makes g++ 12 at -O3 report an
+// out-of-bounds move inside the vector's growth that cannot happen (-Warray-bounds).
 std::vector<uint8_t> UniformLengths() {
-  std::vector<uint8_t> lengths(298, MainBits);
-  lengths.insert(lengths.end(), 48, DistanceBits);
-  lengths.insert(lengths.end(), 28, RepeatBits);
+  std::vector<uint8_t> lengths(rar20::TableLengths, RepeatBits);
+  std::fill_n(lengths.begin(), rar20::MainSymbols, MainBits);
+  std::fill_n(lengths.begin() + rar20::MainSymbols, rar20::DistanceSymbols, DistanceBits);
   return lengths;
 }
 
