@@ -89,4 +89,41 @@ inline bool Utf8ToCp1252(std::string_view text, std::string& out) {
   return true;
 }
 
+// A control character: C0, DEL or C1. In code page 1252 the C1 ones are the five bytes the page
+// leaves undefined.
+constexpr bool IsControlCharacter(char32_t c) { return c < 0x20 || (c >= 0x7F && c < 0xA0); }
+constexpr bool IsCp1252Control(char byte) {
+  return IsControlCharacter(Cp1252Character(static_cast<unsigned char>(byte)));
+}
+
+// UTF-8 text as it is written to a terminal: every control character as \xNN (its code) and
+// every byte that belongs to no UTF-8 sequence as \xNN (the byte), so that no text from a
+// payload or a host name reaches the terminal as a control sequence. Quoted, " and \ also get
+// a backslash.
+inline std::string VisibleUtf8(std::string_view text, bool quoted = false) {
+  static constexpr char HexDigits[] = "0123456789abcdef";
+  const auto appendEscape = [](std::string& out, unsigned value) {
+    out.append("\\x").append(1, HexDigits[value >> 4]).append(1, HexDigits[value & 15]);
+  };
+  std::string out;
+  for (size_t at = 0; at < text.size();) {
+    const size_t start = at;
+    char32_t c;
+    if (!NextUtf8(text, at, c)) {
+      appendEscape(out, static_cast<unsigned char>(text[at++]));
+    } else if (IsControlCharacter(c)) {
+      appendEscape(out, unsigned(c));
+    } else {
+      if (quoted && (c == '"' || c == '\\')) out += '\\';
+      out.append(text.substr(start, at - start));
+    }
+  }
+  return out;
+}
+
+// Text of code page 1252 (an archive's names, a payload's texts) as VisibleUtf8 writes it.
+inline std::string VisibleCp1252(std::string_view text, bool quoted = false) {
+  return VisibleUtf8(Cp1252ToUtf8(text), quoted);
+}
+
 }  // namespace format

@@ -64,27 +64,27 @@ int ArchiveWriter::AddDirectory(const EntryInfo& info) {
   return WriteEntry(info, flags, StoredMethod, nullptr, 0, 0, 0);
 }
 
-// Empty files are stored, so the first entry that reaches the decoder is the first with data;
-// only the entries after it carry the solid flag, since the decoder starts a solid entry with
-// the tables of the entry before it.
+// An entry whose compressed form is not smaller than the file is stored, so that no entry is
+// larger than its file: empty files, and data that does not compress, such as tiny or already
+// compressed files. The decoder copies a stored entry without touching its state, so the
+// compressor forgets it, and a solid stream goes on from the entry before it. The first entry that
+// reaches the decoder is thus the first compressed one; only the entries after it carry the solid
+// flag, since the decoder starts a solid entry with the tables of the entry before it.
 int ArchiveWriter::AddFile(const EntryInfo& info, const uint8_t* data, uint64_t size) {
   if (size > MaxPosition) return PackTooLarge;
   const uint32_t crc = ~format::Crc32Update(0xFFFFFFFFu, data, size);
   const uint16_t flags = DictionaryOneMegabyte | (solidStarted_ ? SolidFlag : 0);
-  if (options_.store || size == 0) {
-    return WriteEntry(info, flags, StoredMethod, data, uint32_t(size), uint32_t(size), crc);
+  if (!options_.store && size > 0) {
+    std::vector<uint8_t> packed;
+    compressor_->CompressEntry(data, size, options_.solid && solidStarted_, packed);
+    if (packed.size() < size) {
+      if (options_.solid) solidStarted_ = true;
+      return WriteEntry(info, flags, uint8_t(StoredMethod + options_.level), packed.data(), uint32_t(packed.size()),
+                        uint32_t(size), crc);
+    }
+    compressor_->DropLastEntry();
   }
-  const bool solid = options_.solid && solidStarted_;
-  std::vector<uint8_t> packed;
-  compressor_->CompressEntry(data, size, solid, packed);
-  if (options_.solid) solidStarted_ = true;
-  // Outside a solid stream nothing depends on this entry's decoding, so storing may pay.
-  if (!options_.solid && packed.size() >= size) {
-    return WriteEntry(info, flags, StoredMethod, data, uint32_t(size), uint32_t(size), crc);
-  }
-  if (packed.size() > MaxPosition) return PackTooLarge;
-  return WriteEntry(info, flags, uint8_t(StoredMethod + options_.level), packed.data(), uint32_t(packed.size()),
-                    uint32_t(size), crc);
+  return WriteEntry(info, flags, StoredMethod, data, uint32_t(size), uint32_t(size), crc);
 }
 
 }  // namespace packer

@@ -12,6 +12,7 @@ namespace packer {
 namespace {
 
 constexpr uint32_t HashBits = 16;
+constexpr size_t StreamTail = 4;  // zero bytes behind the stream's end
 constexpr uint32_t TripleHashBits = 16;
 constexpr uint32_t LongHashBits = 17;
 constexpr uint32_t LongHashBytes = 8;
@@ -90,18 +91,17 @@ Compressor::~Compressor() = default;
 // has grown well past that, so appending costs little per entry. The stream carries four zero
 // bytes behind its end, so that a hash may load four bytes at any position with three in it.
 void Compressor::AppendToStream(const uint8_t* data, uint64_t size) {
-  constexpr size_t Tail = 4;
-  if (!stream_.empty()) stream_.resize(stream_.size() - Tail);
+  if (!stream_.empty()) stream_.resize(stream_.size() - StreamTail);
   const uint64_t held = streamEnd_ - streamBase_;
   if (held > 3 * uint64_t(WindowSize)) {
     const uint64_t drop = held - WindowSize;
     stream_.erase(stream_.begin(), stream_.begin() + std::ptrdiff_t(drop));
     streamBase_ += drop;
   }
-  const size_t needed = stream_.size() + size + Tail;
+  const size_t needed = stream_.size() + size + StreamTail;
   if (stream_.capacity() < needed) stream_.reserve(std::max(needed, 2 * stream_.capacity()));
   stream_.insert(stream_.end(), data, data + size);
-  stream_.resize(stream_.size() + Tail);
+  stream_.resize(stream_.size() + StreamTail);
   streamEnd_ += size;
 }
 
@@ -304,7 +304,9 @@ Compressor::Match Compressor::FindBestMatch(uint64_t position, uint64_t end) {
   const uint32_t pair = lastPair_[uint32_t(p[0]) << 8 | p[1]];
   if (pair != 0) {
     const uint32_t distance = StoredDistance(position, pair);
-    if (distance != 0 && distance <= std::min<uint64_t>(reach, MaxShortDistance))
+    // The pair there may be another since an entry was dropped.
+    if (distance != 0 && distance <= std::min<uint64_t>(reach, MaxShortDistance) &&
+        MatchLengthAt(position, distance, 2) == 2)
       Consider(best, position, 2, distance, uint16_t(ShortMatchSymbol + ShortDistanceSlot(distance)), 0);
   }
 
@@ -460,6 +462,16 @@ void Compressor::EmitBlock(const std::vector<Token>& tokens, bool entryStart, bo
 }
 
 void Compressor::CompressEntry(const uint8_t* data, uint64_t size, bool solid, std::vector<uint8_t>& out) {
+  entryStart_.streamEnd = streamEnd_;
+  entryStart_.validStart = validStart_;
+  entryStart_.hashedUpTo = hashedUpTo_;
+  std::memcpy(entryStart_.recentDistances, recentDistances_, sizeof recentDistances_);
+  entryStart_.recentCount = recentCount_;
+  entryStart_.previousLength = previousLength_;
+  entryStart_.previousDistance = previousDistance_;
+  std::memcpy(entryStart_.previousLengths, previousLengths_, sizeof previousLengths_);
+  entryStart_.tables = tables_;
+  entryStart_.tablesInForce = tablesInForce_;
   if (!solid) {
     // The decoder's reset: an empty window and history; the table block that opens the entry
     // replaces the codes, so the cost model keeps the last ones as its estimate.
@@ -488,6 +500,22 @@ void Compressor::CompressEntry(const uint8_t* data, uint64_t size, bool solid, s
   }
   writer.FlushToByte();
   out.swap(writer.Bytes());
+}
+
+void Compressor::DropLastEntry() {
+  streamEnd_ = entryStart_.streamEnd;
+  stream_.resize(streamEnd_ - streamBase_);
+  stream_.resize(stream_.size() + StreamTail);
+  validStart_ = entryStart_.validStart;
+  hashedUpTo_ = entryStart_.hashedUpTo;
+  std::memcpy(recentDistances_, entryStart_.recentDistances, sizeof recentDistances_);
+  recentCount_ = entryStart_.recentCount;
+  previousLength_ = entryStart_.previousLength;
+  previousDistance_ = entryStart_.previousDistance;
+  std::memcpy(previousLengths_, entryStart_.previousLengths, sizeof previousLengths_);
+  tables_ = entryStart_.tables;
+  tablesInForce_ = entryStart_.tablesInForce;
+  UpdateCostModel();
 }
 
 }  // namespace packer

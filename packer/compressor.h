@@ -82,7 +82,28 @@ class Compressor {
   // starts as the decoder's reset leaves it. The entry's packed bytes replace out.
   void CompressEntry(const uint8_t* data, uint64_t size, bool solid, std::vector<uint8_t>& out);
 
+  // Forgets the entry the last CompressEntry took, which is stored instead: the decoder copies a
+  // stored entry past its window, history and tables, so a solid stream goes on from the state
+  // before it. Positions of the entry left in the match tables are checked against the bytes
+  // like every candidate, and lose nothing but a little compression.
+  void DropLastEntry();
+
  private:
+  // What CompressEntry changes besides the stream and the match tables, as it was before the
+  // entry.
+  struct EntryStart {
+    uint64_t streamEnd;
+    uint64_t validStart;
+    uint64_t hashedUpTo;
+    uint32_t recentDistances[4];
+    uint32_t recentCount;
+    uint32_t previousLength;
+    uint32_t previousDistance;
+    uint8_t previousLengths[TableLengths];
+    CodeTables tables;
+    bool tablesInForce;
+  };
+
   struct Match {
     uint32_t length = 0;
     uint32_t distance = 0;
@@ -111,6 +132,7 @@ class Compressor {
   void UpdateCostModel();
 
   LevelParams params_;
+  EntryStart entryStart_ = {};
 
   // The solid stream: bytes from streamBase_ on, at least the last WindowSize before the current
   // entry. Positions are absolute offsets in the stream.

@@ -105,6 +105,51 @@ std::string LanguageHeader(const std::vector<uint8_t>& data) {
   return header.substr(0, HeaderCapacity - 1);
 }
 
+}  // namespace
+
+std::string NameRefusal(const std::string& name) {
+  const std::string shown = Quoted(name);
+  switch (PlainNameFault(name.c_str())) {
+    case NameFault::None: {
+      // DEL and the C1 characters are control characters as well, which no name typed on Windows
+      // holds.
+      const auto control = std::find_if(name.begin(), name.end(), format::IsCp1252Control);
+      if (control == name.end()) return "";
+      return Format("%s holds the control character 0x%02X, which names cannot hold", shown.c_str(),
+                    static_cast<unsigned char>(*control));
+    }
+    case NameFault::ForbiddenCharacter: {
+      const char bad = *std::find_if(name.begin(), name.end(), IsForbiddenInName);
+      if (static_cast<unsigned char>(bad) < 0x20)
+        return Format("%s holds the control character 0x%02X, which Windows names cannot hold", shown.c_str(),
+                      static_cast<unsigned char>(bad));
+      return Format("%s holds the character '%c', which Windows names cannot hold", shown.c_str(), bad);
+    }
+    case NameFault::TrailingDot:
+      return Format("%s ends in a dot, which Windows drops: the installer refuses the name", shown.c_str());
+    case NameFault::TrailingSpace:
+      return Format("%s ends in a space, which Windows drops: the installer refuses the name", shown.c_str());
+    case NameFault::DeviceName:
+      return Format("%s is the name of a device, which Windows reserves with any extension: the installer refuses it",
+                    shown.c_str());
+    case NameFault::Empty:
+    case NameFault::DotName:
+      break;
+  }
+  return Format("%s is no name Windows can hold", shown.c_str());
+}
+
+std::string GroupRefusal(const std::string& group, bool fromGroupKey) {
+  const std::string refusal = NameRefusal(group);
+  if (refusal.empty()) return "";
+  return "the group " + refusal +
+         ": the installer would propose no destination and make no shortcuts and no uninstall entry; " +
+         (fromGroupKey ? "give Group= a folder name"
+                       : "the group is FILE_ID.DIZ's product name: give INSTALL.INF a Group= line with a folder name");
+}
+
+namespace {
+
 // The installer's findings and the check's messages.
 class Check {
  public:
@@ -136,9 +181,11 @@ class Check {
   void CheckName(const Source& source);
   void CheckCase();
   void ScanDescription();
-  void ReadDescription(const char* text);
+  void ReadDescription(const Source& source, const char* text);
   void ReadInstallKeys(const Source& source, const char* text);
   void ReadLanguage(const Source& source, const std::vector<uint8_t>& data);
+  void WarnSpacedLanguageName(const Source& source, const std::string& name);
+  void CheckGroup();
   void CheckDescription();
   Edition Install(const std::string& entry);
   void CheckEditions();
@@ -160,6 +207,7 @@ class Check {
   bool keyFound_[3] = {};
   char productId_[ProductIdCapacity] = "";
   char group_[GroupCapacity] = "";
+  std::string groupSource_;  // the file that gave the group
   char windowClass_[WindowClassCapacity] = "";
   bool classFromGroup_ = false;
   char baseName_[BaseNameCapacity] = "";
@@ -203,44 +251,11 @@ void Check::CheckName(const Source& source) {
   while (start <= source.name.size()) {
     size_t end = source.name.find('\\', start);
     if (end == std::string::npos) end = source.name.size();
-    const std::string part = source.name.substr(start, end - start);
+    const std::string refusal = NameRefusal(source.name.substr(start, end - start));
     start = end + 1;
-    const std::string shown = Cp1252ToUtf8(part);
-    switch (PlainNameFault(part.c_str())) {
-      case NameFault::None:
-        // DEL is a control character as well, which no name typed on Windows holds.
-        if (part.find('\x7F') != std::string::npos) {
-          Refuse(source, Format("\"%s\" holds the control character 0x7F, which names cannot hold", shown.c_str()));
-          return;
-        }
-        continue;
-      case NameFault::ForbiddenCharacter: {
-        const char bad = *std::find_if(part.begin(), part.end(), IsForbiddenInName);
-        if (static_cast<unsigned char>(bad) < 0x20)
-          Refuse(source, Format("\"%s\" holds the control character 0x%02X, which Windows names cannot hold",
-                                shown.c_str(), static_cast<unsigned char>(bad)));
-        else
-          Refuse(source,
-                 Format("\"%s\" holds the character '%c', which Windows names cannot hold", shown.c_str(), bad));
-        return;
-      }
-      case NameFault::TrailingDot:
-        Refuse(source,
-               Format("\"%s\" ends in a dot, which Windows drops: the installer refuses the name", shown.c_str()));
-        return;
-      case NameFault::TrailingSpace:
-        Refuse(source,
-               Format("\"%s\" ends in a space, which Windows drops: the installer refuses the name", shown.c_str()));
-        return;
-      case NameFault::DeviceName:
-        Refuse(source, Format("\"%s\" is the name of a device, which Windows reserves with any extension: the "
-                              "installer refuses it",
-                              shown.c_str()));
-        return;
-      case NameFault::Empty:
-      case NameFault::DotName:
-        Refuse(source, Format("\"%s\" is no name Windows can hold", shown.c_str()));
-        return;
+    if (!refusal.empty()) {
+      Refuse(source, refusal);
+      return;
     }
   }
 }
@@ -264,7 +279,7 @@ void Check::CheckNames() {
 
 // ---- The description scan, in archive order ----
 
-void Check::ReadDescription(const char* text) {
+void Check::ReadDescription(const Source& source, const char* text) {
   described_ = true;
   firstLine_.assign(text, std::strcspn(text, "\r\n"));
   ReadDescriptionLine(text, productName_, sizeof productName_, version_, sizeof version_);
@@ -272,7 +287,10 @@ void Check::ReadDescription(const char* text) {
   ReadDescriptionLine(text, wholeName, sizeof wholeName, wholeVersion, sizeof wholeVersion);
   descriptionCut_ = std::strcmp(wholeName, productName_) != 0 || std::strcmp(wholeVersion, version_) != 0 ||
                     firstLine_.size() >= HeaderCapacity;
-  if (group_[0] == '\0') SetField(group_, productName_);
+  if (group_[0] == '\0') {
+    SetField(group_, productName_);
+    groupSource_ = source.shown;
+  }
 }
 
 void Check::ReadInstallKeys(const Source& source, const char* text) {
@@ -289,6 +307,7 @@ void Check::ReadInstallKeys(const Source& source, const char* text) {
     if (!ReadInfValue(text, keys[i].key, whole.data(), whole.size())) continue;
     keyFound_[i] = true;
     ReadInfValue(text, keys[i].key, keys[i].field, keys[i].capacity);
+    if (keys[i].field == group_) groupSource_ = source.shown;
     if (std::strlen(whole.data()) >= keys[i].capacity)
       Warn(source.shown,
            Format("%s=%s is cut to %s, the %zu characters the installer keeps", keys[i].key,
@@ -320,9 +339,23 @@ void Check::ReadLanguage(const Source& source, const std::vector<uint8_t>& data)
     Warn(source.shown, "adds no language: its name has no two-letter code in front of .LNG");
     return;
   }
+  WarnSpacedLanguageName(source, displayName);
   for (const Language& language : languages_)
     if (language.code == code) return;
   languages_.push_back({code, displayName});
+}
+
+// The language list shows a name as the file gives it, spaces included, and a script that checks
+// or unchecks the language must give them too: "Language=Italiano (Italian)" names "Italiano ".
+void Check::WarnSpacedLanguageName(const Source& source, const std::string& name) {
+  const bool leading = name.front() == ' ', trailing = name.back() == ' ';
+  if (!leading && !trailing) return;
+  const char* where = leading && trailing ? "begins and ends with a space"
+                      : leading           ? "begins with a space"
+                                          : "ends in a space";
+  Warn(source.shown, Format("its language name %s %s, which the language list shows and a script must give: the "
+                            "name runs from right behind \"Language=\" to the first \"(\", \"=\" or line end",
+                            Quoted(name).c_str(), where));
 }
 
 void Check::ScanDescription() {
@@ -333,7 +366,7 @@ void Check::ScanDescription() {
     const DescribingEntry kind = DescribingEntryOf(source.name.c_str());
     if (kind == DescribingEntry::None || !ReadContent(source, data)) continue;
     const char* text = reinterpret_cast<const char*>(data.data());
-    if (kind == DescribingEntry::Description) ReadDescription(text);
+    if (kind == DescribingEntry::Description) ReadDescription(source, text);
     if (kind == DescribingEntry::InstallKeys) ReadInstallKeys(source, text);
     if (kind == DescribingEntry::Language) ReadLanguage(source, data);
   }
@@ -378,10 +411,21 @@ void Check::CheckDescription() {
     for (size_t i = 0; i < 3; ++i)
       if (!keyFound_[i]) Warn("INSTALL.INF", Format("no %s= key: %s", Keys[i], Consequences[i]));
   }
-  if (!IsPlainName(group_))
-    Warn("group", Format("%s is no folder name: the installer proposes no destination and makes no uninstall "
-                         "entry and no shortcuts; name the product in FILE_ID.DIZ or give Group=",
-                         Quoted(group_).c_str()));
+  if (group_[0] == '\0')
+    Warn("group",
+         "none: the installer proposes no destination and makes no uninstall entry and no shortcuts; name "
+         "the product on FILE_ID.DIZ's first line or give Group= a folder name");
+}
+
+// A group that is no folder name leaves the installer without a destination, and the product
+// without shortcuts and uninstall entry: an error, unlike having none, which is the product's
+// maker's choice.
+void Check::CheckGroup() {
+  if (group_[0] == '\0') return;
+  const std::string refusal = GroupRefusal(group_, keyFound_[1]);
+  if (refusal.empty()) return;
+  Report("%s: %s", (folder_ / groupSource_).c_str(), refusal.c_str());
+  ++errors_;
 }
 
 // ---- The installation pass, once per edition, every language checked ----
@@ -471,16 +515,16 @@ void Check::CheckTargets() {
 void Check::Show() const {
   const std::string heading = described_ ? std::string(productName_) + " " + version_ : "";
   const std::string title = described_ ? std::string(SetupTitle) + " " + heading : SetupTitle;
-  std::printf("%s, as the installer will show it:\n", folder_.c_str());
-  std::printf("  title         %s\n", Quoted(title).c_str());
-  std::printf("  heading       %s\n", Quoted(heading).c_str());
-  std::printf("  group         %s\n", Quoted(group_).c_str());
-  std::printf("  ID            %s\n", Quoted(productId_).c_str());
-  std::printf("  window class  %s%s\n", Quoted(windowClass_).c_str(), classFromGroup_ ? " (the group)" : "");
+  Print("%s, as the installer will show it:", folder_.c_str());
+  Print("  title         %s", Quoted(title).c_str());
+  Print("  heading       %s", Quoted(heading).c_str());
+  Print("  group         %s", Quoted(group_).c_str());
+  Print("  ID            %s", Quoted(productId_).c_str());
+  Print("  window class  %s%s", Quoted(windowClass_).c_str(), classFromGroup_ ? " (the group)" : "");
   if (IsPlainName(group_))
-    std::printf("  destination   %s\\%s\n", ProgramFilesFolder, Cp1252ToUtf8(group_).c_str());
+    Print("  destination   %s\\%s", ProgramFilesFolder, Cp1252ToUtf8(group_).c_str());
   else
-    std::printf("  destination   none proposed\n");
+    Print("  destination   none proposed");
 
   // The language list sorts its items by their text, without regard to letter case.
   std::vector<Language> languages = languages_;
@@ -491,16 +535,16 @@ void Check::Show() const {
     const char code[3] = {char(language.code & 0xFF), char(language.code >> 8), '\0'};
     shown += (shown.empty() ? "" : ", ") + Quoted(language.name) + " (" + code + ")";
   }
-  std::printf("  languages     %s\n", shown.c_str());
+  Print("  languages     %s", shown.c_str());
 
   for (const Edition& edition : editions_) {
-    std::printf("  %s, folder %s: %d files\n", edition.text.c_str(), edition.tag.c_str(), edition.files);
+    Print("  %s, folder %s: %d files", edition.text.c_str(), edition.tag.c_str(), edition.files);
     if (edition.mainProgram.empty() || !IsPlainName(group_)) {
-      std::printf("    shortcuts     none\n");
+      Print("    shortcuts     none");
       continue;
     }
-    std::printf("    main program  %s: %s on the desktop, in Quick Launch and the Start menu\n",
-                Cp1252ToUtf8(edition.mainProgram).c_str(), Quoted(group_).c_str());
+    Print("    main program  %s: %s on the desktop, in Quick Launch and the Start menu",
+          Cp1252ToUtf8(edition.mainProgram).c_str(), Quoted(group_).c_str());
     std::string group = std::string("\"Uninstall\" (") + UninstallProgram + ")";
     constexpr const char* Shortcuts[] = {"", "License", "Order", "Bestellung"};
     for (size_t document = 1; document < 4; ++document) {
@@ -508,13 +552,14 @@ void Check::Show() const {
       if (Document(document) == Document::Bestellung && edition.germanFiles == 0) continue;
       group += std::string(", \"") + Shortcuts[document] + "\" (" + Cp1252ToUtf8(edition.documents[document]) + ")";
     }
-    std::printf("    Start menu    %s\n", group.c_str());
+    Print("    Start menu    %s", group.c_str());
   }
 }
 
 int Check::Run() {
   CheckNames();
   ScanDescription();
+  CheckGroup();
   CheckTargets();
   if (unreadable_) return ExitIoError;
   if (errors_ > 0) {

@@ -1,8 +1,10 @@
 // What the commands share: name conversion, messages, results and the progress bar.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cinttypes>
 #include <cstdarg>
 #include <cstring>
 #include <cstdio>
@@ -15,13 +17,42 @@
 
 namespace payload {
 
+namespace {
+
+std::string Formatted(const char* format, va_list arguments) {
+  va_list measure;
+  va_copy(measure, arguments);
+  const int length = std::vsnprintf(nullptr, 0, format, measure);
+  va_end(measure);
+  if (length <= 0) return "";
+  std::string text(size_t(length) + 1, '\0');
+  std::vsnprintf(text.data(), text.size(), format, arguments);
+  text.pop_back();
+  return text;
+}
+
+}  // namespace
+
 void Report(const char* format, ...) {
-  std::fputs("payload: ", stderr);
   va_list arguments;
   va_start(arguments, format);
-  std::vfprintf(stderr, format, arguments);
+  const std::string message = Formatted(format, arguments);
   va_end(arguments);
-  std::fputc('\n', stderr);
+  std::fprintf(stderr, "payload: %s\n", format::VisibleUtf8(message).c_str());
+}
+
+void Print(const char* format, ...) {
+  va_list arguments;
+  va_start(arguments, format);
+  const std::string message = Formatted(format, arguments);
+  va_end(arguments);
+  std::printf("%s\n", format::VisibleUtf8(message).c_str());
+}
+
+void PrintWritten(const std::string& path) {
+  struct stat status {};
+  if (::stat(path.c_str(), &status) == 0) Print("wrote %s (%" PRIu64 " bytes)", path.c_str(), uint64_t(status.st_size));
+  std::fflush(stdout);
 }
 
 int ReportResult(int result, const char* archive, const std::string& entry) {

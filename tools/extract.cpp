@@ -2,8 +2,8 @@
 // name that is absolute, has a drive or a ".." component is refused, and so is a path on which a
 // symbolic link already inside DIR lies, since the link would lead elsewhere; the walk goes on.
 // Every entry is either extracted or refused by name: a name that no file can have here (empty,
-// starting with a control character, which the engine takes for "to memory", or longer than the
-// host allows) is refused like an unsafe one.
+// holding a control character, which Windows refuses in names and the engine takes for "to
+// memory" at a name's start, or longer than the host allows) is refused like an unsafe one.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -81,7 +81,7 @@ bool HasLongName(const std::string& path) {
 const char* UnusableName(const std::string& name, const std::string& hostName) {
   if (IsUnsafe(name)) return "unsafe name";
   if (name.empty()) return "empty name";
-  if (static_cast<unsigned char>(name[0]) < 0x20) return "name starting with a control character";
+  if (std::any_of(name.begin(), name.end(), format::IsCp1252Control)) return "name holding a control character";
   if (hostName.size() > container::MaxNameLength || HasLongName(hostName)) return "name too long";
   return nullptr;
 }

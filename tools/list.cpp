@@ -44,9 +44,9 @@ int PrintEntry(const EntryInfo& entry, void* user) {
   state.last = Cp1252ToUtf8(entry.Name);
   char check[12];
   std::snprintf(check, sizeof check, entry.OldChecksum ? "%04" PRIX32 : "%08" PRIX32, entry.Crc);
-  std::printf("%s %10" PRIu32 " %10" PRIu32 " %5s %-5s %8s %s %s\n", AttributeText(entry.Attributes).c_str(),
-              entry.UnpackedSize, entry.PackedSize, RatioText(entry.PackedSize, entry.UnpackedSize).c_str(),
-              MethodText(entry.PackMethod).c_str(), check, TimeText(entry.Time).c_str(), state.last.c_str());
+  Print("%s %10" PRIu32 " %10" PRIu32 " %5s %-5s %8s %s %s", AttributeText(entry.Attributes).c_str(),
+        entry.UnpackedSize, entry.PackedSize, RatioText(entry.PackedSize, entry.UnpackedSize).c_str(),
+        MethodText(entry.PackMethod).c_str(), check, TimeText(entry.Time).c_str(), state.last.c_str());
   return 0;
 }
 

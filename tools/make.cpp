@@ -17,7 +17,8 @@ int MakeCommand(int argc, char** argv) {
   const std::string setup = FindStub(SetupStub);
   if (setup.empty()) return ExitIoError;
   std::vector<Source> sources;
-  if (const int status = ReadProductFolder(arguments.folder, arguments.target, sources); status != ExitOk)
+  if (const int status = ReadProductFolder(arguments.folder, arguments.target, sources, arguments.latestTime);
+      status != ExitOk)
     return status;
   if (const int status = CheckProductFolder(arguments.folder, sources); status != ExitOk) return status;
 
@@ -34,7 +35,9 @@ int MakeCommand(int argc, char** argv) {
     Report("%s: cannot write: %s", archive.TemporaryPath().c_str(), std::strerror(errno));
     return ExitCreateFailed;
   }
-  return AttachArchive(setup.c_str(), archive.TemporaryPath().c_str(), arguments.target.c_str());
+  const int status = AttachArchive(setup.c_str(), archive.TemporaryPath().c_str(), arguments.target.c_str());
+  if (status == ExitOk) PrintWritten(arguments.target);
+  return status;
 }
 
 }  // namespace payload

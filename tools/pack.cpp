@@ -36,12 +36,12 @@ std::string ArchiveName(const fs::path& relative) {
 }
 
 // The host's read-only state maps to the read-only attribute; every file is marked for archiving.
-packer::EntryInfo InfoOf(const std::string& name, const struct stat& status) {
+packer::EntryInfo InfoOf(const std::string& name, const struct stat& status, std::time_t latestTime) {
   packer::EntryInfo info;
   info.name = name;
   info.attributes = S_ISDIR(status.st_mode) ? AttributeDirectory : AttributeArchive;
   if ((status.st_mode & S_IWUSR) == 0) info.attributes |= AttributeReadOnly;
-  info.dosTime = packer::DosDateTime(status.st_mtime);
+  info.dosTime = packer::DosDateTime(std::min(status.st_mtime, latestTime));
   return info;
 }
 
@@ -55,6 +55,22 @@ bool ComesBefore(const Source& a, const Source& b) {
   const int rankA = rank(a), rankB = rank(b);
   if (rankA != rankB) return rankA < rankB;
   return fs::path(a.shown) < fs::path(b.shown);
+}
+
+// The reproducible-builds convention: SOURCE_DATE_EPOCH, a count of seconds since 1970-01-01
+// 00:00:00 UTC, is the latest time a build records; a value that is no such count stops the build.
+int ReadSourceDateEpoch(std::time_t& latestTime) {
+  const char* value = std::getenv("SOURCE_DATE_EPOCH");
+  if (value == nullptr) return ExitOk;
+  char* end = nullptr;
+  errno = 0;
+  const long long seconds = std::strtoll(value, &end, 10);
+  if (end == value || *end != '\0' || errno != 0 || *value < '0' || *value > '9') {
+    Report("SOURCE_DATE_EPOCH=%s: not a count of seconds since 1970-01-01 00:00:00 UTC", value);
+    return ExitUsage;
+  }
+  latestTime = std::time_t(seconds);
+  return ExitOk;
 }
 
 int Usage(const char* command) {
@@ -112,6 +128,7 @@ int ReadFolderArguments(const char* command, int argc, char** argv, FolderArgume
     }
   }
   if (argc - at != 2) return Usage(command);
+  if (const int status = ReadSourceDateEpoch(arguments.latestTime); status != ExitOk) return status;
   arguments.folder = argv[at];
   arguments.target = argv[at + 1];
   return CheckOperands(command, arguments);
@@ -119,7 +136,8 @@ int ReadFolderArguments(const char* command, int argc, char** argv, FolderArgume
 
 // Symbolic links are followed; anything that is neither a file nor a folder refuses the whole
 // pack.
-int ReadProductFolder(const fs::path& root, const fs::path& target, std::vector<Source>& sources) {
+int ReadProductFolder(const fs::path& root, const fs::path& target, std::vector<Source>& sources,
+                      std::time_t latestTime) {
   struct stat skip {};
   const bool targetExists = ::stat(target.c_str(), &skip) == 0;
   std::error_code error;
@@ -144,7 +162,7 @@ int ReadProductFolder(const fs::path& root, const fs::path& target, std::vector<
     }
     const std::string name = ArchiveName(relative);
     sources.push_back({path, relative.generic_string(), name, directory, directory ? 0 : uint64_t(status.st_size),
-                       InfoOf(name, status)});
+                       InfoOf(name, status, latestTime)});
   }
   error.clear();
   if (walk != fs::recursive_directory_iterator() || error) {
@@ -189,7 +207,8 @@ int PackCommand(int argc, char** argv) {
   FolderArguments arguments;
   if (const int status = ReadFolderArguments("pack", argc, argv, arguments); status != ExitOk) return status;
   std::vector<Source> sources;
-  if (const int status = ReadProductFolder(arguments.folder, arguments.target, sources); status != ExitOk)
+  if (const int status = ReadProductFolder(arguments.folder, arguments.target, sources, arguments.latestTime);
+      status != ExitOk)
     return status;
   if (const int status = CheckProductFolder(arguments.folder, sources); status != ExitOk) return status;
 
@@ -205,6 +224,7 @@ int PackCommand(int argc, char** argv) {
     Report("%s: cannot write: %s", arguments.target.c_str(), std::strerror(errno));
     return ExitCreateFailed;
   }
+  PrintWritten(arguments.target);
   return ExitOk;
 }
 

@@ -4,7 +4,9 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
+#include <limits>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -38,6 +40,8 @@ int UninstallerCommand(int argc, char** argv);
 
 // ---- Building a payload from a product's folder (pack, make) ----
 
+constexpr std::time_t NoLatestTime = std::numeric_limits<std::time_t>::max();
+
 // One file or folder of a product's folder.
 struct Source {
   std::filesystem::path path;  // on the host
@@ -54,20 +58,30 @@ struct FolderArguments {
   packer::PackOptions options;
   std::filesystem::path folder;
   std::filesystem::path target;
+  std::time_t latestTime = NoLatestTime;  // SOURCE_DATE_EPOCH, when set: the latest time recorded
 };
 int ReadFolderArguments(const char* command, int argc, char** argv, FolderArguments& arguments);
 
 // Reads the folder into sources in archive order, leaving out target (the output file, which
 // may lie inside it): the root's files first, FILE_ID.DIZ first among them, then each folder
 // followed by what it holds, all by name. An edition's file thus comes after a root file of the
-// same name and, installed flat, takes its place.
+// same name and, installed flat, takes its place. Times later than latestTime are recorded as
+// latestTime, so that the same folder gives the same archive whenever its files were touched.
 int ReadProductFolder(const std::filesystem::path& folder, const std::filesystem::path& target,
-                      std::vector<Source>& sources);
+                      std::vector<Source>& sources, std::time_t latestTime = NoLatestTime);
 
 // Checks the folder as the installer will read its payload and prints what the installer will
 // show on standard output; warnings go to standard error. ExitOk, or ExitFolderRefused after
 // naming each name the installer or Windows would refuse.
 int CheckProductFolder(const std::filesystem::path& folder, const std::vector<Source>& sources);
+
+// Why Windows or the installer refuse a single name (code page 1252), naming what spoils it;
+// empty for a plain name.
+std::string NameRefusal(const std::string& name);
+// Why a group leaves the installer without a destination, shortcuts and uninstall entry, with
+// what to do about it; empty when the group is a folder name. fromGroupKey: an .INF file gave it
+// in Group=, rather than FILE_ID.DIZ's first line.
+std::string GroupRefusal(const std::string& group, bool fromGroupKey);
 
 // Writes the sources as an archive to out.
 int WritePayload(std::FILE* out, const std::vector<Source>& sources, const packer::PackOptions& options);
@@ -93,8 +107,14 @@ std::string FindStub(const Stub& stub);
 using format::Cp1252ToUtf8;
 using format::Utf8ToCp1252;
 
-// Writes "payload: " and the message, and a line end, to standard error.
+// Writes "payload: " and the message, and a line end, to standard error; every control character
+// in it is written as \xNN (format::VisibleUtf8), as the installer's script front end writes it,
+// so that no name or text of a payload reaches the terminal as a control sequence.
 void Report(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// Writes the message and a line end to standard output, made visible as by Report.
+void Print(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// The last line of a command that wrote a file: what it wrote and its size.
+void PrintWritten(const std::string& path);
 
 // The exit status for a result of the engine, with a message that names the archive and, where
 // there is one, the entry.

@@ -63,7 +63,7 @@ int TestCommand(int argc, char** argv) {
   const int result = ExtractArchiveWith(archive, Discard, &state, options);
   bar.Clear();
   if (result != ResultOk) return ReportResult(result, archive, state.current);
-  std::printf("%s: %" PRIu64 " %s OK\n", archive, state.entries, state.entries == 1 ? "entry" : "entries");
+  Print("%s: %" PRIu64 " %s OK", archive, state.entries, state.entries == 1 ? "entry" : "entries");
   return ExitOk;
 }
 

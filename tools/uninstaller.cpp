@@ -33,6 +33,7 @@ struct Description {
   char productId[4] = "";
   char group[32] = "";
   char windowClass[32] = "";
+  bool groupGiven = false;             // by a Group= line, not by FILE_ID.DIZ's first line
   std::vector<std::string> fileNames;  // in entry order, each once without regard to letter case
 };
 
@@ -69,7 +70,8 @@ int Describe(const std::vector<Source>& sources, Description& description) {
         if (description.group[0] == '\0') CopyBounded(description.group, productName, sizeof description.group);
       } else {
         ReadInfValue(text.c_str(), ProductIdKey, description.productId, sizeof description.productId);
-        ReadInfValue(text.c_str(), GroupKey, description.group, sizeof description.group);
+        if (ReadInfValue(text.c_str(), GroupKey, description.group, sizeof description.group))
+          description.groupGiven = true;
         ReadInfValue(text.c_str(), WindowClassKey, description.windowClass, sizeof description.windowClass);
       }
     }
@@ -83,14 +85,6 @@ int Describe(const std::vector<Source>& sources, Description& description) {
   if (description.windowClass[0] == '\0')
     CopyBounded(description.windowClass, description.group, sizeof description.windowClass);
   return ExitOk;
-}
-
-// A name from DIR for a message: UTF-8, control characters shown as "?".
-std::string Shown(const char* text) {
-  std::string shown = Cp1252ToUtf8(text);
-  for (char& c : shown)
-    if (static_cast<unsigned char>(c) < 0x20) c = '?';
-  return shown;
 }
 
 std::string DescriptionText(const Description& description) {
@@ -162,14 +156,13 @@ int UninstallerCommand(int argc, char** argv) {
            root.c_str());
     return ExitUsage;
   }
-  if (!IsPlainName(description.group)) {
-    Report(
-        "%s: the group \"%s\" cannot be a folder name (no \\ / : * ? \" < > |, control characters, "
-        "device names, \".\" or \"..\", or trailing dot or space)",
-        root.c_str(), Shown(description.group).c_str());
+  if (const std::string refusal = GroupRefusal(description.group, description.groupGiven); !refusal.empty()) {
+    Report("%s: %s", root.c_str(), refusal.c_str());
     return ExitUsage;
   }
-  return WriteUninstaller(stub, target, DescriptionText(description));
+  const int status = WriteUninstaller(stub, target, DescriptionText(description));
+  if (status == ExitOk) PrintWritten(target);
+  return status;
 }
 
 }  // namespace payload

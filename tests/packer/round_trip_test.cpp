@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 
+#include "engine/extract.h"
 #include "round_trip.h"
 
 namespace packer_test {
@@ -98,6 +100,38 @@ TEST_P(RoundTrip, FoldersAndEmptyFilesAmongEntries) {
       {"xp", {}, true},
       {"xp\\c.bin", RandomBytes(3000, 2)},
   };
+  ExpectRoundTrip(entries, Options());
+}
+
+// An entry whose compressed form is not smaller is stored: tiny files and random data. Inside a
+// solid stream the decoder copies it past its state, so the entries behind it go on from the last
+// compressed one: the repeated text matches the text before the stored entries, and all decode.
+TEST_P(RoundTrip, EntriesThatDoNotShrinkAreStoredAndTheStreamGoesOn) {
+  const std::vector<uint8_t> text = TextBytes(30000, 11);
+  std::vector<uint8_t> repeated = text;
+  repeated.push_back('!');
+  const std::vector<TestEntry> entries = {
+      {"tiny", {'a', 'b', 'c'}}, {"text", text},       {"random", RandomBytes(20000, 12)}, {"one", {'x'}},
+      {"repeated", repeated},    {"tail", {'y', 'z'}},
+  };
+  TempDir dir;
+  const auto archive = dir.path() / "a.rar";
+  ASSERT_EQ(WriteArchive(archive, entries, Options()), packer::PackOk);
+  std::map<std::string, EntryInfo> headers;
+  const auto keep = [](const EntryInfo& entry, void* user) {
+    (*static_cast<std::map<std::string, EntryInfo>*>(user))[entry.Name] = entry;
+    return 0;
+  };
+  ASSERT_EQ(ListArchive(archive.c_str(), keep, &headers), 0);
+  for (const TestEntry& entry : entries) {
+    const EntryInfo& header = headers[entry.name];
+    EXPECT_LE(header.PackedSize, header.UnpackedSize) << entry.name;
+    const bool stored = entry.name != "text" && entry.name != "repeated";
+    EXPECT_EQ(header.PackMethod == 0x30, stored) << entry.name;
+  }
+  if (GetParam().solid) {
+    EXPECT_LT(headers["repeated"].PackedSize, 100u) << "it matches the text before the stored";
+  }
   ExpectRoundTrip(entries, Options());
 }
 

@@ -14,6 +14,7 @@
 #include <fstream>
 #include <map>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -475,6 +476,57 @@ TEST_F(InstallRun, AnInfEntryNeverStopsThePass) {
   EXPECT_EQ(run.exitCode, 0);
   EXPECT_EQ(FilesIn(Drive(part + "/" + part)), (std::set<std::string>{"B.EXE"}));
   EXPECT_TRUE(Has(UserRegistry(), "\"SMP\"=")) << UserRegistry();
+}
+
+// The packed size of an entry as `payload list` shows it, and whether it is stored.
+struct Packed {
+  long size = -1;
+  bool stored = false;
+};
+Packed PackedEntry(const fs::path& archive, const std::string& name) {
+  std::istringstream lines(Pipe(std::string(PAYLOAD_TOOL) + " list '" + archive.string() + "'"));
+  for (std::string line; std::getline(lines, line);) {
+    if (line.size() < name.size() || line.compare(line.size() - name.size(), name.size(), name) != 0) continue;
+    std::istringstream fields(line);
+    std::string attributes, method;
+    long size = 0, packed = 0;
+    fields >> attributes >> size >> packed >> method >> method;
+    return {packed, method == "store"};
+  }
+  return {};
+}
+
+// The archive writer stores entries that do not compress, also inside a solid stream, which the
+// installer decodes with the state of the last compressed entry: the text behind the stored
+// entries, packed as matches into the text before them, installs exactly.
+TEST_F(InstallRun, EntriesStoredInsideASolidPayloadInstall) {
+  std::string text;
+  for (int line = 0; text.size() < 20000; ++line) text += "Line " + std::to_string(line % 97) + " of the manual\r\n";
+  std::string noise(6000, '\0');
+  uint32_t state = 1;
+  for (char& c : noise) c = char((state = state * 1103515245u + 12345u) >> 24);
+  const std::vector<std::pair<std::string, std::string>> entries = {
+      {"FILE_ID.DIZ", "Sample Tool Version 2.1\r\n"},
+      {"INSTALL.INF", "ID=SMP\r\nGroup=Sample Tool\r\n"},
+      {"MANUAL.TXT", text},
+      {"NOISE.BIN", noise},
+      {"X.TXT", "x"},
+      {"COPY.TXT", text + "the end\r\n"},
+      {"xp\\TOOL.EXE", "main program"},
+  };
+  const fs::path archive = scratch_.path() / "payload.rar";
+  WriteArchive(archive, entries);
+  for (const char* name : {"NOISE.BIN", "X.TXT"}) EXPECT_TRUE(PackedEntry(archive, name).stored) << name;
+  const Packed copy = PackedEntry(archive, "COPY.TXT");
+  EXPECT_FALSE(copy.stored);
+  EXPECT_LT(copy.size, 100);
+  AttachArchive(archive);
+  const ProgramRun run = Run("press 99\n");
+  EXPECT_TRUE(Has(run.err, kSuccess)) << run.err;
+  for (const auto& [name, content] : entries) {
+    if (name == "INSTALL.INF") continue;
+    EXPECT_EQ(ReadWholeFile(Destination() / name.substr(name.find('\\') + 1)), content) << name;
+  }
 }
 
 // Installing into the installer's own folder a payload that carries an installer of the same

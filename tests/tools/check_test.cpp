@@ -3,6 +3,7 @@
 // as the installer will show it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -110,10 +111,55 @@ TEST(FolderCheck, EachMistakeGetsItsErrorOrWarning) {
        "with a stray space"},
       {"first line without a name", {{"FILE_ID.DIZ", "(c) Acme\r\n"}}, {}, 0, "gives no product name"},
       {"group no folder name",
-       {{"INSTALL.INF", "ID=ACN\r\nGroup=Acme: Notes\r\nClass=A\r\n"}},
+       {{"INSTALL.INF", "ID=ACN\r\nGroup=Kartograf Pro: Deluxe\r\nClass=A\r\n"}},
+       {},
+       2,
+       "tree/INSTALL.INF: the group \"Kartograf Pro: Deluxe\" holds the character ':', which Windows names cannot "
+       "hold: the installer would propose no destination and make no shortcuts and no uninstall entry; give Group= a "
+       "folder name\n"},
+      {"product name no folder name",
+       {{"FILE_ID.DIZ", "Kartograf Pro: Deluxe Version 1.0\r\n"}, {"INSTALL.INF", "ID=KPD\r\nClass=K\r\n"}},
+       {},
+       2,
+       "tree/FILE_ID.DIZ: the group \"Kartograf Pro: Deluxe\" holds the character ':', which Windows names cannot "
+       "hold: the installer would propose no destination and make no shortcuts and no uninstall entry; the group is "
+       "FILE_ID.DIZ's product name: give INSTALL.INF a Group= line with a folder name\n"},
+      {"group cut to a trailing space",
+       {{"INSTALL.INF", "ID=ACN\r\nGroup=" + std::string(30, 'g') + " and more\r\nClass=A\r\n"}},
+       {},
+       2,
+       "\" ends in a space, which Windows drops"},
+      {"group a device",
+       {{"INSTALL.INF", "ID=ACN\r\nGroup=Aux\r\nClass=A\r\n"}},
+       {},
+       2,
+       "\"Aux\" is the name of a device"},
+      {"no group",
+       {{"INSTALL.INF", "ID=ACN\r\nClass=A\r\n"}},
+       {"FILE_ID.DIZ"},
+       0,
+       "warning: group: none: the installer proposes no destination"},
+      {"language name ending in a space",
+       {{"ACME_IT.LNG", "[Text]\r\nLanguage=Italiano (Italian)\r\n"}},
        {},
        0,
-       "warning: group: \"Acme: Notes\" is no folder name: the installer proposes no destination"},
+       "warning: ACME_IT.LNG: its language name \"Italiano \" ends in a space, which the language list shows and a "
+       "script must give"},
+      {"language name beginning with a space",
+       {{"ACME_FR.LNG", "[Text]\r\nLanguage= French\r\n"}},
+       {},
+       0,
+       "warning: ACME_FR.LNG: its language name \" French\" begins with a space"},
+      {"name with a C1 control character",
+       {{"a\xC2\x9D.txt", "x"}},
+       {},
+       2,
+       "\"a\\x9d.txt\" holds the control character 0x9D, which names cannot hold"},
+      {"escape sequence in a name",
+       {{"red\x1B[31m.txt", "x"}},
+       {},
+       2,
+       "\"red\\x1b[31m.txt\" holds the control character 0x1B"},
       {"folder never installed",
        {{"docs/manual.txt", "x"}, {"xp/lib/a.dll", "x"}},
        {},
@@ -150,6 +196,7 @@ TEST(FolderCheck, EachMistakeGetsItsErrorOrWarning) {
     if (c.status == 2) {
       EXPECT_EQ(packed.out, "") << c.mistake;
     }
+    EXPECT_EQ(packed.err.find('\x1B'), std::string::npos) << c.mistake;
   }
 }
 
@@ -163,7 +210,14 @@ TEST(FolderCheck, ShowsWhatTheInstallerWillShow) {
   ASSERT_EQ(Payload(dir, {"uninstaller", tree}).status, 0);
   const Outcome packed = Payload(dir, {"pack", tree, dir / "a.rar"});
   EXPECT_EQ(packed.status, 0) << packed.err;
-  EXPECT_EQ(packed.err, "");
+  // The sample names two of its languages with the space in front of "(", as the installer shows them.
+  EXPECT_EQ(packed.err,
+            "payload: warning: SAMPLE_FR.LNG: its language name \"French \" ends in a space, which the language list "
+            "shows and a script must give: the name runs from right behind \"Language=\" to the first \"(\", \"=\" "
+            "or line end\n"
+            "payload: warning: SAMPLE_IT.LNG: its language name \"Italian \" ends in a space, which the language list "
+            "shows and a script must give: the name runs from right behind \"Language=\" to the first \"(\", \"=\" "
+            "or line end\n");
   EXPECT_EQ(packed.out,
             tree +
                 ", as the installer will show it:\n"
@@ -181,7 +235,9 @@ TEST(FolderCheck, ShowsWhatTheInstallerWillShow) {
                 "  XP-Edition, folder xp: 14 files\n"
                 "    main program  xp\\SAMPLE.EXE: \"Sample Tool\" on the desktop, in Quick Launch and the Start menu\n"
                 "    Start menu    \"Uninstall\" (UnInst.exe), \"License\" (LICENSE.TXT), \"Order\" (ORDER.HTM), "
-                "\"Bestellung\" (BESTELL.HTM)\n");
+                "\"Bestellung\" (BESTELL.HTM)\n"
+                "wrote " +
+                dir / "a.rar" + " (" + std::to_string(fs::file_size(dir / "a.rar")) + " bytes)\n");
 }
 
 // make is pack and attach in one: its installer is the stub found beside the tool followed by
@@ -202,6 +258,52 @@ TEST(PayloadMake, GivesTheStubFollowedByThePackedFolder) {
   fs::remove(dir / "setup.exe");
   EXPECT_EQ(Payload(dir, {"make", dir / "tree", dir / "setup.exe"}).status, 2);
   EXPECT_FALSE(fs::exists(dir / "setup.exe"));
+}
+
+// uninstaller, pack and make end with one line that names what they wrote and its size.
+TEST(PayloadCommands, EachThatWritesAFileEndsWithItsNameAndSize) {
+  fixture::TempDir dir;
+  MakeProduct(dir, {}, {});
+  const struct {
+    std::vector<std::string> arguments;
+    std::string written;
+  } cases[] = {
+      {{"uninstaller", dir / "tree"}, dir / "tree/uninst.exe"},
+      {{"pack", dir / "tree", dir / "a.rar"}, dir / "a.rar"},
+      {{"make", dir / "tree", dir / "setup.exe"}, dir / "setup.exe"},
+  };
+  for (const auto& c : cases) {
+    const Outcome run = Payload(dir, c.arguments);
+    ASSERT_EQ(run.status, 0) << c.written << "\n" << run.err;
+    const std::string last = "wrote " + c.written + " (" + std::to_string(fs::file_size(c.written)) + " bytes)\n";
+    ASSERT_GE(run.out.size(), last.size()) << run.out;
+    EXPECT_EQ(run.out.substr(run.out.size() - last.size()), last) << run.out;
+    EXPECT_EQ(run.out.find("wrote "), run.out.size() - last.size()) << "one such line\n" << run.out;
+  }
+}
+
+// What the folder check shows of the payload's texts reaches the terminal with every control
+// character written as \xNN: the title, the keys, the language names and the warnings quoting them.
+TEST(FolderCheck, PayloadTextsAreWrittenVisibly) {
+  fixture::TempDir dir;
+  MakeProduct(dir,
+              {{"FILE_ID.DIZ",
+                "Acme\x1B"
+                "7 Notes Version 3.2\x07\r\n"},
+               {"INSTALL.INF", "ID=\x1B]0;x\r\nGroup=Acme Notes\r\nClass=Acme\x9D\r\n"},
+               {"ACME_FR.LNG", "[Text]\r\nLanguage=Fr\x07nch\r\n"}},
+              {});
+  const Outcome packed = Payload(dir, {"pack", dir / "tree", dir / "a.rar"});
+  ASSERT_EQ(packed.status, 0) << packed.err;
+  for (const char* shown : {"title         \"Setup Acme\\x1b7 Notes 3.2\\x07\"\n", "ID            \"\\x1b]0\"\n",
+                            "window class  \"Acme\\x9d\"\n", "\"Fr\\x07nch\" (FR)"})
+    EXPECT_NE(packed.out.find(shown), std::string::npos) << shown << "\n" << packed.out;
+  EXPECT_NE(packed.err.find("ID=\\x1b]0;x is cut to \\x1b]0,"), std::string::npos) << packed.err;
+  for (const std::string* text : {&packed.out, &packed.err}) {
+    EXPECT_EQ(std::count_if(text->begin(), text->end(), [](char c) { return c != '\n' && uint8_t(c) < 0x20; }), 0)
+        << *text;
+    EXPECT_EQ(text->find("\xC2\x9D"), std::string::npos) << *text;
+  }
 }
 
 // Mistakes on the command line name what is wrong; COMMAND --help prints that command's usage.

@@ -11,6 +11,7 @@
 #include <ctime>
 #include <sstream>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -121,6 +122,89 @@ TEST(PayloadPack, OptionsChooseTheMethodAndTheSameTreeGivesTheSameBytes) {
     EXPECT_NE(listed.out.find(c.method), std::string::npos) << listed.out;
     EXPECT_EQ(Payload(dir, {"test", dir / "a.rar"}).status, 0) << c.method;
   }
+}
+
+// One entry as `payload list` shows it.
+struct Listed {
+  uint64_t size;
+  uint64_t packed;
+  std::string method;
+  std::string time;
+};
+
+std::map<std::string, Listed> ListEntries(const fixture::TempDir& dir, const std::string& archive) {
+  const Outcome listed = Payload(dir, {"list", archive});
+  EXPECT_EQ(listed.status, 0) << listed.err;
+  std::map<std::string, Listed> entries;
+  std::istringstream in(listed.out);
+  for (std::string line; std::getline(in, line);) {
+    std::istringstream fields(line);
+    std::string attributes, ratio, check, date, clock, name;
+    Listed entry;
+    fields >> attributes >> entry.size >> entry.packed >> ratio >> entry.method >> check >> date >> clock >> name;
+    entry.time = date + " " + clock;
+    entries[name] = entry;
+  }
+  return entries;
+}
+
+// An entry whose compressed form is not smaller than its file is stored, so no entry is larger
+// than its file: tiny text files, random data; a program's code is compressed.
+TEST(PayloadPack, NoEntryIsLargerThanItsFile) {
+  fixture::TempDir dir;
+  MakeTree(dir);
+  fixture::WriteFile(dir / "tree/xp/noise.bin", fixture::Pattern(4000, 9));
+  fixture::WriteFile(dir / "tree/xp/a.txt", "a");
+  for (const std::vector<std::string>& options : {std::vector<std::string>{}, {"--no-solid"}, {"--level", "5"}}) {
+    std::vector<std::string> arguments{"pack"};
+    arguments.insert(arguments.end(), options.begin(), options.end());
+    arguments.push_back(dir / "tree");
+    arguments.push_back(dir / "a.rar");
+    ASSERT_EQ(Payload(dir, arguments).status, 0);
+    const auto entries = ListEntries(dir, dir / "a.rar");
+    ASSERT_EQ(entries.size(), 10u);
+    for (const auto& [name, entry] : entries) EXPECT_LE(entry.packed, entry.size) << name;
+    for (const char* name : {"FILE_ID.DIZ", "9x\\readme.txt", "xp\\noise.bin", "xp\\a.txt"})
+      EXPECT_EQ(entries.at(name).method, "store") << name;
+    EXPECT_NE(entries.at("xp\\lib\\tool.bin").method, "store");
+    EXPECT_EQ(Payload(dir, {"test", dir / "a.rar"}).status, 0);
+    fs::remove_all(dir / "out");
+    ASSERT_EQ(Payload(dir, {"extract", dir / "a.rar", dir / "out"}).status, 0);
+    EXPECT_TRUE(SameTree(dir / "tree", dir / "out"));
+  }
+}
+
+// The reproducible-builds convention: with SOURCE_DATE_EPOCH set, times later than it are
+// recorded as it, so the same folder gives the same bytes however recently its files were
+// touched; earlier times stay. A value that is no count of seconds stops the run.
+TEST(PayloadPack, TimesLaterThanSourceDateEpochAreClamped) {
+  fixture::TempDir dir;
+  MakeTree(dir);
+  const std::time_t epoch = SampleTime() - 86400;
+  const std::time_t older = SampleTime() - 10 * 86400;
+  ASSERT_EQ(setenv("SOURCE_DATE_EPOCH", std::to_string(epoch).c_str(), 1), 0);
+  for (const char* name : {"a.rar", "b.rar"}) {
+    for (const auto& entry : fs::recursive_directory_iterator(dir / "tree"))
+      SetTime(entry.path(), std::time(nullptr) - (name[0] == 'a' ? 0 : 3600 * 24 * 30));
+    SetTime(dir / "tree/empty.txt", older);
+    ASSERT_EQ(Payload(dir, {"pack", dir / "tree", dir / name}).status, 0);
+  }
+  EXPECT_EQ(fixture::ReadFile(dir / "a.rar"), fixture::ReadFile(dir / "b.rar"));
+  const auto entries = ListEntries(dir, dir / "a.rar");
+  EXPECT_EQ(entries.at("FILE_ID.DIZ").time, "2024-05-16 12:34:56");
+  EXPECT_EQ(entries.at("9x").time, "2024-05-16 12:34:56");
+  EXPECT_EQ(entries.at("empty.txt").time, "2024-05-07 12:34:56");
+
+  for (const char* wrong : {"", "soon", "-5", "+5", " 5", "5s", "99999999999999999999"}) {
+    ASSERT_EQ(setenv("SOURCE_DATE_EPOCH", wrong, 1), 0);
+    const Outcome refused = Payload(dir, {"make", dir / "tree", dir / "c.exe"});
+    EXPECT_EQ(refused.status, 1) << wrong;
+    EXPECT_NE(refused.err.find(std::string("SOURCE_DATE_EPOCH=") + wrong + ": not a count of seconds"),
+              std::string::npos)
+        << refused.err;
+    EXPECT_FALSE(fs::exists(dir / "c.exe"));
+  }
+  unsetenv("SOURCE_DATE_EPOCH");
 }
 
 TEST(PayloadPack, RefusesNamesAndUsageWithoutLeavingOutput) {

@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -205,15 +206,19 @@ TEST(PayloadExtract, RefusesNamesNoFileCanHaveAndGoesOn) {
   const struct {
     std::string name;
     const char* reason;  // none: extracted
+    std::string shown;   // in the message, when it differs from the name
   } cases[] = {
-      {"", "empty name"},
-      {"\x01NSTALL.INF", "name starting with a control character"},
-      {"\x1F", "name starting with a control character"},
-      {std::string(256, 'a'), "name too long"},
-      {"d\\" + std::string(256, 'b'), "name too long"},
-      {std::string(255, 'c'), nullptr},
-      {"ok\x01.txt", nullptr},
-      {"ok.txt", nullptr},
+      {"", "empty name", ""},
+      {"\x01NSTALL.INF", "name holding a control character", "\\x01NSTALL.INF"},
+      {"\x1F", "name holding a control character", "\\x1f"},
+      {"ok\x01.txt", "name holding a control character", "ok\\x01.txt"},
+      {"\x1B[2Jclear\x07", "name holding a control character", "\\x1b[2Jclear\\x07"},
+      {"del\x7F", "name holding a control character", "del\\x7f"},
+      {"osc\x9D", "name holding a control character", "osc\\x9d"},  // C1 in code page 1252
+      {std::string(256, 'a'), "name too long", ""},
+      {"d\\" + std::string(256, 'b'), "name too long", ""},
+      {std::string(255, 'c'), nullptr, ""},
+      {"ok.txt", nullptr, ""},
   };
   std::string archive = Head();
   for (const auto& c : cases) archive += StoredBlock(c.name, "content of " + c.name);
@@ -223,15 +228,55 @@ TEST(PayloadExtract, RefusesNamesNoFileCanHaveAndGoesOn) {
   size_t extracted = 0;
   for (const auto& c : cases) {
     if (c.reason != nullptr) {
-      EXPECT_NE(result.err.find("a.rar: " + c.name + ": " + c.reason + ", refused"), std::string::npos)
-          << c.name << "\n"
-          << result.err;
+      const std::string shown = c.shown.empty() ? c.name : c.shown;
+      EXPECT_NE(result.err.find("a.rar: " + shown + ": " + c.reason + ", refused"), std::string::npos) << shown << "\n"
+                                                                                                       << result.err;
     } else {
       EXPECT_EQ(fixture::ReadFile(dir / ("out/" + c.name)), "content of " + c.name);
       extracted++;
     }
   }
   EXPECT_EQ(size_t(std::distance(std::filesystem::directory_iterator(dir / "out"), {})), extracted);
+}
+
+// Names and texts from a payload never reach the terminal as control sequences: list, test and
+// extract write every control character of a name as \xNN, in the form the installer's script
+// front end uses.
+TEST(PayloadCommands, ControlCharactersOfNamesAreWrittenVisibly) {
+  fixture::TempDir dir;
+  fixture::WriteFile(dir / "a.rar", Head() + StoredBlock("red\x1B[31m.txt", "red") +
+                                        StoredBlock("csi\x9B"
+                                                    "2J\x9D",
+                                                    "c1"));
+  FileHeader damaged = fixture::Stored("bad\x1B]0;title\x07", "data");
+  damaged.crc ^= 1;
+  fixture::WriteFile(dir / "b.rar", Head() + fixture::FileBlock(damaged, "data"));
+  const Outcome listed = Payload(dir, {"list", dir / "a.rar"});
+  EXPECT_EQ(listed.status, 0) << listed.err;
+  EXPECT_NE(listed.out.find(" red\\x1b[31m.txt\n"), std::string::npos) << listed.out;
+  // 0x9B is a printable character of code page 1252, 0x9D a C1 control character.
+  EXPECT_NE(listed.out.find(" csi\xE2\x80\xBA"
+                            "2J\\x9d\n"),
+            std::string::npos)
+      << listed.out;
+  const Outcome tested = Payload(dir, {"test", dir / "b.rar"});
+  EXPECT_EQ(tested.status, 3);
+  EXPECT_NE(tested.err.find("b.rar: bad\\x1b]0;title\\x07: failed its check"), std::string::npos) << tested.err;
+  const Outcome extracted = Payload(dir, {"extract", dir / "a.rar", dir / "out"});
+  EXPECT_EQ(extracted.status, 7) << extracted.err;
+  EXPECT_NE(extracted.err.find("a.rar: red\\x1b[31m.txt: name holding a control character, refused"), std::string::npos)
+      << extracted.err;
+  EXPECT_NE(extracted.err.find("a.rar: csi\xE2\x80\xBA"
+                               "2J\\x9d: name holding a control character, refused"),
+            std::string::npos)
+      << extracted.err;
+  EXPECT_TRUE(std::filesystem::is_empty(dir / "out"));
+  for (const Outcome* outcome : {&listed, &tested, &extracted})
+    for (const std::string* text : {&outcome->out, &outcome->err}) {
+      EXPECT_EQ(std::count_if(text->begin(), text->end(), [](char c) { return c != '\n' && uint8_t(c) < 0x20; }), 0)
+          << *text;
+      EXPECT_EQ(text->find("\xC2\x9D"), std::string::npos) << *text;
+    }
 }
 
 // The file a failed entry would replace stays as it was.

@@ -160,10 +160,17 @@ TEST_F(UninstallerCommand, RefusesADirWithoutAUsableGroupAndKeepsTheOldOutput) {
   } cases[] = {
       {{{"README.TXT", "text"}}, "names no group"},
       {{{"FILE_ID.DIZ", "(no name)\r\n"}}, "names no group"},
-      {{{"A.INF", "Group=CON\r\n"}}, "the group \"CON\" cannot be a folder name"},
-      {{{"A.INF", "Group=..\r\n"}}, "the group \"..\" cannot be a folder name"},
-      {{{"A.INF", "Group=a\\b\r\n"}}, "the group \"a\\b\" cannot be a folder name"},
-      {{{"A.INF", "Group=a\tb\r\n"}}, "the group \"a?b\" cannot be a folder name"},
+      {{{"A.INF", "Group=CON\r\n"}}, "the group \"CON\" is the name of a device"},
+      {{{"A.INF", "Group=..\r\n"}}, "the group \"..\" is no name Windows can hold"},
+      {{{"A.INF", "Group=a\\b\r\n"}}, "the group \"a\\b\" holds the character '\\'"},
+      {{{"A.INF", "Group=a\tb\r\n"}}, "the group \"a\\x09b\" holds the control character 0x09"},
+      {{{"A.INF", "Group=Kartograf Pro: Deluxe\r\n"}},
+       "the group \"Kartograf Pro: Deluxe\" holds the character ':', which Windows names cannot hold: the installer "
+       "would propose no destination and make no shortcuts and no uninstall entry; give Group= a folder name\n"},
+      {{{"FILE_ID.DIZ", "Kartograf Pro: Deluxe Version 1\r\n"}},
+       "the group \"Kartograf Pro: Deluxe\" holds the character ':', which Windows names cannot hold: the installer "
+       "would propose no destination and make no shortcuts and no uninstall entry; the group is FILE_ID.DIZ's product "
+       "name: give INSTALL.INF a Group= line with a folder name\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.reason);

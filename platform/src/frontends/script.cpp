@@ -9,6 +9,7 @@
 #include <fstream>
 #include <map>
 
+#include "format/codepage.h"
 #include "user/ui.h"
 
 namespace winlayer {
@@ -18,20 +19,7 @@ namespace {
 // A text of the program as the script front end writes it: UTF-8 (the dialog's texts are code
 // page 1252), every control character as \xNN, so that no text from a payload reaches the
 // terminal that runs the install as a control sequence; quoted, " and \ also get a backslash.
-std::string Visible(const std::string& ansi, bool quoted = false) {
-  static const char kHexDigits[] = "0123456789abcdef";
-  std::string out;
-  for (char c : Utf8FromAnsi(ansi)) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte < 0x20 || byte == 0x7F) {
-      out.append("\\x").append(1, kHexDigits[byte >> 4]).append(1, kHexDigits[byte & 15]);
-      continue;
-    }
-    if (quoted && (c == '"' || c == '\\')) out += '\\';
-    out += c;
-  }
-  return out;
-}
+std::string Visible(const std::string& ansi, bool quoted = false) { return format::VisibleCp1252(ansi, quoted); }
 
 std::string Quoted(const std::string& ansi) {
   std::string out = "\"";
