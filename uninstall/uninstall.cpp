@@ -54,7 +54,9 @@ int RunUninstall(UninstallState& state) {
     ShowNamed(state, TextNotHere, "", MB_ICONERROR);
     return ExitStayed;
   }
-  if (ShowNamed(state, TextQuestion, "", MB_YESNO | MB_ICONQUESTION) != IDYES) return ExitRemoved;
+  // A question nobody could be shown (0) keeps the product, and says so by the status.
+  const int answer = ShowNamed(state, TextQuestion, "", MB_YESNO | MB_ICONQUESTION);
+  if (answer != IDYES) return answer == 0 ? ExitStayed : ExitRemoved;
 
   CloseRunningCopies(state.description.windowClass);
   Leftovers leftovers{};

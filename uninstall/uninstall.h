@@ -17,7 +17,7 @@ struct UninstallState {
 
 // Exit statuses of the uninstaller.
 constexpr int ExitRemoved = 0;  // removed, or the person chose to keep the product
-constexpr int ExitStayed = 1;   // something stays, or the uninstaller cannot read its description
+constexpr int ExitStayed = 1;   // something stays: the uninstaller cannot read its description or ask
 
 // Selects the texts, reads the description from the program's own file and runs the
 // uninstallation; the exit status.

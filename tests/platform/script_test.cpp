@@ -3,6 +3,7 @@
 // its dialog.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "run_program.h"
@@ -213,6 +214,54 @@ TEST(ScriptFrontEnd, AMissingScriptIsReportedAndClosesTheDialog) {
                                {"WINLAYER_SCRIPT", (scratch.path() / "none.txt").string()}},
                               scratch.path());
   EXPECT_NE(run.err.find("cannot be read"), std::string::npos) << run.err;
+  EXPECT_EQ(run.exitCode, kClosedByCloseBox);
+}
+
+// Unattended runs happen only when asked for. With neither a window nor a terminal, and no
+// script asked for, a dialog does not open (DialogBoxParamA fails with -1 before WM_INITDIALOG)
+// and a message box answers 0, and standard error says once why and how to run unattended.
+TEST(FrontEndChoice, WithNobodyToAskNothingIsShownAndOneLineSaysHowToRunUnattended) {
+  const struct {
+    const char* program;
+    std::map<std::string, std::string> settings;
+    const char* out;
+    int exitCode;
+    const char* reason;
+  } cases[] = {
+      {TEST_DIALOG, {}, "", 255, "no display"},
+      {TEST_DIALOG, {{"WINLAYER_UI", "window"}}, "", 255, "no window"},
+      {TEST_DIALOG, {{"WINLAYER_UI", "scripted"}}, "", 255, "WINLAYER_UI=scripted names no front end"},
+      {MESSAGE_BOXES, {}, "answer 0\nanswer 0\n", 0, "no display"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.program) + " " + (c.settings.empty() ? "" : c.settings.begin()->second));
+    ScratchFolder scratch;
+    std::map<std::string, std::string> environment = {{"WINLAYER_ROOT", (scratch.path() / "prefix").string()},
+                                                      {"WINLAYER_UI", ""},
+                                                      {"WINLAYER_SCRIPT", ""},
+                                                      {"DISPLAY", ""}};
+    for (const auto& [name, value] : c.settings) environment[name] = value;
+    ProgramRun run = RunProgram(c.program, environment, scratch.path());
+    EXPECT_EQ(run.out, c.out);
+    EXPECT_EQ(run.exitCode, c.exitCode);
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+    EXPECT_NE(run.err.find(c.reason), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("WINLAYER_UI=script runs the program unattended"), std::string::npos) << run.err;
+  }
+}
+
+// A script alone asks for the script front end.
+TEST(FrontEndChoice, AScriptAloneChoosesTheScriptFrontEnd) {
+  ScratchFolder scratch;
+  std::ofstream(scratch.path() / "actions.txt") << "dump\n";
+  ProgramRun run = RunProgram(TEST_DIALOG,
+                              {{"WINLAYER_ROOT", (scratch.path() / "prefix").string()},
+                               {"WINLAYER_UI", ""},
+                               {"WINLAYER_SCRIPT", (scratch.path() / "actions.txt").string()},
+                               {"DISPLAY", ""}},
+                              scratch.path());
+  EXPECT_EQ(run.out, kFilled);
+  EXPECT_EQ(run.err, "");
   EXPECT_EQ(run.exitCode, kClosedByCloseBox);
 }
 

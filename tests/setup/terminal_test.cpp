@@ -88,6 +88,29 @@ TEST(SetupTerminal, OpensTheDialogMovesWithTabAndClosesWithEsc) {
   EXPECT_EQ(ReadWholeFile(exitFile), "2\n") << "closed after the broken-file message";
 }
 
+// A window that cannot open (no X server at the display) gives way to the terminal, and says so.
+TEST(SetupTerminal, AWindowThatCannotOpenGivesWayToTheTerminal) {
+  if (std::system("command -v tmux > /dev/null") != 0) GTEST_SKIP() << "tmux is not installed";
+  ScratchFolder scratch;
+  const std::filesystem::path errFile = scratch.path() / "err", exitFile = scratch.path() / "exit";
+  std::string command = "env -u WINLAYER_UI -u WINLAYER_SCRIPT DISPLAY=:999 WINLAYER_ROOT='" +
+                        (scratch.path() / "prefix").string() + "' LANG=C.UTF-8 ASAN_OPTIONS=detect_leaks=0 '" +
+                        SETUP_PROGRAM + "' 2> '" + errFile.string() + "'; echo \\$? > '" + exitFile.string() + "'";
+  Tmux tmux(scratch.path());
+  tmux.Run("new-session -d -x 100 -y 34 \"" + command + "\"");
+  ASSERT_EQ(tmux.last(), 0);
+  ASSERT_TRUE(tmux.WaitFor([&] { return tmux.Screen().find("Broken file") != std::string::npos; })) << tmux.Screen();
+  tmux.Run("send-keys Enter");
+  ASSERT_TRUE(tmux.WaitFor([&] { return tmux.Screen().find("[ Cancel ]") != std::string::npos; })) << tmux.Screen();
+  tmux.Run("send-keys Escape");
+  ASSERT_TRUE(tmux.WaitFor([&] { return std::filesystem::exists(exitFile) && !ReadWholeFile(exitFile).empty(); }))
+      << tmux.Screen();
+  EXPECT_EQ(ReadWholeFile(exitFile), "2\n") << "closed after the broken-file message";
+  const std::string err = ReadWholeFile(errFile);
+  EXPECT_EQ(err.rfind("winlayer: no window (", 0), 0u) << err;
+  EXPECT_NE(err.find("; using the terminal front end\n"), std::string::npos) << err;
+}
+
 // A message box wraps its text between characters, at a space where one fits: in a narrow
 // terminal the German "Datei besch\xE4digt, bitte neu downloaden." keeps its a-umlaut whole.
 TEST(SetupTerminal, MessageBoxWrapsBetweenCharacters) {

@@ -191,18 +191,20 @@ TEST_F(WindowSetup, ServesMessagesOfOtherProcessesWhileWaiting) {
   Finish(1);
 }
 
-// Without a display the window cannot open: the run goes on without it, unattended here.
-TEST_F(WindowSetup, FallsBackWhenTheDisplayCannotBeOpened) {
+// Without a display the window cannot open, and without a terminal nobody can be asked: the
+// installer installs nothing, says why on one line and ends with its could-not-run status.
+TEST_F(WindowSetup, WithoutDisplayOrTerminalNothingIsInstalled) {
   env_["DISPLAY"] = ":999";
   const fs::path archive = dir_ / "sample.rar";
   ASSERT_EQ(std::system(
                 (std::string(PAYLOAD_TOOL) + " pack '" SAMPLE_TREE "' '" + archive.string() + "' 2>/dev/null").c_str()),
             0);
   setup_ = Start({Attach(archive, "setup.exe").string()}, "", dir_ / "setup.out", dir_ / "setup.err");
-  Finish(0);
-  EXPECT_NE(ReadFile(dir_ / "setup.err").find("no window front end"), std::string::npos)
-      << ReadFile(dir_ / "setup.err");
-  EXPECT_TRUE(fs::exists(Installed("SAMPLE.EXE")));
+  Finish(3);
+  const std::string err = ReadFile(dir_ / "setup.err");
+  EXPECT_EQ(err.rfind("winlayer: nothing can be shown: no window (", 0), 0u) << err;
+  EXPECT_NE(err.find("WINLAYER_UI=script runs the program unattended"), std::string::npos) << err;
+  EXPECT_FALSE(fs::exists(Installed("SAMPLE.EXE")));
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -228,6 +229,28 @@ TEST_F(UninstallRun, AStubWithoutDescriptionRemovesNothing) {
   EXPECT_EQ(run.exitCode, 1);
   EXPECT_EQ(run.err, "MessageBox \"uninst.exe\": This uninstaller is damaged. Nothing has been removed.\n");
   EXPECT_EQ(State(), before);
+}
+
+// Run where nobody can be asked (no display, no terminal) and without asking for an unattended
+// run, neither program decides for the person: each changes nothing, says on one line why and
+// how to run it unattended, and ends with its could-not-run status.
+TEST_F(UninstallRun, WithNobodyToAskNeitherProgramChangesAnything) {
+  InstallProduct();
+  const auto before = State();
+  const std::map<std::string, std::string> nobody = {{"WINLAYER_UI", ""}, {"WINLAYER_SCRIPT", ""}, {"DISPLAY", ""}};
+  const struct {
+    fs::path program;
+    int exitCode;
+  } cases[] = {{setup_, 3}, {Destination() / "uninst.exe", 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.program.filename().string());
+    const ProgramRun run = Run(c.program, "", nobody);
+    EXPECT_EQ(run.exitCode, c.exitCode);
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+    EXPECT_TRUE(Has(run.err, "WINLAYER_UI=script runs the program unattended")) << run.err;
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(State(), before);
+  }
 }
 
 }  // namespace

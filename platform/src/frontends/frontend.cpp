@@ -1,7 +1,10 @@
 // The choice of front end. WINLAYER_UI names one; without it the script runs when there is a
 // script, else the window when there is a display, else the terminal when standard input and
-// output are terminals, else the script. The window front end is a library of its own, loaded
-// only here, so that a machine without X11 or FLTK still runs the other two.
+// output are terminals. A window that cannot open gives way to the terminal. With neither, nobody
+// can be asked, and a program must not decide for the person: its dialogs and message boxes fail
+// as on a machine without an interactive desktop, so that it ends with its own could-not-run
+// status, and standard error says why and how to run it unattended. The window front end is a
+// library of its own, loaded only here, so that a machine without X11 or FLTK runs the others.
 #include <dlfcn.h>
 #include <unistd.h>
 
@@ -9,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "shell/folder_browser.h"
@@ -33,6 +37,37 @@ bool Set(const char* name) {
   const char* value = std::getenv(name);
   return value != nullptr && value[0] != '\0';
 }
+
+bool OnTerminal() { return isatty(STDIN_FILENO) && isatty(STDOUT_FILENO); }
+
+// Stands in when nobody can be asked: it shows nothing, and no input will ever come.
+class NoFrontEnd final : public FrontEnd {
+ public:
+  explicit NoFrontEnd(std::string reason) : reason_(std::move(reason)) {}
+
+  void DialogShown(Window*) override {}
+  bool NextInput(Window*) override { return false; }
+  void DialogEnded(Window*) override {}
+  int MessageBox(Window*, const std::string&, const std::string&, UINT) override { return 0; }
+  void TextChanged(Window*) override {}
+  UINT TrackMenu(Window*, const std::vector<MenuItem>&, POINT) override { return 0; }
+  bool BrowseForFolder(Window*, const std::string&, std::string&) override { return false; }
+  void WaitCursor(bool) override {}
+
+  // One line, however many dialogs and boxes the program tries.
+  void Explain() {
+    std::call_once(explained_, [this] {
+      std::fprintf(stderr,
+                   "winlayer: nothing can be shown: %s; WINLAYER_UI=script runs the program unattended, accepting "
+                   "what it proposes\n",
+                   reason_.c_str());
+    });
+  }
+
+ private:
+  std::string reason_;
+  std::once_flag explained_;
+};
 
 // The window front end from libwinlayer_window.so in the layer's own folder; null with the
 // reason when it cannot be loaded or finds no display.
@@ -68,17 +103,19 @@ FrontEnd* ChosenFrontEnd() {
     else if (Set("DISPLAY"))
       wanted = "window";
   }
+  if (wanted == "script") return MakeScriptFrontEnd();
+  if (wanted == "terminal") return MakeTerminalFrontEnd();
+  std::string noWindow = "no display (DISPLAY is not set)";
   if (wanted == "window") {
     std::string error;
     if (FrontEnd* window = LoadWindowFrontEnd(error)) return window;
-    // Without a window the person still gets the dialog, in the terminal or unattended.
-    std::fprintf(stderr, "winlayer: no window front end (%s); using the %s front end\n", error.c_str(),
-                 isatty(STDIN_FILENO) && isatty(STDOUT_FILENO) ? "terminal" : "script");
-    wanted.clear();
+    noWindow = "no window (" + error + ")";
+    if (OnTerminal()) std::fprintf(stderr, "winlayer: %s; using the terminal front end\n", noWindow.c_str());
+  } else if (!wanted.empty()) {
+    noWindow = "WINLAYER_UI=" + wanted + " names no front end (window, terminal or script)";
   }
-  if (wanted == "script") return MakeScriptFrontEnd();
-  if (wanted == "terminal") return MakeTerminalFrontEnd();
-  return isatty(STDIN_FILENO) && isatty(STDOUT_FILENO) ? MakeTerminalFrontEnd() : MakeScriptFrontEnd();
+  if (OnTerminal()) return MakeTerminalFrontEnd();
+  return new NoFrontEnd(noWindow + " and no terminal (standard input or output is not one)");
 }
 
 }  // namespace
@@ -86,6 +123,12 @@ FrontEnd* ChosenFrontEnd() {
 FrontEnd& CurrentFrontEnd() {
   static std::unique_ptr<FrontEnd> frontEnd(ChosenFrontEnd());
   return *frontEnd;
+}
+
+bool NobodyToAsk() {
+  auto* nobody = dynamic_cast<NoFrontEnd*>(&CurrentFrontEnd());
+  if (nobody != nullptr) nobody->Explain();
+  return nobody != nullptr;
 }
 
 }  // namespace winlayer

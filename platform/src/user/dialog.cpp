@@ -111,6 +111,11 @@ WINLAYER_API INT_PTR WINAPI DialogBoxParamA(HINSTANCE, LPCSTR templateName, HWND
     SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
     return -1;
   }
+  // Nothing of the dialog runs, not even its WM_INITDIALOG: the program changes nothing.
+  if (NobodyToAsk()) {
+    SetLastError(ERROR_REQUIRES_INTERACTIVE_WINDOWSTATION);
+    return -1;
+  }
   Window* dialog = CreateDialogWindow(*form, FindWindowRecord(owner), procedure);
   running.push_back(dialog);
   Window* focus = FirstTabStop(dialog);

@@ -107,6 +107,10 @@ bool FontDescription(HFONT font, LOGFONTA& description) {
 using namespace winlayer;
 
 WINLAYER_API int WINAPI MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT style) {
+  if (NobodyToAsk()) {
+    SetLastError(ERROR_REQUIRES_INTERACTIVE_WINDOWSTATION);
+    return 0;
+  }
   return CurrentFrontEnd().MessageBox(FindWindowRecord(owner), text != nullptr ? text : "",
                                       caption != nullptr ? caption : "Error", style);
 }

@@ -214,7 +214,11 @@ class FrontEnd {
   virtual POINT ScreenSize() { return {kScreenWidth, kScreenHeight}; }
 };
 
+// The front end of the process; when nobody can be asked, one that shows nothing.
 FrontEnd& CurrentFrontEnd();
+// True when nobody can be asked: no window or terminal opens and no unattended run was asked
+// for. The first call that finds it so writes why on standard error, with how to run unattended.
+bool NobodyToAsk();
 FrontEnd* MakeScriptFrontEnd();
 // Has the script front end apply WINLAYER_SCRIPT afresh from its first line at the next dialog,
 // as a new process would: one process can then run a program many times (a fuzz target does).
