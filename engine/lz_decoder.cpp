@@ -42,6 +42,7 @@ static_assert(PeeksStayInside(LengthRefillPos, 15) && RefillKeepsPosition(Length
 // buffer holds fewer than 64 bits), which lies at most a step's bytes past a step's start.
 constexpr uint32_t PieceBits = MaxCodeLength + 16;  // the most one piece takes: a code and its extra bits
 static_assert(PieceBits + 16 <= RefilledBits);
+static_assert(2 * MaxCodeLength + 16 <= RefilledBits, "two literals and the lookup after them");
 static_assert(SymbolRefillPos + LoadedBytes <= InputBufferSize + InputSlack);
 static_assert(SymbolRefillPos + (7 + StepBits) / 8 + 8 + 8 <= InputBufferSize + InputSlack);
 
@@ -312,11 +313,21 @@ bool DecodeSymbols(ExtractContext& context) {
     do {
       if (KindOf(piece) == Literal) {
         PutLiteral(s, in, piece);
-      } else if (!PutMatch(decoder, s, in, piece)) {
-        tablesAhead = true;
-        break;
+        piece = LookUp<MainPiece, MainSymbols>(decoder.MainTable, decoder.MainPieces, in);
+        // Literals come in runs: a second one takes its step without a refill, since the buffer
+        // still holds both codes and the lookup after them. Its bounds are the loop's: with at least
+        // 41 bits left in the buffer, its step starts five bytes or more before the next byte to load.
+        if (KindOf(piece) == Literal && s.windowPos < stepEnd && in.Next <= inputLimit) {
+          PutLiteral(s, in, piece);
+          piece = LookUp<MainPiece, MainSymbols>(decoder.MainTable, decoder.MainPieces, in);
+        }
+      } else {
+        if (!PutMatch(decoder, s, in, piece)) {
+          tablesAhead = true;
+          break;
+        }
+        piece = LookUp<MainPiece, MainSymbols>(decoder.MainTable, decoder.MainPieces, in);
       }
-      piece = LookUp<MainPiece, MainSymbols>(decoder.MainTable, decoder.MainPieces, in);
       Refill(in);
     } while (s.windowPos < stepEnd && in.Next <= inputLimit);
     remaining -= int32_t((s.windowPos - roundStart) & WindowMask);  // a round makes less than a window
