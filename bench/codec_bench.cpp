@@ -11,6 +11,8 @@
 // anchors decode gzip streams, whose CRC-32 they check; ours runs the `payload test` path on a
 // one-entry archive, reading the archive file (from the page cache), decoding into its window
 // and checking the CRC-32. Every output is compared with the corpus once, outside the timing.
+// Then a product of many small files, where what counts is the cost per entry and per table:
+// verifying a solid archive of them in process against inflating the same files as one stream.
 #include <libdeflate.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -42,6 +44,7 @@ constexpr int DecodeRounds = 15;
 constexpr int PackRounds = 3;
 constexpr int StoredRounds = 5;
 constexpr size_t StoredEntrySize = size_t(256) << 20;
+constexpr int SmallFileCount = 10000;
 
 // ---- Corpora ------------------------------------------------------------------------------
 
@@ -398,17 +401,87 @@ void PrintStored(const ProgramRunner& runner, const fs::path& folder) {
               StoredEntrySize >> 20, test, cat, test / cat);
 }
 
+// SmallFileCount files of 1 KB as bench/scale makes them: 1,000 bytes of text, the same in
+// every file, and the file's own number; packed solid at the default level.
+void PrintSmallFiles(const fs::path& folder) {
+  std::string text;
+  for (int line = 0; line < 16; ++line) text += std::string(63, '0') + "\n";
+  text.resize(1000);
+  std::vector<Bytes> files;
+  Bytes joined;
+  for (int i = 0; i < SmallFileCount; ++i) {
+    char number[32];
+    std::snprintf(number, sizeof number, "%024d", i);
+    const std::string file = text + number;
+    files.emplace_back(file.begin(), file.end());
+    joined.insert(joined.end(), file.begin(), file.end());
+  }
+
+  const fs::path archive = folder / "small.rar";
+  std::FILE* out = std::fopen(archive.c_str(), "wb");
+  packer::ArchiveWriter writer(out, packer::PackOptions{});
+  writer.WriteMainHeader();
+  for (int i = 0; i < SmallFileCount; ++i) {
+    writer.AddFile({"FILE" + std::to_string(i) + ".DAT", 0x20, 0x5A8F6000}, files[size_t(i)].data(),
+                   files[size_t(i)].size());
+  }
+  std::fclose(out);
+  if (!TestArchive(archive)) std::abort();
+
+  const Bytes zlib9 = ZlibGzip(joined, 9);
+  libdeflate_compressor* compressor = libdeflate_alloc_compressor(12);
+  Bytes deflated(libdeflate_gzip_compress_bound(compressor, joined.size()));
+  deflated.resize(libdeflate_gzip_compress(compressor, joined.data(), joined.size(), deflated.data(), deflated.size()));
+  libdeflate_free_compressor(compressor);
+  libdeflate_decompressor* decompressor = libdeflate_alloc_decompressor();
+  Bytes output(joined.size());
+  std::vector<Contender> decoders = {
+      {"ours",
+       [&] {
+         if (!TestArchive(archive)) std::abort();
+       }},
+      {"zlib 9", [&] { ZlibGunzip(zlib9, output); }},
+      {"libdeflate 12",
+       [&] {
+         if (libdeflate_gzip_decompress(decompressor, deflated.data(), deflated.size(), output.data(), output.size(),
+                                        nullptr) != LIBDEFLATE_SUCCESS)
+           std::abort();
+       }},
+  };
+  Race(decoders, DecodeRounds);
+  libdeflate_free_decompressor(decompressor);
+  if (output != joined) std::abort();
+
+  std::printf("small files: %d files of %zu bytes, solid at level %d\n", SmallFileCount, files[0].size(),
+              packer::DefaultLevel);
+  std::printf("  %-14s %10s %10s\n", "codec", "packed", "verify ms");
+  std::printf("  %-14s %10zu %10.2f\n", "ours", size_t(fs::file_size(archive)), Seconds(decoders, "ours") * 1e3);
+  std::printf("  %-14s %10zu %10.2f\n", "zlib 9", zlib9.size(), Seconds(decoders, "zlib 9") * 1e3);
+  std::printf("  %-14s %10zu %10.2f\n", "libdeflate 12", deflated.size(), Seconds(decoders, "libdeflate 12") * 1e3);
+  std::printf("  verify speed, ours / zlib inflate of one stream: %.2f   (goal >= 1.0)\n\n",
+              Seconds(decoders, "zlib 9") / Seconds(decoders, "ours"));
+}
+
 }  // namespace
 
-int main() {
+// With arguments, only the parts they name run: text, binary, small, stored.
+int main(int argc, char** argv) {
+  const auto wanted = [&](const char* part) {
+    return argc < 2 ||
+           std::find_if(argv + 1, argv + argc, [&](const char* a) { return std::strcmp(a, part) == 0; }) != argv + argc;
+  };
   const ProgramRunner runner;
   char pattern[] = "/tmp/codec-bench-XXXXXX";
   const fs::path folder = mkdtemp(pattern);
-  PrintCorpus(runner, "text", "manual and info pages of the required packages", TextCorpus(), folder);
-  std::string program;
-  const Bytes binary = BinaryCorpus(program);
-  PrintCorpus(runner, "binary", program, binary, folder);
-  PrintStored(runner, folder);
+  if (wanted("text"))
+    PrintCorpus(runner, "text", "manual and info pages of the required packages", TextCorpus(), folder);
+  if (wanted("binary")) {
+    std::string program;
+    const Bytes binary = BinaryCorpus(program);
+    PrintCorpus(runner, "binary", program, binary, folder);
+  }
+  if (wanted("small")) PrintSmallFiles(folder);
+  if (wanted("stored")) PrintStored(runner, folder);
   fs::remove_all(folder);
   return 0;
 }

@@ -3,6 +3,7 @@
 // LZ decoder only.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
@@ -126,11 +127,37 @@ inline uint32_t DecodePlain(const HuffmanTable& table, BitCursor& cursor) {
   return SymbolAt(table, v, length);
 }
 
-// The lookup settles codes of up to FastCodeBits bits; longer ones fall back to the search.
+// Fills a lookup of the top `bits` bits of a peek (up to MaxLookupBits): every prefix whose code
+// length the limits settle within those bits gets make(symbol, code length), never 0, and the
+// others 0, where the search must run. For L up to `bits`, Limits[L] is a multiple of 2^(16 - L)
+// or clamped to 0xFFFF, above every lowest-bit-clear value; so "v below Limits[L]" and the symbol
+// position are the same for every v sharing the prefix, and the entry equals the search's result.
+// The prefixes go up and the limits never decrease, so each prefix's code length is found by
+// walking up from the one before. A code of length L covers 2^(bits - L) prefixes, and since the
+// limits are multiples of that span, the walk lands on the first of them each time: one entry is
+// made per code, and its span filled with it.
+template <typename Entry, typename Make>
+inline void FillLookup(const HuffmanTable& table, Entry* lookup, uint32_t bits, Make make) {
+  const uint32_t size = 1u << bits;
+  uint32_t length = 1;
+  uint32_t prefix = 0;
+  while (prefix < size) {
+    const uint32_t v = prefix << (16 - bits);
+    while (length < 15 && v >= table.Limits[length]) ++length;
+    if (length > bits) break;
+    const uint32_t span = 1u << (bits - length);
+    std::fill_n(lookup + prefix, span, Entry(make(SymbolAt(table, v, length), length)));
+    prefix += span;
+  }
+  std::fill_n(lookup + prefix, size - prefix, Entry(0));
+}
+
+// The lookup settles codes of up to FastBits bits; longer ones fall back to the search. A table
+// without a lookup finds its one entry 0 and always searches.
 template <typename Input>
 inline uint32_t Decode(const HuffmanTable& table, Input& cursor) {
   const uint32_t bits = Peek(cursor);
-  const uint32_t entry = table.Fast[bits >> (16 - FastCodeBits)];
+  const uint32_t entry = table.Fast[bits >> (16 - table.FastBits)];
   if (entry != 0) {
     Skip(cursor, entry & 15);
     return entry >> 4;

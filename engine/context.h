@@ -34,7 +34,16 @@ constexpr uint32_t StoredChunkSize = 32768;
 constexpr uint32_t VerifyChunkSize = 256 * 1024;
 constexpr uint32_t MaxAlphabet = MainSymbols;  // the largest table: literals, repeats, switch, lengths
 constexpr uint32_t LengthListSize = AudioTableLengths;
-constexpr uint32_t FastCodeBits = 11;  // codes this short are found by one table lookup
+// Codes of up to a table's lookup bits are found by one lookup. A lookup has about eight entries
+// per symbol of its alphabet, so that few codes are longer than it and few entries are filled in
+// vain at every table block: those are built once per table of a small file.
+constexpr uint32_t MaxLookupBits = 11;
+constexpr uint32_t LookupBits(uint32_t alphabet) {
+  uint32_t bits = 1;
+  while (bits < MaxLookupBits && (1u << bits) < 8 * alphabet) ++bits;
+  return bits;
+}
+static_assert(LookupBits(MainSymbols) == 11 && LookupBits(DistanceSymbols) == 9 && LookupBits(RepeatSymbols) == 8);
 static_assert(AudioSymbols <= MaxAlphabet && TableLengths <= LengthListSize);
 
 enum ArchiveKind : int { NotFound = 0, Plain = 1, Volume = 2, SelfExtracting = 3 };
@@ -66,14 +75,17 @@ class MemorySink {
 // Decode table of one canonical prefix code. Limits[L] is the left-aligned 16-bit bound below
 // which a peeked value has a code of length L or less; Symbols holds the symbols ordered by code
 // length, then by symbol number. Positions a build does not fill keep what was there before.
-// Fast, indexed by the top FastCodeBits bits of a peek, holds (symbol << 4 | code length) for every
+// Fast, indexed by the top FastBits bits of a peek, holds (symbol << 4 | code length) for every
 // prefix whose code length the limits settle within those bits, and 0 where the search must run.
+// A table without a lookup (FastBits 0: the LZ tables, whose lookups are their pieces) has one
+// entry, 0.
 struct HuffmanTable {
   uint32_t SymbolCount;
   uint32_t Limits[16];
   uint32_t Starts[16];
   uint16_t Symbols[MaxAlphabet];
-  uint16_t Fast[1u << FastCodeBits];
+  uint32_t FastBits;
+  uint16_t Fast[1u << MaxLookupBits];
 };
 
 // The archive: its file, where the archive lies in it, its main header and the walk's position.
@@ -152,9 +164,9 @@ struct DecoderState {
   HuffmanTable RepeatTable;
   HuffmanTable AudioTables[MaxAudioChannels];
   // The LZ tables' lookups as whole pieces of a step, built with them (see lz_decoder.cpp).
-  uint32_t MainPieces[1u << FastCodeBits];
-  uint32_t DistancePieces[1u << FastCodeBits];
-  uint32_t RepeatPieces[1u << FastCodeBits];
+  uint32_t MainPieces[1u << LookupBits(MainSymbols)];
+  uint32_t DistancePieces[1u << LookupBits(DistanceSymbols)];
+  uint32_t RepeatPieces[1u << LookupBits(RepeatSymbols)];
 };
 
 struct ExtractContext {
@@ -191,7 +203,10 @@ uint32_t ReadPacked(ExtractContext& context, uint8_t* destination, uint32_t coun
 void FillInput(ExtractContext& context, bool first);
 uint32_t PeekBits(ExtractContext& context);
 void SkipBits(ExtractContext& context, uint32_t n);
+// Builds the code and its lookup of LookupBits(count) bits.
 void BuildHuffmanTable(const uint8_t* lengths, HuffmanTable& table, uint32_t count);
+// Builds the code alone, for a table whose caller builds its own lookup.
+void BuildCode(const uint8_t* lengths, HuffmanTable& table, uint32_t count);
 uint32_t DecodeSymbol(ExtractContext& context, const HuffmanTable& table);
 // The same decode by the code-length search alone, without the lookup table; kept as the
 // reference that the fast path must agree with.

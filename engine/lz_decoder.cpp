@@ -42,6 +42,7 @@ static_assert(PeeksStayInside(LengthRefillPos, 15) && RefillKeepsPosition(Length
 // buffer holds fewer than 64 bits), which lies at most a step's bytes past a step's start.
 constexpr uint32_t PieceBits = MaxCodeLength + 16;  // the most one piece takes: a code and its extra bits
 static_assert(PieceBits + 16 <= RefilledBits);
+static_assert(2 * MaxCodeLength + 16 <= RefilledBits, "two literals and the lookup after them");
 static_assert(SymbolRefillPos + LoadedBytes <= InputBufferSize + InputSlack);
 static_assert(SymbolRefillPos + (7 + StepBits) / 8 + 8 + 8 <= InputBufferSize + InputSlack);
 
@@ -176,18 +177,18 @@ uint32_t RepeatPiece(uint32_t slot, uint32_t codeLength) {
 
 using PieceMaker = uint32_t (*)(uint32_t symbol, uint32_t codeLength);
 
-void BuildPieces(const HuffmanTable& table, uint32_t* pieces, PieceMaker make) {
-  for (uint32_t prefix = 0; prefix < (1u << FastCodeBits); ++prefix) {
-    const uint32_t entry = table.Fast[prefix];
-    pieces[prefix] = entry != 0 ? make(entry >> 4, entry & 15) : 0;
-  }
+// The code of one LZ table, and its lookup as whole pieces, in one pass over the codes.
+template <PieceMaker make, uint32_t alphabet>
+void BuildPieces(const uint8_t* lengths, HuffmanTable& table, uint32_t* pieces) {
+  BuildCode(lengths, table, alphabet);
+  FillLookup(table, pieces, LookupBits(alphabet), make);
 }
 
 // The piece at the buffer's position: from the lookup, or from the code-length search for a
 // longer code, exactly as DecodeSymbol would find the symbol. Needs 16 valid bits.
-template <PieceMaker make>
+template <PieceMaker make, uint32_t alphabet>
 inline uint32_t LookUp(const HuffmanTable& table, const uint32_t* pieces, const BitBuffer& in) {
-  const uint32_t piece = pieces[in.Bits >> (64 - FastCodeBits)];
+  const uint32_t piece = pieces[in.Bits >> (64 - LookupBits(alphabet))];
   if (piece != 0) [[likely]]
     return piece;
   const uint32_t v = Peek(in) & 0xFFFE;
@@ -228,7 +229,8 @@ struct LoopState {
   uint32_t distance;
   const PieceKind kind = KindOf(piece);
   if (kind == LongMatch) {
-    const uint32_t distancePiece = LookUp<DistancePiece>(decoder.DistanceTable, decoder.DistancePieces, in);
+    const uint32_t distancePiece =
+        LookUp<DistancePiece, DistanceSymbols>(decoder.DistanceTable, decoder.DistancePieces, in);
     Refill(in);
     distance = Take<SlotValueShift>(in, distancePiece);
     length = value + MatchBonus(distance);
@@ -242,7 +244,7 @@ struct LoopState {
     distance = s.previousDistance;
   } else {
     distance = s.recent[(s.recentCount - (value - OldDistanceSymbol + 1)) % RecentDistanceCount];
-    const uint32_t repeatPiece = LookUp<RepeatPiece>(decoder.RepeatTable, decoder.RepeatPieces, in);
+    const uint32_t repeatPiece = LookUp<RepeatPiece, RepeatSymbols>(decoder.RepeatTable, decoder.RepeatPieces, in);
     Refill(in);
     length = Take<SlotValueShift>(in, repeatPiece) + OldDistanceBonus(distance);
   }
@@ -306,16 +308,26 @@ bool DecodeSymbols(ExtractContext& context) {
     const uint32_t inputLimit = std::min(SymbolRefillPos, inputEnd - 1);
 
     BitBuffer in = LoadBitBuffer(cursor);
-    uint32_t piece = LookUp<MainPiece>(decoder.MainTable, decoder.MainPieces, in);
+    uint32_t piece = LookUp<MainPiece, MainSymbols>(decoder.MainTable, decoder.MainPieces, in);
     bool tablesAhead = false;
     do {
       if (KindOf(piece) == Literal) {
         PutLiteral(s, in, piece);
-      } else if (!PutMatch(decoder, s, in, piece)) {
-        tablesAhead = true;
-        break;
+        piece = LookUp<MainPiece, MainSymbols>(decoder.MainTable, decoder.MainPieces, in);
+        // Literals come in runs: a second one takes its step without a refill, since the buffer
+        // still holds both codes and the lookup after them. Its bounds are the loop's: with at least
+        // 41 bits left in the buffer, its step starts five bytes or more before the next byte to load.
+        if (KindOf(piece) == Literal && s.windowPos < stepEnd && in.Next <= inputLimit) {
+          PutLiteral(s, in, piece);
+          piece = LookUp<MainPiece, MainSymbols>(decoder.MainTable, decoder.MainPieces, in);
+        }
+      } else {
+        if (!PutMatch(decoder, s, in, piece)) {
+          tablesAhead = true;
+          break;
+        }
+        piece = LookUp<MainPiece, MainSymbols>(decoder.MainTable, decoder.MainPieces, in);
       }
-      piece = LookUp<MainPiece>(decoder.MainTable, decoder.MainPieces, in);
       Refill(in);
     } while (s.windowPos < stepEnd && in.Next <= inputLimit);
     remaining -= int32_t((s.windowPos - roundStart) & WindowMask);  // a round makes less than a window
@@ -361,10 +373,15 @@ void ResetDecoder(ExtractContext& context, bool solid) {
 // list; a repeat at position 0 repeats a length of 0.
 static void ReadCodeLengths(ExtractContext& context, uint8_t* lengths, uint32_t count) {
   DecoderState& decoder = context.Decoder;
+  BitCursor cursor = LoadCursor(context);
   uint32_t i = 0;
   while (i < count) {
-    if (decoder.InputPos > LengthRefillPos) FillInput(context, false);
-    const uint32_t symbol = DecodeSymbol(context, decoder.BitLengthTable);
+    if (cursor.Pos() > LengthRefillPos) {
+      StoreCursor(context, cursor);
+      FillInput(context, false);
+      cursor = LoadCursor(context);
+    }
+    const uint32_t symbol = Decode(decoder.BitLengthTable, cursor);
     if (symbol < RepeatPreviousSymbol) {
       lengths[i] = (decoder.PreviousLengths[i] + symbol) & 15;
       i += 1;
@@ -372,11 +389,11 @@ static void ReadCodeLengths(ExtractContext& context, uint8_t* lengths, uint32_t 
     }
     // The table is only ever built for the length code, so the symbol is a run symbol here.
     const Run& code = RunOf(symbol);
-    uint32_t run = code.shortest + (PeekBits(context) >> (16 - code.extraBits));
-    SkipBits(context, code.extraBits);
+    uint32_t run = code.shortest + ReadField(cursor, code.extraBits);
     const uint8_t value = symbol == RepeatPreviousSymbol && i > 0 ? lengths[i - 1] : 0;
     for (; run > 0 && i < count; --run) lengths[i++] = value;
   }
+  StoreCursor(context, cursor);
 }
 
 void ReadCodeTables(ExtractContext& context) {
@@ -410,12 +427,10 @@ void ReadCodeTables(ExtractContext& context) {
       BuildHuffmanTable(lengths + c * AudioSymbols, decoder.AudioTables[c], AudioSymbols);
     }
   } else {
-    BuildHuffmanTable(lengths, decoder.MainTable, MainSymbols);
-    BuildHuffmanTable(lengths + MainSymbols, decoder.DistanceTable, DistanceSymbols);
-    BuildHuffmanTable(lengths + MainSymbols + DistanceSymbols, decoder.RepeatTable, RepeatSymbols);
-    BuildPieces(decoder.MainTable, decoder.MainPieces, MainPiece);
-    BuildPieces(decoder.DistanceTable, decoder.DistancePieces, DistancePiece);
-    BuildPieces(decoder.RepeatTable, decoder.RepeatPieces, RepeatPiece);
+    BuildPieces<MainPiece, MainSymbols>(lengths, decoder.MainTable, decoder.MainPieces);
+    BuildPieces<DistancePiece, DistanceSymbols>(lengths + MainSymbols, decoder.DistanceTable, decoder.DistancePieces);
+    BuildPieces<RepeatPiece, RepeatSymbols>(lengths + MainSymbols + DistanceSymbols, decoder.RepeatTable,
+                                            decoder.RepeatPieces);
   }
   std::memcpy(decoder.PreviousLengths, lengths, count);
 }

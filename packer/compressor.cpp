@@ -20,6 +20,12 @@ constexpr uint32_t MaxLongBucket = 16;  // positions a long hash keeps at most
 constexpr uint32_t DefaultLiteralCost = 8;
 constexpr uint32_t DefaultSymbolCost = 8;
 constexpr uint32_t UnusedSymbolCost = 14;  // a symbol the tables in force cannot code
+// A table block costs the decoder about as much work as this many bits of symbols: a new table must
+// save more than that. Several table blocks fit a small file's few hundred bits.
+constexpr uint64_t TableBlockCost = 64;
+// Tables that code every symbol weight the used ones this much above the unused ones; a block's
+// counts stay far below 2^32 / UsedSymbolWeight.
+constexpr uint32_t UsedSymbolWeight = 4096;
 // How far back the chain search looks for the start of an earlier run; a longer run is passed
 // in steps of this.
 constexpr uint64_t RunScan = 4 * MaxMatchLength;
@@ -423,11 +429,28 @@ bool CodedBits(const uint32_t* frequencies, const uint8_t* lengths, uint64_t& bi
   return true;
 }
 
+void BuildTableLengths(const uint32_t* frequencies, uint8_t* lengths) {
+  BuildCodeLengths(frequencies, MainSymbols, MaxCodeLength, lengths);
+  BuildCodeLengths(frequencies + MainSymbols, DistanceSymbols, MaxCodeLength, lengths + MainSymbols);
+  BuildCodeLengths(frequencies + MainSymbols + DistanceSymbols, RepeatSymbols, MaxCodeLength,
+                   lengths + MainSymbols + DistanceSymbols);
+}
+
+// Lengths that give every symbol a code: the unused symbols, weighted far below every used one,
+// share what little code space the used ones leave over, mostly at the longest length.
+void BuildCompleteLengths(const uint32_t* frequencies, uint8_t* lengths) {
+  uint32_t weights[TableLengths];
+  for (uint32_t s = 0; s < TableLengths; ++s) weights[s] = frequencies[s] * UsedSymbolWeight + 1;
+  BuildTableLengths(weights, lengths);
+}
+
 }  // namespace
 
 // A block keeps the tables in force when they code it in fewer bits than a new table block and
-// new codes would. Every table codes the table switch 269, so the next block can always change.
-void Compressor::EmitBlock(const std::vector<Token>& tokens, bool entryStart, bool solid, BitWriter& out) {
+// new codes would, with TableBlockCost bits more for the decoder's work on a table block. Every
+// table codes the table switch 269, so the next block can always change.
+void Compressor::EmitBlock(const std::vector<Token>& tokens, bool entryStart, bool leaveComplete, bool solid,
+                           BitWriter& out) {
   uint32_t frequencies[TableLengths] = {};
   CountTokens(tokens, frequencies);
   ++frequencies[TableSwitchSymbol];
@@ -435,16 +458,17 @@ void Compressor::EmitBlock(const std::vector<Token>& tokens, bool entryStart, bo
   const bool tableBlockOpensEntry = entryStart && !solid;
   bool newTables = tableBlockOpensEntry || !tablesInForce_;
   uint8_t lengths[TableLengths];
-  BuildCodeLengths(frequencies, MainSymbols, MaxCodeLength, lengths);
-  BuildCodeLengths(frequencies + MainSymbols, DistanceSymbols, MaxCodeLength, lengths + MainSymbols);
-  BuildCodeLengths(frequencies + MainSymbols + DistanceSymbols, RepeatSymbols, MaxCodeLength,
-                   lengths + MainSymbols + DistanceSymbols);
+  if (leaveComplete) {
+    BuildCompleteLengths(frequencies, lengths);
+  } else {
+    BuildTableLengths(frequencies, lengths);
+  }
   if (!newTables) {
     uint64_t oldBits = 0;
     uint64_t newBits = 0;
     CodedBits(frequencies, lengths, newBits);
     const bool oldCodesAll = CodedBits(frequencies, tables_.lengths, oldBits);
-    newBits += tables_.lengths[TableSwitchSymbol] + TableBlockBits(lengths, previousLengths_);
+    newBits += tables_.lengths[TableSwitchSymbol] + TableBlockBits(lengths, previousLengths_) + TableBlockCost;
     newTables = !oldCodesAll || newBits < oldBits;
   }
   if (newTables) {
@@ -495,7 +519,11 @@ void Compressor::CompressEntry(const uint8_t* data, uint64_t size, bool solid, s
   while (position < end || entryStart) {
     tokens.clear();
     ParseBlock(position, end, tokens);
-    EmitBlock(tokens, entryStart, solid, writer);
+    // An entry of one block, a small file, leaves tables that code every symbol: the next small
+    // file of the solid stream then keeps them instead of needing a table block for a symbol they
+    // lack, which most small files would.
+    const bool leaveComplete = solid && entryStart && position == end;
+    EmitBlock(tokens, entryStart, leaveComplete, solid, writer);
     entryStart = false;
   }
   writer.FlushToByte();

@@ -128,7 +128,7 @@ class Compressor {
   uint32_t TokenCost(const Token& token) const;
   void TakeMatch(const Match& match);
   void ParseBlock(uint64_t& position, uint64_t end, std::vector<Token>& tokens);
-  void EmitBlock(const std::vector<Token>& tokens, bool entryStart, bool solid, BitWriter& out);
+  void EmitBlock(const std::vector<Token>& tokens, bool entryStart, bool leaveComplete, bool solid, BitWriter& out);
   void UpdateCostModel();
 
   LevelParams params_;

@@ -100,10 +100,12 @@ TEST(HuffmanTable, LookupAgreesWithTheLengthSearch) {
     }
     if (round % 97 == 0) std::fill(lengths.begin(), lengths.end(), 0);
     engine::BuildHuffmanTable(lengths.data(), table, count);
-    for (uint32_t prefix = 0; prefix < (1u << engine::FastCodeBits); ++prefix) {
-      const uint32_t v = prefix << (16 - engine::FastCodeBits);
+    const uint32_t bits = table.FastBits;
+    ASSERT_EQ(bits, engine::LookupBits(count));
+    for (uint32_t prefix = 0; prefix < (1u << bits); ++prefix) {
+      const uint32_t v = prefix << (16 - bits);
       const uint32_t length = engine::CodeLength(table, v);
-      const uint32_t expected = length <= engine::FastCodeBits ? engine::SymbolAt(table, v, length) << 4 | length : 0;
+      const uint32_t expected = length <= bits ? engine::SymbolAt(table, v, length) << 4 | length : 0;
       ASSERT_EQ(table.Fast[prefix], expected) << "round " << round << " prefix " << prefix;
     }
     std::vector<uint8_t> input(64);

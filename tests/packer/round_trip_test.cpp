@@ -135,6 +135,22 @@ TEST_P(RoundTrip, EntriesThatDoNotShrinkAreStoredAndTheStreamGoesOn) {
   ExpectRoundTrip(entries, Options());
 }
 
+// Small files in turn, each with byte values and match kinds the ones before it lacked: in a solid
+// stream they are coded with the long codes of tables kept from earlier files, or with new ones.
+TEST_P(RoundTrip, SmallFilesBringingNewSymbols) {
+  const std::vector<uint8_t> common = TextBytes(900, 3);
+  std::vector<TestEntry> entries;
+  for (uint32_t k = 0; k < 300; ++k) {
+    std::vector<uint8_t> data = common;
+    for (uint32_t i = 0; i < k % 7; ++i) data.push_back(uint8_t(k + i * 37));
+    const std::vector<uint8_t> far = RandomBytes(k % 5 == 0 ? 40 : 3, k);
+    data.insert(data.end(), far.begin(), far.end());
+    data.insert(data.end(), common.begin() + k, common.begin() + k + 2 + k % 200);
+    entries.push_back({"f" + std::to_string(k), data});
+  }
+  ExpectRoundTrip(entries, Options());
+}
+
 INSTANTIATE_TEST_SUITE_P(Levels, RoundTrip,
                          testing::Values(Mode{1, true}, Mode{2, true}, Mode{3, true}, Mode{4, true}, Mode{5, true},
                                          Mode{1, false}, Mode{3, false}, Mode{5, false}),
