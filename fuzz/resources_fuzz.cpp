@@ -8,7 +8,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
   winlayer::ResourceScript script;
   std::string error;
-  if (!winlayer::ParseResourceScript(std::string(reinterpret_cast<const char*>(bytes), size), script, error) &&
+  if (!winlayer::ParseResourceScript(std::string(reinterpret_cast<const char*>(bytes), size), {}, script, error) &&
       error.empty())
     std::abort();
   return 0;

@@ -168,8 +168,8 @@ struct ResourceScript {
 
 // Parses resource script text, with the headers it may include by name; false with a message
 // naming the line when it cannot.
-bool ParseResourceScript(const std::string& text, const std::map<std::string, std::string>& headers,
-                         ResourceScript& script, std::string& error);
+WINLAYER_INTERNAL bool ParseResourceScript(const std::string& text, const std::map<std::string, std::string>& headers,
+                                           ResourceScript& script, std::string& error);
 // The running program's resources; empty when it carries none.
 const ResourceScript& ProgramResources();
 // The name a resource is looked up by: the number of MAKEINTRESOURCE, else the string.
@@ -246,11 +246,11 @@ class FrontEnd {
   virtual POINT ScreenSize() { return {kScreenWidth, kScreenHeight}; }
 };
 
-FrontEnd& CurrentFrontEnd();
+WINLAYER_INTERNAL FrontEnd& CurrentFrontEnd();
 FrontEnd* MakeScriptFrontEnd();
 // Has the script front end apply WINLAYER_SCRIPT afresh from its first line at the next dialog,
 // as a new process would: one process can then run a program many times (a fuzz target does).
-void RestartScript(FrontEnd& frontEnd);
+WINLAYER_INTERNAL void RestartScript(FrontEnd& frontEnd);
 FrontEnd* MakeTerminalFrontEnd();
 // The window front end lives in a library of its own, libwinlayer_window.so beside the layer's,
 // loaded only when it is chosen; it exports this factory. Null with the reason in error when no
