@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "engine/extract.h"
@@ -49,6 +50,10 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   char pattern[] = "/tmp/extract_fuzz.XXXXXX";
   if (mkdtemp(pattern) == nullptr) return 1;
   folder = pattern;
+  std::atexit([] {
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
+  });
   setenv("WINLAYER_ROOT", (folder + "/root").c_str(), 1);
   return 0;
 }

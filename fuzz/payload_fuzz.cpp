@@ -67,6 +67,10 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   std::string pattern = base + "/payload_fuzz.XXXXXX";
   if (mkdtemp(pattern.data()) == nullptr) return 1;
   folder = pattern;
+  std::atexit([] {
+    std::error_code ignored;
+    fs::remove_all(folder, ignored);
+  });
   machine = folder / "machine";
   root = folder / "root";
   setenv("WINLAYER_ROOT", machine.c_str(), 1);

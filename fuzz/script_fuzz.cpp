@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 
 #include "user/ui.h"
@@ -24,6 +25,10 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   std::string pattern = base + "/script_fuzz.XXXXXX";
   if (mkdtemp(pattern.data()) == nullptr) return 1;
   folder = pattern;
+  std::atexit([] {
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
+  });
   setenv("WINLAYER_ROOT", (folder + "/root").c_str(), 1);
   setenv("WINLAYER_UI", "script", 1);
   setenv("WINLAYER_SCRIPT", (folder + "/actions.txt").c_str(), 1);

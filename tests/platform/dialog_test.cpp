@@ -2,10 +2,13 @@
 // script), dialog units, the controls' messages and the modal loop.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "windows.h"
@@ -332,6 +335,43 @@ TEST(Dialog, WithoutInputClosesAsTheCloseBoxWould) {
   });
   EXPECT_TRUE(closed);
   EXPECT_EQ(result, 5);
+}
+
+// The installer's closer thread searches the top-level windows while the dialog may be closing:
+// whatever a search, a lookup or a message from another thread reads of a window must not be
+// freed or changed under it. Run under ThreadSanitizer, an unguarded read shows even when the
+// timing never lines up; under AddressSanitizer, when it does.
+TEST(Dialog, ClosingWhileAnotherThreadSearchesReadsNothingFreed) {
+  constexpr char kTitle[] = "Closing dialog";
+  std::atomic<bool> stop{false};
+  std::atomic<int> seen{0};
+  std::thread searcher([&] {
+    while (!stop) {
+      for (HWND found = FindWindowExA(nullptr, nullptr, "#32770", nullptr); found != nullptr;
+           found = FindWindowExA(nullptr, found, "#32770", nullptr)) {
+        ++seen;
+        DWORD process = 0;
+        GetWindowThreadProcessId(found, &process);
+        char className[16];
+        GetClassNameA(found, className, sizeof className);
+        SendMessageA(found, WM_NULL, 0, 0);
+        IsWindow(found);
+      }
+      FindWindowA(nullptr, kTitle);
+    }
+  });
+  // Dialogs open and close until the searcher has met enough of them, within a bound.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (seen < 200 && std::chrono::steady_clock::now() < deadline) {
+    RunDialog([&](HWND dialog) {
+      SetWindowTextA(dialog, kTitle);
+      EndDialog(dialog, 1);
+    });
+  }
+  stop = true;
+  searcher.join();
+  EXPECT_GE(seen, 200);
+  EXPECT_EQ(FindWindowA(nullptr, kTitle), nullptr);
 }
 
 TEST(Dialog, MissingTemplateFails) {

@@ -1,5 +1,5 @@
 // The registry in the prefix's REGEDIT4 files: first use, values, escaping, sharing between
-// processes, interrupted writes and a machine hive without write rights.
+// processes and threads, interrupted writes and a machine hive without write rights.
 #include <pwd.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -7,6 +7,8 @@
 
 #include <cstring>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "kernel_fixture.h"
 #include "windows.h"
@@ -291,6 +293,32 @@ TEST_F(Registry, ChangesReachOtherProcesses) {
   ASSERT_EQ(SetString(key, "ID2", "x"), ERROR_SUCCESS);
   EXPECT_EQ(Query(HKEY_CURRENT_USER, "Software\\Quorvane", "SMP"), std::string("from the other process", 23));
   RegCloseKey(key);
+}
+
+// Threads of one process write at once, each through its own open key: every value of each is
+// kept, in memory and in the file another process reads.
+TEST_F(Registry, ConcurrentWritersLoseNothing) {
+  constexpr int kWriters = 4, kValues = 25;
+  std::vector<std::thread> writers;
+  for (int writer = 0; writer < kWriters; ++writer) {
+    writers.emplace_back([writer] {
+      HKEY key = Create(HKEY_CURRENT_USER, "Software\\Quorvane");
+      for (int value = 0; value < kValues; ++value) {
+        const std::string name = "W" + std::to_string(writer) + "V" + std::to_string(value);
+        EXPECT_EQ(SetString(key, name.c_str(), name), ERROR_SUCCESS) << name;
+      }
+      RegCloseKey(key);
+    });
+  }
+  for (std::thread& writer : writers) writer.join();
+  const std::string file = ReadHostFile("user.reg");
+  for (int writer = 0; writer < kWriters; ++writer) {
+    for (int value = 0; value < kValues; ++value) {
+      const std::string name = "W" + std::to_string(writer) + "V" + std::to_string(value);
+      EXPECT_EQ(Query(HKEY_CURRENT_USER, "Software\\Quorvane", name.c_str()), name + '\0');
+      EXPECT_NE(file.find("\"" + name + "\"=\"" + name + "\""), std::string::npos) << name;
+    }
+  }
 }
 
 // A write cut short before its rename leaves a temporary file behind; it is neither read nor

@@ -8,7 +8,8 @@
 
 #include "windows.h"
 
-// The layer's own functions that its window front end, a library of its own, calls.
+// The layer's own functions that its window front end, a library of its own, calls, and those
+// that the tests and the fuzz targets reach past the Windows calls.
 #define WINLAYER_INTERNAL __attribute__((visibility("default")))
 
 namespace winlayer {
@@ -57,7 +58,7 @@ DWORD ErrorFromErrno(int error);
 // Lays out a new prefix (one without drive C:) on its first use: drive C: with its system and
 // user folders, and a machine registry that knows the program-files folder. Every call that
 // reaches into the prefix calls it first; it is cheap after the first time.
-void EnsurePrefix();
+WINLAYER_INTERNAL void EnsurePrefix();
 
 // The host user's login name: the host name of the folder C:\Users\NAME, whose Windows name is
 // the login name's.

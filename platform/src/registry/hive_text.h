@@ -8,6 +8,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "kernel/layer.h"
 #include "windows.h"
 
 namespace winlayer {
@@ -54,8 +55,8 @@ bool DeleteValue(HiveKey& key, const std::string& name);
 
 // Reads REGEDIT4 text whose key lines start with rootName (HKEY_CURRENT_USER, ...). False when
 // the text is not REGEDIT4 as regedit writes it; hive then holds what was read before the fault.
-bool ParseHive(std::string_view text, const char* rootName, HiveContents& hive);
+WINLAYER_INTERNAL bool ParseHive(std::string_view text, const char* rootName, HiveContents& hive);
 // The text that ParseHive reads back into the same keys and values, byte for byte.
-std::string FormattedHive(const HiveContents& hive, const char* rootName);
+WINLAYER_INTERNAL std::string FormattedHive(const HiveContents& hive, const char* rootName);
 
 }  // namespace winlayer

@@ -29,7 +29,7 @@ bool CommonMessage(Window* window, UINT message, WPARAM wParam, LPARAM lParam, L
     case WM_SETTEXT: {
       std::string text = TextOf(lParam);
       bool changed = text != window->text;
-      window->text = std::move(text);
+      SetWindowRecordText(window, std::move(text));
       if (changed) CurrentFrontEnd().TextChanged(window);
       result = TRUE;
       return true;

@@ -3,13 +3,15 @@
 // end's input until EndDialog.
 #include <strings.h>
 
+#include <memory>
+
 #include "user/ui.h"
 
 namespace winlayer {
 
 namespace {
 
-std::vector<Window*> running;  // modal dialogs of the UI thread, innermost last
+thread_local std::vector<Window*> running;  // the modal dialogs of this thread, innermost last
 
 Kind KindOf(const ControlTemplate& control) {
   const char* name = control.className.c_str();
@@ -34,22 +36,26 @@ RECT PixelRect(const Window* dialog, int x, int y, int cx, int cy) {
 }
 
 Window* CreateDialogWindow(const DialogTemplate& form, Window* owner, DLGPROC procedure) {
-  Window* dialog = CreateWindowRecord(Kind::Dialog, nullptr);
-  dialog->className = "#32770";
-  dialog->style = form.style;
-  dialog->exStyle = form.exStyle;
-  dialog->text = form.caption;
-  dialog->dialogProc = procedure;
+  auto record = std::make_unique<Window>();
+  record->kind = Kind::Dialog;
+  record->className = "#32770";
+  record->style = form.style;
+  record->exStyle = form.exStyle;
+  record->text = form.caption;
+  record->dialogProc = procedure;
   POINT units = CurrentFrontEnd().BaseUnits(form.fontFace, form.fontSize);
-  dialog->unitX = units.x;
-  dialog->unitY = units.y;
-  RECT client = PixelRect(dialog, form.x, form.y, form.cx, form.cy);
+  record->unitX = units.x;
+  record->unitY = units.y;
+  RECT client = PixelRect(record.get(), form.x, form.y, form.cx, form.cy);
   int captionHeight = (form.style & WS_CAPTION) == WS_CAPTION ? kCaptionHeight : 0;
   int originX = owner != nullptr ? owner->rect.left : 0, originY = owner != nullptr ? owner->rect.top : 0;
-  dialog->rect = {originX + client.left, originY + client.top, originX + client.right + 2 * kFrame,
+  record->rect = {originX + client.left, originY + client.top, originX + client.right + 2 * kFrame,
                   originY + client.bottom + 2 * kFrame + captionHeight};
+  Window* dialog = AddWindowRecord(std::move(record));
   for (const ControlTemplate& item : form.controls) {
-    Window* control = CreateWindowRecord(KindOf(item), dialog);
+    auto control = std::make_unique<Window>();
+    control->kind = KindOf(item);
+    control->parent = dialog;
     control->className = item.className;
     control->id = item.id;
     control->style = item.style;
@@ -60,7 +66,7 @@ Window* CreateDialogWindow(const DialogTemplate& form, Window* owner, DLGPROC pr
     bool icon = control->kind == Kind::Static && (item.style & SS_TYPEMASK) == SS_ICON;
     control->text = icon ? "" : item.text;
     if (icon) control->icon = ProgramIcon(item.text);
-    dialog->children.push_back(control);
+    dialog->children.push_back(AddWindowRecord(std::move(control)));
   }
   PublishTopLevel(dialog);
   return dialog;
@@ -142,7 +148,12 @@ WINLAYER_API BOOL WINAPI EndDialog(HWND handle, INT_PTR result) {
 
 WINLAYER_API BOOL WINAPI DestroyWindow(HWND handle) {
   Window* window = FindWindowRecord(handle);
-  if (window == nullptr) return FALSE;
+  if (window == nullptr) {
+    // As on Windows, only a window's own thread destroys it.
+    WindowFacts facts;
+    SetLastError(ReadWindowFacts(handle, facts) ? ERROR_ACCESS_DENIED : ERROR_INVALID_WINDOW_HANDLE);
+    return FALSE;
+  }
   if (window->windowProc != nullptr) return DestroyPlainWindow(window);
   // A modal dialog is destroyed by its own loop once it has ended.
   if (window->kind == Kind::Dialog) return EndDialog(handle, 0);

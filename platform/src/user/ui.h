@@ -4,6 +4,7 @@
 
 #include <deque>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -63,7 +64,7 @@ struct Window {
   int unitX = kBaseUnitX, unitY = kBaseUnitY;  // dialogs: the base units of their font
   std::vector<Window*> children;               // template order, which is also the tab order
 
-  DWORD thread = 0;              // the thread that created the window and runs its messages
+  DWORD thread = 0;              // the thread that made the window and runs its messages; 0 for the desktop
   WNDPROC windowProc = nullptr;  // plain windows made by CreateWindowExA only
   DLGPROC dialogProc = nullptr;  // dialogs only
   bool ended = false;
@@ -80,10 +81,39 @@ struct Window {
 
 // The window table. Handles are numbers that name a window for as long as it exists; a handle
 // of a destroyed window names nothing and is never given out again in the process.
+//
+// A window record belongs to the thread that made it: only that thread changes it, destroys it or
+// holds a pointer to it. Any other thread names a window by its handle alone: what it learns of
+// the window is copied out under the table's lock (WindowFacts, TopLevelWindows), so that no
+// record can be freed or changed under a reader, and a message it sends runs on the window's
+// own thread. What such a copy reads is set before the record enters the table, except the text,
+// which changes only under the lock (SetWindowRecordText).
+
+// The record of a window of the calling thread; null when the handle names no window, or one of
+// another thread. The desktop belongs to every thread: it never changes once made.
 WINLAYER_INTERNAL Window* FindWindowRecord(HWND handle);
-Window* CreateWindowRecord(Kind kind, Window* parent);
+// Enters a record, whose kind, parent, class and text are set, into the table: it gets its handle
+// and belongs to the calling thread from now on.
+Window* AddWindowRecord(std::unique_ptr<Window> window);
+// Destroys a window of the calling thread and its children.
 void DestroyWindowRecord(Window* window);
-std::vector<Window*> TopLevelWindows();
+void SetWindowRecordText(Window* window, std::string text);
+
+// What any thread may learn of a window by its handle; false when the handle names no window.
+struct WindowFacts {
+  DWORD thread = 0;       // the thread that runs its messages; 0 for the desktop
+  HWND parent = nullptr;  // null for a top-level window
+  std::string className;
+};
+bool ReadWindowFacts(HWND handle, WindowFacts& facts);
+
+struct TopLevelWindow {
+  HWND handle;
+  std::string className;
+  std::string text;
+};
+// The process's top-level windows, in the order they were made.
+std::vector<TopLevelWindow> TopLevelWindows();
 
 // The control procedure of each kind, and the default handling of a dialog's messages.
 LRESULT ControlProc(Window* window, UINT message, WPARAM wParam, LPARAM lParam);
@@ -93,7 +123,7 @@ LRESULT DefaultDialogProc(Window* dialog, UINT message, WPARAM wParam, LPARAM lP
 bool TakePostedMessage(MSG& message);
 LRESULT Deliver(const MSG& message);
 
-// The modal dialogs running on this thread, innermost last.
+// The innermost modal dialog running on this thread.
 WINLAYER_INTERNAL Window* ActiveDialog();
 
 // Notifies the parent dialog of a control as a person's action would.
@@ -138,8 +168,8 @@ struct ResourceScript {
 
 // Parses resource script text, with the headers it may include by name; false with a message
 // naming the line when it cannot.
-bool ParseResourceScript(const std::string& text, const std::map<std::string, std::string>& headers,
-                         ResourceScript& script, std::string& error);
+WINLAYER_INTERNAL bool ParseResourceScript(const std::string& text, const std::map<std::string, std::string>& headers,
+                                           ResourceScript& script, std::string& error);
 // The running program's resources; empty when it carries none.
 const ResourceScript& ProgramResources();
 // The name a resource is looked up by: the number of MAKEINTRESOURCE, else the string.
@@ -156,8 +186,8 @@ DWORD ForeignWindowProcess(HWND handle);
 std::string ForeignWindowClass(HWND handle);
 LRESULT SendToForeignWindow(HWND handle, UINT message, WPARAM wParam, LPARAM lParam);
 HWND FindTopLevelWindow(HWND after, LPCSTR className, LPCSTR windowName);
-bool OnOwnerThread(const Window* window);
-LRESULT SendThroughOwnerThread(Window* window, UINT message, WPARAM wParam, LPARAM lParam);
+// Hands a message to the thread that runs the window's messages and waits for its answer.
+LRESULT SendThroughOwnerThread(HWND handle, DWORD thread, UINT message, WPARAM wParam, LPARAM lParam);
 // Runs the messages other threads have sent to this thread's windows.
 WINLAYER_INTERNAL void RunSentMessages();
 // A file descriptor that becomes readable when another thread or process sends a message to a
@@ -166,6 +196,8 @@ WINLAYER_INTERNAL void RunSentMessages();
 WINLAYER_INTERNAL int SentMessageSignal();
 // Waits until a message is sent to this thread or the time is up; true when one was.
 bool WaitForSentMessage(DWORD milliseconds);
+// Wakes the threads waiting for an answer from a window that is now gone, so they give up at once.
+void WakeSenders();
 // Plain windows (window_classes.cpp).
 LRESULT PlainDefaultProc(Window* window, UINT message, WPARAM wParam, LPARAM lParam);
 BOOL DestroyPlainWindow(Window* window);
@@ -215,14 +247,14 @@ class FrontEnd {
 };
 
 // The front end of the process; when nobody can be asked, one that shows nothing.
-FrontEnd& CurrentFrontEnd();
+WINLAYER_INTERNAL FrontEnd& CurrentFrontEnd();
 // True when nobody can be asked: no window or terminal opens and no unattended run was asked
 // for. The first call that finds it so writes why on standard error, with how to run unattended.
 bool NobodyToAsk();
 FrontEnd* MakeScriptFrontEnd();
 // Has the script front end apply WINLAYER_SCRIPT afresh from its first line at the next dialog,
 // as a new process would: one process can then run a program many times (a fuzz target does).
-void RestartScript(FrontEnd& frontEnd);
+WINLAYER_INTERNAL void RestartScript(FrontEnd& frontEnd);
 FrontEnd* MakeTerminalFrontEnd();
 // The window front end lives in a library of its own, libwinlayer_window.so beside the layer's,
 // loaded only when it is chosen; it exports this factory. Null with the reason in error when no

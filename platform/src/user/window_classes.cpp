@@ -3,6 +3,7 @@
 #include <strings.h>
 
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 
@@ -90,16 +91,18 @@ WINLAYER_API HWND WINAPI CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR
     }
     windowClass = found->second;
   }
-  Window* window = CreateWindowRecord(Kind::Dialog, nullptr);
-  window->className = windowClass.name;
-  window->windowProc = windowClass.procedure;
-  window->style = style;
-  window->exStyle = exStyle;
-  window->text = windowName != nullptr ? windowName : "";
-  window->visible = (style & WS_VISIBLE) != 0;
+  auto record = std::make_unique<Window>();
+  record->kind = Kind::Dialog;
+  record->className = windowClass.name;
+  record->windowProc = windowClass.procedure;
+  record->style = style;
+  record->exStyle = exStyle;
+  record->text = windowName != nullptr ? windowName : "";
+  record->visible = (style & WS_VISIBLE) != 0;
   if (x == CW_USEDEFAULT) x = y = 0;
   if (width == CW_USEDEFAULT) width = height = 0;
-  window->rect = {x, y, x + width, y + height};
+  record->rect = {x, y, x + width, y + height};
+  Window* window = AddWindowRecord(std::move(record));
   const HWND handle = window->handle;
   if (window->windowProc(handle, WM_CREATE, 0, 0) == -1) {
     DestroyPlainWindow(window);

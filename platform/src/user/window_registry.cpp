@@ -175,10 +175,10 @@ void ServeConnection(int connection) {
   Request request{};
   if (ReadAll(connection, &request, sizeof request)) {
     HWND handle = reinterpret_cast<HWND>(uintptr_t(request.handle));
-    Window* window = FindWindowRecord(handle);
+    WindowFacts facts;
     int64_t result = 0;
     // Only the process's own top-level windows take messages from outside.
-    if (window != nullptr && window->parent == nullptr) {
+    if (ReadWindowFacts(handle, facts) && facts.parent == nullptr) {
       result = SendMessageA(handle, request.message, WPARAM(request.wParam), LPARAM(request.lParam));
     }
     WriteAll(connection, &result, sizeof result);
@@ -352,11 +352,13 @@ bool WaitForSentMessage(DWORD milliseconds) {
   });
 }
 
-bool OnOwnerThread(const Window* window) { return window->thread == 0 || window->thread == GetCurrentThreadId(); }
+void WakeSenders() {
+  std::lock_guard<std::mutex> hold(InboxLock());
+  InboxChanged().notify_all();
+}
 
-LRESULT SendThroughOwnerThread(Window* window, UINT message, WPARAM wParam, LPARAM lParam) {
-  SentMessage sent{window->thread, MSG{window->handle, message, wParam, lParam, 0, {}}};
-  const HWND handle = window->handle;
+LRESULT SendThroughOwnerThread(HWND handle, DWORD thread, UINT message, WPARAM wParam, LPARAM lParam) {
+  SentMessage sent{thread, MSG{handle, message, wParam, lParam, 0, {}}};
   std::unique_lock<std::mutex> hold(InboxLock());
   Inbox().push_back(&sent);
   InboxChanged().notify_all();
@@ -367,7 +369,8 @@ LRESULT SendThroughOwnerThread(Window* window, UINT message, WPARAM wParam, LPAR
     InboxChanged().wait_for(hold, std::chrono::milliseconds(50));
     if (sent.done) break;
     hold.unlock();
-    const bool answerable = FindWindowRecord(handle) != nullptr && ThreadAlive(sent.thread);
+    WindowFacts facts;
+    const bool answerable = ReadWindowFacts(handle, facts) && ThreadAlive(sent.thread);
     hold.lock();
     if (!answerable && !sent.done) {
       auto at = std::find(Inbox().begin(), Inbox().end(), &sent);
@@ -469,10 +472,10 @@ HWND FindTopLevelWindow(HWND after, LPCSTR className, LPCSTR windowName) {
   // This process's windows come first, then those of other processes; a search continues behind
   // the window given as after.
   std::vector<HWND> candidates;
-  for (Window* window : TopLevelWindows()) {
-    if (className != nullptr && strcasecmp(className, window->className.c_str()) != 0) continue;
-    if (windowName != nullptr && window->text != windowName) continue;
-    candidates.push_back(window->handle);
+  for (const TopLevelWindow& window : TopLevelWindows()) {
+    if (className != nullptr && strcasecmp(className, window.className.c_str()) != 0) continue;
+    if (windowName != nullptr && window.text != windowName) continue;
+    candidates.push_back(window.handle);
   }
   // Other processes' titles are not published, so a search by title finds only this process's.
   if (windowName == nullptr) {

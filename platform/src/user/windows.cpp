@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -16,27 +17,30 @@ namespace winlayer {
 
 namespace {
 
-// Other threads look windows up (FindWindowA from a worker thread), so the table is guarded;
-// a window's own fields are touched only on the thread that runs its dialog.
+// Guards the table, and the texts that other threads read (see ui.h for the rule).
 std::mutex tableLock;
+// Never destroyed: detached threads (the closer, the listener's) may still search it while the
+// process exits.
 std::map<uintptr_t, std::unique_ptr<Window>>& Table() {
-  static std::map<uintptr_t, std::unique_ptr<Window>> table;
-  return table;
+  static auto* table = new std::map<uintptr_t, std::unique_ptr<Window>>;
+  return *table;
 }
 // Handles step by 4, as Windows' do, and never repeat within the process, so a stale handle
 // names no window instead of a newer one. The first one is the desktop's.
 uintptr_t nextHandle = 0x10010;
 
+// Guards the posted messages and the pointer's position, which they carry.
 std::mutex queueLock;
 std::deque<MSG> posted;
 
 Window* Desktop() {
   static Window* desktop = [] {
-    Window* window = CreateWindowRecord(Kind::Desktop, nullptr);
+    auto window = std::make_unique<Window>();
+    window->kind = Kind::Desktop;
     window->className = "#32769";
     POINT screen = CurrentFrontEnd().ScreenSize();
     window->rect = {0, 0, screen.x, screen.y};
-    return window;
+    return AddWindowRecord(std::move(window));
   }();
   return desktop;
 }
@@ -69,15 +73,14 @@ RECT FrameOf(const Window* window) {
 Window* FindWindowRecord(HWND handle) {
   std::lock_guard<std::mutex> hold(tableLock);
   auto found = Table().find(reinterpret_cast<uintptr_t>(handle));
-  return found == Table().end() ? nullptr : found->second.get();
+  if (found == Table().end()) return nullptr;
+  Window* window = found->second.get();
+  return window->thread == 0 || window->thread == GetCurrentThreadId() ? window : nullptr;
 }
 
-Window* CreateWindowRecord(Kind kind, Window* parent) {
-  auto window = std::make_unique<Window>();
+Window* AddWindowRecord(std::unique_ptr<Window> window) {
   Window* record = window.get();
-  record->kind = kind;
-  record->parent = parent;
-  record->thread = GetCurrentThreadId();
+  if (record->kind != Kind::Desktop) record->thread = GetCurrentThreadId();
   std::lock_guard<std::mutex> hold(tableLock);
   record->handle = reinterpret_cast<HWND>(nextHandle);
   Table()[nextHandle] = std::move(window);
@@ -88,15 +91,34 @@ Window* CreateWindowRecord(Kind kind, Window* parent) {
 void DestroyWindowRecord(Window* window) {
   for (Window* child : window->children) DestroyWindowRecord(child);
   if (window->parent == nullptr) WithdrawTopLevel(window);
-  std::lock_guard<std::mutex> hold(tableLock);
-  Table().erase(reinterpret_cast<uintptr_t>(window->handle));
+  {
+    std::lock_guard<std::mutex> hold(tableLock);
+    Table().erase(reinterpret_cast<uintptr_t>(window->handle));
+  }
+  WakeSenders();
 }
 
-std::vector<Window*> TopLevelWindows() {
+void SetWindowRecordText(Window* window, std::string text) {
   std::lock_guard<std::mutex> hold(tableLock);
-  std::vector<Window*> windows;
+  window->text = std::move(text);
+}
+
+bool ReadWindowFacts(HWND handle, WindowFacts& facts) {
+  std::lock_guard<std::mutex> hold(tableLock);
+  auto found = Table().find(reinterpret_cast<uintptr_t>(handle));
+  if (found == Table().end()) return false;
+  const Window& window = *found->second;
+  // A child is destroyed before its parent, so a parent outlives every child found here.
+  facts = {window.thread, window.parent != nullptr ? window.parent->handle : nullptr, window.className};
+  return true;
+}
+
+std::vector<TopLevelWindow> TopLevelWindows() {
+  std::lock_guard<std::mutex> hold(tableLock);
+  std::vector<TopLevelWindow> windows;
   for (auto& [handle, window] : Table()) {
-    if (window->kind == Kind::Dialog && window->parent == nullptr) windows.push_back(window.get());
+    if (window->kind == Kind::Dialog && window->parent == nullptr)
+      windows.push_back({window->handle, window->className, window->text});
   }
   return windows;
 }
@@ -120,7 +142,10 @@ void NotifyParent(Window* control, WORD code) {
                reinterpret_cast<LPARAM>(control->handle));
 }
 
-void SetPointer(POINT at) { pointer = at; }
+void SetPointer(POINT at) {
+  std::lock_guard<std::mutex> hold(queueLock);
+  pointer = at;
+}
 
 }  // namespace winlayer
 
@@ -130,11 +155,12 @@ WINLAYER_API LRESULT WINAPI SendMessageA(HWND handle, UINT message, WPARAM wPara
   if (IsFolderBrowserWindow(handle)) return FolderBrowserMessage(handle, message, wParam, lParam);
   Window* window = FindWindowRecord(handle);
   if (window == nullptr) {
+    WindowFacts facts;
+    if (ReadWindowFacts(handle, facts)) return SendThroughOwnerThread(handle, facts.thread, message, wParam, lParam);
     if (IsForeignWindow(handle)) return SendToForeignWindow(handle, message, wParam, lParam);
     SetLastError(ERROR_INVALID_WINDOW_HANDLE);
     return 0;
   }
-  if (!OnOwnerThread(window)) return SendThroughOwnerThread(window, message, wParam, lParam);
   if (window->windowProc != nullptr) return window->windowProc(handle, message, wParam, lParam);
   if (window->kind == Kind::Dialog) {
     INT_PTR handled = window->dialogProc != nullptr ? window->dialogProc(handle, message, wParam, lParam) : 0;
@@ -148,7 +174,8 @@ WINLAYER_API LRESULT WINAPI SendMessageA(HWND handle, UINT message, WPARAM wPara
 }
 
 WINLAYER_API BOOL WINAPI PostMessageA(HWND handle, UINT message, WPARAM wParam, LPARAM lParam) {
-  if (FindWindowRecord(handle) == nullptr) {
+  WindowFacts facts;
+  if (!ReadWindowFacts(handle, facts)) {
     SetLastError(ERROR_INVALID_WINDOW_HANDLE);
     return FALSE;
   }
@@ -166,16 +193,18 @@ WINLAYER_API LRESULT WINAPI DefWindowProcA(HWND handle, UINT message, WPARAM wPa
 }
 
 WINLAYER_API BOOL WINAPI IsWindow(HWND handle) {
-  return FindWindowRecord(handle) != nullptr || ForeignWindowAlive(handle);
+  WindowFacts facts;
+  return ReadWindowFacts(handle, facts) || ForeignWindowAlive(handle);
 }
 
 WINLAYER_API HWND WINAPI GetParent(HWND handle) {
-  Window* window = FindWindowRecord(handle);
-  return window != nullptr && window->parent != nullptr ? window->parent->handle : nullptr;
+  WindowFacts facts;
+  return ReadWindowFacts(handle, facts) ? facts.parent : nullptr;
 }
 
 WINLAYER_API BOOL WINAPI SetWindowTextA(HWND handle, LPCSTR text) {
-  if (FindWindowRecord(handle) == nullptr) {
+  WindowFacts facts;
+  if (!ReadWindowFacts(handle, facts)) {
     SetLastError(ERROR_INVALID_WINDOW_HANDLE);
     return FALSE;
   }
@@ -184,7 +213,8 @@ WINLAYER_API BOOL WINAPI SetWindowTextA(HWND handle, LPCSTR text) {
 
 WINLAYER_API int WINAPI GetWindowTextA(HWND handle, LPSTR text, int capacity) {
   if (text != nullptr && capacity > 0) text[0] = '\0';
-  if (FindWindowRecord(handle) == nullptr) {
+  WindowFacts facts;
+  if (!ReadWindowFacts(handle, facts)) {
     SetLastError(ERROR_INVALID_WINDOW_HANDLE);
     return 0;
   }
@@ -302,9 +332,10 @@ WINLAYER_API HWND WINAPI FindWindowExA(HWND parent, HWND after, LPCSTR className
 }
 
 WINLAYER_API int WINAPI GetClassNameA(HWND handle, LPSTR className, int capacity) {
-  Window* window = FindWindowRecord(handle);
-  if ((window == nullptr && !ForeignWindowAlive(handle)) || className == nullptr || capacity <= 0) return 0;
-  const std::string name = window != nullptr ? window->className : ForeignWindowClass(handle);
+  WindowFacts facts;
+  const bool own = ReadWindowFacts(handle, facts);
+  if ((!own && !ForeignWindowAlive(handle)) || className == nullptr || capacity <= 0) return 0;
+  const std::string name = own ? facts.className : ForeignWindowClass(handle);
   size_t length = std::min(name.size(), static_cast<size_t>(capacity - 1));
   std::memcpy(className, name.data(), length);
   className[length] = '\0';
@@ -313,19 +344,19 @@ WINLAYER_API int WINAPI GetClassNameA(HWND handle, LPSTR className, int capacity
 
 namespace {
 // The class icon of the dialog class, the only window class whose long values the program sets.
-LONG dialogClassIcon = 0;
+std::atomic<LONG> dialogClassIcon{0};
 }  // namespace
 
 WINLAYER_API DWORD WINAPI SetClassLongA(HWND handle, int index, LONG value) {
-  if (FindWindowRecord(handle) == nullptr || (index != GCL_HICON && index != GCL_HICONSM)) return 0;
-  LONG previous = dialogClassIcon;
-  if (index == GCL_HICON) dialogClassIcon = value;
-  return static_cast<DWORD>(previous);
+  WindowFacts facts;
+  if (!ReadWindowFacts(handle, facts) || (index != GCL_HICON && index != GCL_HICONSM)) return 0;
+  return static_cast<DWORD>(index == GCL_HICON ? dialogClassIcon.exchange(value) : dialogClassIcon.load());
 }
 
 WINLAYER_API DWORD WINAPI GetClassLongA(HWND handle, int index) {
-  if (FindWindowRecord(handle) == nullptr || index != GCL_HICON) return 0;
-  return static_cast<DWORD>(dialogClassIcon);
+  WindowFacts facts;
+  if (!ReadWindowFacts(handle, facts) || index != GCL_HICON) return 0;
+  return static_cast<DWORD>(dialogClassIcon.load());
 }
 
 WINLAYER_API LONG WINAPI GetWindowLongA(HWND handle, int index) {
@@ -353,8 +384,8 @@ WINLAYER_API LONG WINAPI SetWindowLongA(HWND handle, int index, LONG value) {
 }
 
 WINLAYER_API DWORD WINAPI GetWindowThreadProcessId(HWND handle, LPDWORD processId) {
-  Window* window = FindWindowRecord(handle);
-  if (window == nullptr) {
+  WindowFacts facts;
+  if (!ReadWindowFacts(handle, facts)) {
     // Another process's window: its process is known, its thread is that process's business.
     const DWORD process = ForeignWindowProcess(handle);
     if (process == 0) return 0;
@@ -362,7 +393,7 @@ WINLAYER_API DWORD WINAPI GetWindowThreadProcessId(HWND handle, LPDWORD processI
     return process;
   }
   if (processId != nullptr) *processId = static_cast<DWORD>(getpid());
-  return window->thread;
+  return facts.thread;
 }
 
 WINLAYER_API int WINAPI GetSystemMetrics(int index) {
@@ -393,6 +424,7 @@ WINLAYER_API int WINAPI GetSystemMetrics(int index) {
 
 WINLAYER_API BOOL WINAPI GetCursorPos(LPPOINT point) {
   if (point == nullptr) return FALSE;
+  std::lock_guard<std::mutex> hold(queueLock);
   *point = pointer;
   return TRUE;
 }
