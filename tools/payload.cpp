@@ -32,8 +32,8 @@ const Command Commands[] = {
     {"test", payload::TestCommand, "test ARCHIVE",
      "Decodes and verifies every entry, writing nothing; names the first entry that fails."},
     {"extract", payload::ExtractCommand, "extract ARCHIVE DIR",
-     "Extracts with folders into DIR; names that would leave DIR are refused, the others\n"
-     "extracted."},
+     "Extracts with folders into DIR; names that would leave DIR or hold a control character\n"
+     "are refused, the others extracted."},
     {"uninstaller", payload::UninstallerCommand, "uninstaller DIR",
      "Writes DIR/uninst.exe, the product's uninstaller, described from DIR as the installer\n"
      "reads it: the ID, Group and Class keys and every file name the installation can put\n"
