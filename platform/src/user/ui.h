@@ -155,6 +155,8 @@ bool ForeignWindowAlive(HWND handle);
 DWORD ForeignWindowProcess(HWND handle);
 std::string ForeignWindowClass(HWND handle);
 LRESULT SendToForeignWindow(HWND handle, UINT message, WPARAM wParam, LPARAM lParam);
+// The same, waiting at most timeoutMs for the answer (-1: for ever); false when none came.
+bool SendToForeignWindowWithin(HWND handle, UINT message, WPARAM wParam, LPARAM lParam, int timeoutMs, LRESULT& result);
 HWND FindTopLevelWindow(HWND after, LPCSTR className, LPCSTR windowName);
 bool OnOwnerThread(const Window* window);
 LRESULT SendThroughOwnerThread(Window* window, UINT message, WPARAM wParam, LPARAM lParam);
