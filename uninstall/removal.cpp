@@ -88,10 +88,6 @@ bool ReadUninstallCommand(const char* group, char* keyPath, char* command) {
   return true;
 }
 
-}  // namespace
-
-namespace {
-
 // A file both the description and the record list is tried twice, and named once.
 bool AlreadyNoted(const Leftovers& leftovers, const char* item) {
   const size_t itemLength = std::strlen(item);
