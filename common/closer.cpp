@@ -11,8 +11,9 @@
 
 namespace {
 
-// A window that survives WM_DESTROY is tried again after a pause, for a bounded time, so that a
-// product that ignores the message neither keeps the closer spinning nor waiting for ever.
+// A window that survives WM_DESTROY is tried again after a pause, and one that does not answer is
+// waited for, both within one bounded time, so that a product that ignores the message or hangs
+// neither keeps the closer spinning nor waiting for ever.
 constexpr DWORD PauseBetweenAttemptsMs = 100;
 constexpr DWORD GiveUpAfterMs = 3000;
 
@@ -41,16 +42,19 @@ DWORD WINAPI CloseRunningInstances(LPVOID parameter) {
 
 }  // namespace
 
-void CloseRunningCopies(const char* windowClass) {
-  if (windowClass[0] == '\0') return;
+bool CloseRunningCopies(const char* windowClass) {
+  if (windowClass[0] == '\0') return true;
   const DWORD ownProcess = GetCurrentProcessId();
   const DWORD started = GetTickCount();
   while (HWND window = OtherProcessWindow(windowClass, ownProcess)) {
-    SendMessageA(window, WM_DESTROY, 0, 0);
+    const DWORD elapsed = GetTickCount() - started;
+    if (elapsed >= GiveUpAfterMs) return false;
+    // A copy that does not answer at all holds the sender no longer than the limit.
+    SendMessageTimeoutA(window, WM_DESTROY, 0, 0, SMTO_ABORTIFHUNG, GiveUpAfterMs - elapsed, nullptr);
     if (!IsWindow(window)) continue;
-    if (GetTickCount() - started >= GiveUpAfterMs) break;
     Sleep(PauseBetweenAttemptsMs);
   }
+  return true;
 }
 
 void StartInstanceCloser(const char* windowClass) {

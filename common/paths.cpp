@@ -13,6 +13,13 @@ constexpr size_t kPathCapacity = MAX_PATH;
 // A parent shorter than this is a drive root or less: nothing is left to create there.
 constexpr size_t kShortestCreatableParent = 4;
 
+// A folder path as it compares: full, without a trailing separator (unless it is a drive root).
+void ComparableFolder(const char* folder, char* out) {
+  CopyBounded(out, folder, kPathCapacity);
+  FullPath(out);
+  for (size_t length = std::strlen(out); length > 3 && IsSeparator(out[length - 1]); --length) out[length - 1] = '\0';
+}
+
 }  // namespace
 
 DWORD PathMissing(const char* path) {
@@ -24,6 +31,13 @@ void FullPath(char* path) {
   char full[kPathCapacity];
   const DWORD length = GetFullPathNameA(path, kPathCapacity, full, nullptr);
   if (length >= 1 && length < kPathCapacity) CopyBounded(path, full, kPathCapacity);
+}
+
+bool SameFolder(const char* a, const char* b) {
+  char left[kPathCapacity], right[kPathCapacity];
+  ComparableFolder(a, left);
+  ComparableFolder(b, right);
+  return EqualNoCase(left, right);
 }
 
 // The system's conversion writes nothing when its output is too small, so the whole text is

@@ -14,6 +14,9 @@ DWORD PathMissing(const char* path);
 // Replaces path (a buffer of 260) by its full form when the system gives one that fits.
 void FullPath(char* path);
 
+// True when the two folders are the same, without regard to letter case or a trailing separator.
+bool SameFolder(const char* a, const char* b);
+
 // The ANSI text as UTF-16, cut to capacity - 1 units and always terminated.
 void ToWide(WCHAR* wide, const char* text, size_t capacity);
 

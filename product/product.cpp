@@ -131,7 +131,10 @@ Document DocumentOf(const char* fileName) {
   return Document::None;
 }
 
-bool NeverInstalled(const char* fileName) { return std::strlen(fileName) > 4 && EndsWithNoCase(fileName, ".INF"); }
+bool NeverInstalled(const char* fileName) {
+  return (std::strlen(fileName) > 4 && EndsWithNoCase(fileName, ".INF")) ||
+         EqualNoCase(fileName, InstallationRecordName);
+}
 
 const char* InstalledFileNameOf(const char* entryName) {
   const char* fileName = nullptr;

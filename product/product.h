@@ -102,7 +102,12 @@ enum class Document { None, License, Order, Bestellung };
 constexpr const char* DocumentNames[] = {"", "LICENSE.TXT", "ORDER.HTM", "BESTELL.HTM"};
 Document DocumentOf(const char* fileName);
 
-// .INF entries describe the installation and are never installed.
+// The installation record's file name in the destination: the installations' own, which no
+// product's file may take.
+inline constexpr char InstallationRecordName[] = "uninst.log";
+
+// .INF entries describe the installation and are never installed; nor is an entry of the
+// installation record's name.
 bool NeverInstalled(const char* fileName);
 
 // The file name an entry gets in the destination under whichever edition installs it: the whole

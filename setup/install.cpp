@@ -237,10 +237,16 @@ InstallOutcome RunInstallation(HWND dialog) {
   CreateDirectoryTree(job.destination);
 
   const int result = ExtractArchive(setupState->setupPath, InstallPass, &job);
-  if (result != ResultOk || job.targetTooLong) {
+  // Once the files are written their names join the folder's record, which the uninstaller of
+  // this or any later version removes them by. Without a usable group no uninstaller acts on it.
+  const bool recorded =
+      result == ResultOk && !job.targetTooLong &&
+      (!GroupIsUsable() || WriteInstallationRecord(job.destination, setupState->group, job.installedNames));
+  ReleaseNames(job.installedNames);
+  if (result != ResultOk || job.targetTooLong || !recorded) {
     SetCursor(previousCursor);
     if (job.targetTooLong) return InstallOutcome::TargetTooLong;
-    if (result == ResultCreateFailed) return InstallOutcome::CannotCreate;
+    if (result == ResultCreateFailed || result == ResultOk) return InstallOutcome::CannotCreate;
     if (result == ResultOutputInUse) return InstallOutcome::OutputInUse;
     return InstallOutcome::PayloadFailed;
   }
@@ -284,6 +290,7 @@ int InstallPass(char* name, const uint8_t*, uint32_t, void* userParam) {
     return 1;
   }
   NoteTarget(job, fileName, target);
+  AddName(job.installedNames, fileName);
 
   if (!PathMissing(target)) DeleteFileA(target);
   CopyBounded(name, target, MAX_PATH);

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "common/installation_record.h"
 #include "setup/edition.h"
 
 // The state of one installation run, zero-filled at the start of every run.
@@ -20,6 +21,8 @@ struct InstallJob {
   char orderFile[MAX_PATH];    // target of ORDER.HTM; empty when not installed
   char bestellFile[MAX_PATH];  // target of BESTELL.HTM; empty when not installed
   bool targetTooLong;          // an entry's target did not fit: the pass stopped there
+  NameList installedNames;     // the file names the pass gives the engine to write; the caller
+                               // releases them
 };
 static_assert(sizeof(EditionTag) == sizeof(InstallJob::edition));
 

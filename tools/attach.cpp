@@ -38,8 +38,8 @@ int AttachCommand(int argc, char** argv) {
 int AttachArchive(const char* setupPath, const char* archivePath, const char* target) {
   std::vector<uint8_t> setup, archive;
   for (auto [path, bytes] : {std::pair{setupPath, &setup}, std::pair{archivePath, &archive}}) {
-    if (!ReadWhole(path, *bytes)) {
-      Report("%s: cannot read: %s", path, std::strerror(errno));
+    if (const char* reason = ReadWhole(path, *bytes)) {
+      Report("%s: cannot read: %s", path, reason);
       return ExitIoError;
     }
   }

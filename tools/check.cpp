@@ -226,8 +226,8 @@ void Check::Warn(const std::string& subject, const std::string& text) {
 
 // The entry's data as the engine hands it to the description scan: followed by a zero byte.
 bool Check::ReadContent(const Source& source, std::vector<uint8_t>& data) {
-  if (!ReadWhole(source.path, data)) {
-    Report("%s: cannot read", source.path.c_str());
+  if (const char* reason = ReadWhole(source.path, data)) {
+    Report("%s: cannot read: %s", source.path.c_str(), reason);
     unreadable_ = true;
     return false;
   }

@@ -1,4 +1,5 @@
 // What the commands share: name conversion, messages, results and the progress bar.
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -8,8 +9,6 @@
 #include <cstdarg>
 #include <cstring>
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 
 #include "engine/extract.h"
 #include "format/container.h"
@@ -107,11 +106,49 @@ int CheckReadable(const char* archive) {
   return ExitOk;
 }
 
-bool ReadWhole(const std::filesystem::path& path, std::vector<uint8_t>& bytes) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  bytes.assign(std::istreambuf_iterator<char>(in), {});
-  return !in.bad();
+namespace {
+
+// Reads exactly size bytes, or fewer when the file ends first; the host's error, else 0.
+int ReadUpTo(int descriptor, uint8_t* bytes, size_t size, size_t& got) {
+  got = 0;
+  while (got < size) {
+    const ssize_t part = ::read(descriptor, bytes + got, size - got);
+    if (part < 0 && errno == EINTR) continue;
+    if (part < 0) return errno;
+    if (part == 0) break;
+    got += size_t(part);
+  }
+  return 0;
+}
+
+}  // namespace
+
+// Opened without blocking, so that a FIFO is refused rather than waited on; the size is taken
+// from the open file, and one byte more is asked for to see that it ended there.
+const char* ReadWhole(const std::filesystem::path& path, std::vector<uint8_t>& bytes) {
+  bytes.clear();
+  const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (descriptor < 0) return std::strerror(errno);
+  struct stat status;
+  const char* reason = nullptr;
+  if (::fstat(descriptor, &status) != 0) {
+    reason = std::strerror(errno);
+  } else if (!S_ISREG(status.st_mode)) {
+    reason = "not a regular file";
+  } else {
+    bytes.resize(size_t(status.st_size));
+    uint8_t beyond = 0;
+    size_t got = 0, extra = 0;
+    int error = ReadUpTo(descriptor, bytes.data(), bytes.size(), got);
+    if (error == 0 && got == bytes.size()) error = ReadUpTo(descriptor, &beyond, 1, extra);
+    if (error != 0)
+      reason = std::strerror(error);
+    else if (got != bytes.size() || extra != 0)
+      reason = "changed its size while it was read";
+  }
+  ::close(descriptor);
+  if (reason != nullptr) bytes.clear();
+  return reason;
 }
 
 std::string AttributeText(uint32_t attributes) {

@@ -1,6 +1,7 @@
 // payload pack [--store] [--level N] [--no-solid] DIR OUT: archives a product's folder after
 // checking it as the installer will read it. Names are code page 1252 with backslashes; times and
 // attributes are kept. OUT appears only once the archive is complete.
+#include <dirent.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -11,6 +12,7 @@
 #include <filesystem>
 #include <string>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include "format/container.h"
@@ -134,41 +136,92 @@ int ReadFolderArguments(const char* command, int argc, char** argv, FolderArgume
   return CheckOperands(command, arguments);
 }
 
-// Symbolic links are followed; anything that is neither a file nor a folder refuses the whole
-// pack.
-int ReadProductFolder(const fs::path& root, const fs::path& target, std::vector<Source>& sources,
-                      std::time_t latestTime) {
-  struct stat skip {};
-  const bool targetExists = ::stat(target.c_str(), &skip) == 0;
-  std::error_code error;
-  fs::recursive_directory_iterator walk(root, fs::directory_options::follow_directory_symlink, error);
-  for (; !error && walk != fs::recursive_directory_iterator(); walk.increment(error)) {
-    const fs::path path = walk->path();
+namespace {
+
+// What a walk of the product's folder carries from folder to folder.
+struct FolderWalk {
+  fs::path root;
+  bool skipTarget;
+  struct stat target;                                // the output file, when it exists
+  std::vector<std::pair<dev_t, ino_t>> openFolders;  // the folders from the root down to this one
+  std::vector<Source>& sources;
+  std::time_t latestTime;  // file times later than this are recorded as it
+};
+
+// A folder's names, read whole and closed before any is visited, so that the walk holds one
+// folder open at a time however deep it goes.
+int ReadFolderNames(const fs::path& folder, std::vector<std::string>& names) {
+  DIR* listing = ::opendir(folder.c_str());
+  if (listing == nullptr) {
+    Report("%s: cannot read the folder: %s", folder.c_str(), std::strerror(errno));
+    return ExitIoError;
+  }
+  errno = 0;
+  while (const dirent* entry = ::readdir(listing)) {
+    if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0) names.push_back(entry->d_name);
+    errno = 0;
+  }
+  const int error = errno;
+  ::closedir(listing);
+  if (error != 0) {
+    Report("%s: cannot read the folder: %s", folder.c_str(), std::strerror(error));
+    return ExitIoError;
+  }
+  return ExitOk;
+}
+
+// Symbolic links are followed; anything that is neither a file nor a folder, and a link back into
+// a folder above it, refuses the whole pack.
+int WalkFolder(FolderWalk& walk, const fs::path& folder) {
+  std::vector<std::string> names;
+  if (const int status = ReadFolderNames(folder, names); status != ExitOk) return status;
+  for (const std::string& entryName : names) {
+    const fs::path path = folder / entryName;
     struct stat status;
     if (::stat(path.c_str(), &status) != 0) {
       Report("%s: cannot read: %s", path.c_str(), std::strerror(errno));
       return ExitIoError;
     }
-    if (targetExists && status.st_dev == skip.st_dev && status.st_ino == skip.st_ino) continue;
+    if (walk.skipTarget && status.st_dev == walk.target.st_dev && status.st_ino == walk.target.st_ino) continue;
     if (!S_ISDIR(status.st_mode) && !S_ISREG(status.st_mode)) {
       Report("%s: neither a file nor a folder", path.c_str());
       return ExitIoError;
     }
-    const fs::path relative = path.lexically_relative(root);
     const bool directory = S_ISDIR(status.st_mode);
     if (!directory && uint64_t(status.st_size) > MaxPosition) {
       Report("%s: 2 GiB or more, which the format cannot hold", path.c_str());
       return ExitIoError;
     }
+    const fs::path relative = path.lexically_relative(walk.root);
     const std::string name = ArchiveName(relative);
-    sources.push_back({path, relative.generic_string(), name, directory, directory ? 0 : uint64_t(status.st_size),
-                       InfoOf(name, status, latestTime)});
+    walk.sources.push_back({path, relative.generic_string(), name, directory, directory ? 0 : uint64_t(status.st_size),
+                            InfoOf(name, status, walk.latestTime)});
+    if (!directory) continue;
+    const std::pair<dev_t, ino_t> identity{status.st_dev, status.st_ino};
+    if (std::find(walk.openFolders.begin(), walk.openFolders.end(), identity) != walk.openFolders.end()) {
+      Report("%s: a symbolic link back into a folder that holds it", path.c_str());
+      return ExitIoError;
+    }
+    walk.openFolders.push_back(identity);
+    if (const int result = WalkFolder(walk, path); result != ExitOk) return result;
+    walk.openFolders.pop_back();
   }
-  error.clear();
-  if (walk != fs::recursive_directory_iterator() || error) {
-    Report("%s: cannot read the folder", root.c_str());
+  return ExitOk;
+}
+
+}  // namespace
+
+int ReadProductFolder(const fs::path& root, const fs::path& target, std::vector<Source>& sources,
+                      std::time_t latestTime) {
+  FolderWalk walk{root, false, {}, {}, sources, latestTime};
+  walk.skipTarget = ::stat(target.c_str(), &walk.target) == 0;
+  struct stat rootStatus;
+  if (::stat(root.c_str(), &rootStatus) != 0) {
+    Report("%s: cannot read: %s", root.c_str(), std::strerror(errno));
     return ExitIoError;
   }
+  walk.openFolders.push_back({rootStatus.st_dev, rootStatus.st_ino});
+  if (const int status = WalkFolder(walk, root); status != ExitOk) return status;
   std::sort(sources.begin(), sources.end(), ComesBefore);
   return ExitOk;
 }
@@ -186,9 +239,11 @@ int WritePayload(std::FILE* out, const std::vector<Source>& sources, const packe
       result = writer.AddDirectory(source.info);
       continue;
     }
-    if (!ReadWhole(source.path, bytes)) {
+    const char* reason = ReadWhole(source.path, bytes);
+    if (reason == nullptr && bytes.size() != source.size) reason = "changed its size since the folder was read";
+    if (reason != nullptr) {
       bar.Clear();
-      Report("%s: cannot read", source.path.c_str());
+      Report("%s: cannot read: %s", source.path.c_str(), reason);
       return ExitIoError;
     }
     result = writer.AddFile(source.info, bytes.data(), bytes.size());

@@ -1,6 +1,8 @@
 // Entry point of the payload tool: finds the command and hands it its arguments.
 #include <cstdio>
 #include <cstring>
+#include <exception>
+#include <new>
 
 #include "payload.h"
 
@@ -55,9 +57,7 @@ int Usage() {
 
 bool AsksForHelp(const char* word) { return std::strcmp(word, "--help") == 0 || std::strcmp(word, "-h") == 0; }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int RunCommand(int argc, char** argv) {
   if (argc < 2) return Usage();
   const char* word = argv[1];
   if (AsksForHelp(word)) {
@@ -79,4 +79,21 @@ int main(int argc, char** argv) {
   }
   payload::Report("unknown command '%s'", word);
   return Usage();
+}
+
+}  // namespace
+
+// A failure no command foresaw still ends with a message and a status, never an abort; the
+// pending output files go with the objects that own them.
+int main(int argc, char** argv) {
+  payload::RemovePendingFilesOnSignals();
+  try {
+    return RunCommand(argc, argv);
+  } catch (const std::bad_alloc&) {
+    payload::Report("out of memory");
+    return payload::ExitNoMemory;
+  } catch (const std::exception& failure) {
+    payload::Report("%s", failure.what());
+    return payload::ExitIoError;
+  }
 }

@@ -126,8 +126,9 @@ int ReportListResult(int result, const char* archive, const std::string& lastEnt
 // ExitOk when the archive file can be opened for reading; otherwise ExitIoError, after a message.
 int CheckReadable(const char* archive);
 
-// The whole content of a file; false when it cannot be read.
-bool ReadWhole(const std::filesystem::path& path, std::vector<uint8_t>& bytes);
+// The whole content of a regular file, no more than the size it has when opened: nullptr, or the
+// reason it cannot be read (the host's error, not a regular file, a size that changed meanwhile).
+const char* ReadWhole(const std::filesystem::path& path, std::vector<uint8_t>& bytes);
 
 // Attribute letters, as "list" shows them and tests expect them: D or V, then R, H, S, A.
 std::string AttributeText(uint32_t attributes);
@@ -150,7 +151,8 @@ class ProgressBar {
 };
 
 // An output file written under a temporary name beside its target, which takes its place only
-// when Commit succeeds; otherwise it is removed, so no half-written file is ever left.
+// when Commit succeeds; otherwise it is removed, also when the run is interrupted by a signal
+// (RemovePendingFilesOnSignals), so no half-written file is ever left.
 class PendingFile {
  public:
   explicit PendingFile(std::string target);
@@ -166,6 +168,10 @@ class PendingFile {
   std::string temporary_;
   std::FILE* file_ = nullptr;
   bool committed_ = false;
+  int slot_ = -1;  // its place among the files an interrupting signal removes; -1 for none
 };
+
+// Has SIGINT, SIGTERM and SIGHUP remove every pending file before the process ends by them.
+void RemovePendingFilesOnSignals();
 
 }  // namespace payload

@@ -45,8 +45,8 @@ int Usage() {
 // The entry's text as the engine hands it to the installer's scan: up to its first zero byte.
 bool ReadText(const Source& source, std::string& text) {
   std::vector<uint8_t> bytes;
-  if (!ReadWhole(source.path, bytes)) {
-    Report("%s: cannot read: %s", source.path.c_str(), std::strerror(errno));
+  if (const char* reason = ReadWhole(source.path, bytes)) {
+    Report("%s: cannot read: %s", source.path.c_str(), reason);
     return false;
   }
   text.assign(bytes.begin(), std::find(bytes.begin(), bytes.end(), uint8_t(0)));
@@ -96,8 +96,8 @@ std::string DescriptionText(const Description& description) {
 
 int WriteUninstaller(const std::string& stubPath, const fs::path& target, const std::string& text) {
   std::vector<uint8_t> stub;
-  if (!ReadWhole(stubPath, stub)) {
-    Report("%s: cannot read: %s", stubPath.c_str(), std::strerror(errno));
+  if (const char* reason = ReadWhole(stubPath, stub)) {
+    Report("%s: cannot read: %s", stubPath.c_str(), reason);
     return ExitIoError;
   }
   PendingFile output(target.string());

@@ -2,6 +2,7 @@
 #include "uninstall/description.h"
 
 #include <cstring>
+#include <iterator>
 
 #include "engine/extract.h"
 #include "product/path_text.h"
@@ -10,16 +11,6 @@ namespace {
 
 // The marker that has the engine extract the description into memory.
 constexpr char IntoMemory = 1;
-
-// The value of a line that starts with key, cut to the capacity; false for another line.
-bool TakeValue(const char* line, size_t length, const char* key, char* field, size_t capacity) {
-  const size_t keyLength = std::strlen(key);
-  if (length < keyLength || std::strncmp(line, key, keyLength) != 0) return false;
-  const size_t valueLength = length - keyLength < capacity - 1 ? length - keyLength : capacity - 1;
-  std::memcpy(field, line + keyLength, valueLength);
-  field[valueLength] = '\0';
-  return true;
-}
 
 }  // namespace
 
@@ -35,25 +26,15 @@ int ReadDescriptionEntry(char* name, const uint8_t* data, uint32_t, void* userPa
   return 0;
 }
 
-// The names take no more room than the text they come from, with one more terminator.
 bool ParseDescription(const char* text, ProductDescription& description) {
-  description.fileNames = static_cast<char*>(engine::AllocZeroed(std::strlen(text) + 2));
+  description.fileNames = static_cast<char*>(engine::AllocZeroed(NamesCapacity(std::strlen(text))));
   if (description.fileNames == nullptr) return false;
-  char* nextName = description.fileNames;
-  for (const char* line = text; *line != '\0';) {
-    const size_t length = std::strcspn(line, "\r\n");
-    if (!TakeValue(line, length, ProductIdLine, description.productId, sizeof description.productId) &&
-        !TakeValue(line, length, GroupLine, description.group, sizeof description.group) &&
-        !TakeValue(line, length, ClassLine, description.windowClass, sizeof description.windowClass)) {
-      const size_t keyLength = std::strlen(FileLine);
-      if (length > keyLength && std::strncmp(line, FileLine, keyLength) == 0) {
-        std::memcpy(nextName, line + keyLength, length - keyLength);
-        nextName += length - keyLength + 1;
-      }
-    }
-    line += length;
-    line += std::strspn(line, "\r\n");
-  }
+  const KeyField fields[] = {
+      {ProductIdLine, description.productId, sizeof description.productId},
+      {GroupLine, description.group, sizeof description.group},
+      {ClassLine, description.windowClass, sizeof description.windowClass},
+  };
+  ReadKeyLines(text, fields, std::size(fields), description.fileNames);
   return true;
 }
 

@@ -14,11 +14,11 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "product/key_lines.h"
+
 inline constexpr char DescriptionEntryName[] = "UNINST.TXT";
 inline constexpr char ProductIdLine[] = "ID=";
-inline constexpr char GroupLine[] = "Group=";
 inline constexpr char ClassLine[] = "Class=";
-inline constexpr char FileLine[] = "File=";
 
 struct ProductDescription {
   bool found;         // the description entry has been read

@@ -20,15 +20,19 @@ constexpr char CurrentUserRoot[] = "HKEY_CURRENT_USER\\";
 constexpr char LocalMachineRoot[] = "HKEY_LOCAL_MACHINE\\";
 
 // A file of the product's: being read-only is no reason for it to stay, but one that stays keeps
-// its attributes. A folder of the same name is not the product's.
+// its attributes. A folder of the same name is not the product's. A symbolic link in a file's
+// place goes itself, and what it names is never touched.
 void RemoveFile(const char* path, Leftovers& leftovers) {
   const DWORD attributes = GetFileAttributesA(path);
-  if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return;
-  const bool readOnly = (attributes & FILE_ATTRIBUTE_READONLY) != 0;
+  if (attributes == INVALID_FILE_ATTRIBUTES) return;
+  const bool link = (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+  if (!link && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return;
+  const bool readOnly = !link && (attributes & FILE_ATTRIBUTE_READONLY) != 0;
   if (readOnly) SetFileAttributesA(path, attributes & ~DWORD(FILE_ATTRIBUTE_READONLY));
   if (DeleteFileA(path)) return;
   if (readOnly) SetFileAttributesA(path, attributes);
   NoteLeftover(leftovers, path);
+  leftovers.fileStayed = true;
 }
 
 // True when the shortcut's target lies in folder. A link that cannot be read points nowhere.
@@ -84,16 +88,21 @@ bool ReadUninstallCommand(const char* group, char* keyPath, char* command) {
   return true;
 }
 
-// A folder path as it compares: full, without a trailing separator (unless it is a drive root).
-void ComparableFolder(const char* folder, char* out) {
-  CopyBounded(out, folder, MAX_PATH);
-  FullPath(out);
-  for (size_t length = std::strlen(out); length > 3 && IsSeparator(out[length - 1]); --length) out[length - 1] = '\0';
+// A file both the description and the record list is tried twice, and named once.
+bool AlreadyNoted(const Leftovers& leftovers, const char* item) {
+  const size_t itemLength = std::strlen(item);
+  for (const char* line = std::strstr(leftovers.lines, item); line != nullptr; line = std::strstr(line + 1, item)) {
+    const bool starts = line - leftovers.lines >= 2 && line[-1] == '\n';
+    const bool ends = line[itemLength] == '\0' || line[itemLength] == '\r';
+    if (starts && ends) return true;
+  }
+  return false;
 }
 
 }  // namespace
 
 void NoteLeftover(Leftovers& leftovers, const char* item) {
+  if (AlreadyNoted(leftovers, item)) return;
   const size_t length = std::strlen(leftovers.lines);
   if (AppendBounded(leftovers.lines, "\r\n", sizeof leftovers.lines) != kAppendComplete ||
       AppendBounded(leftovers.lines, item, sizeof leftovers.lines) != kAppendComplete) {
@@ -101,13 +110,6 @@ void NoteLeftover(Leftovers& leftovers, const char* item) {
     leftovers.lines[length] = '\0';
     leftovers.cut = true;
   }
-}
-
-bool SameFolder(const char* a, const char* b) {
-  char left[MAX_PATH], right[MAX_PATH];
-  ComparableFolder(a, left);
-  ComparableFolder(b, right);
-  return EqualNoCase(left, right);
 }
 
 namespace {
@@ -122,6 +124,7 @@ bool RecordsFolder(HKEY makerKey, const UninstallState& state) {
 }  // namespace
 
 bool IsRecordedInstallation(const UninstallState& state) {
+  if (state.recordFound) return true;
   HKEY key = nullptr;
   if (state.description.productId[0] != '\0' &&
       RegOpenKeyExA(HKEY_CURRENT_USER, MakerKey, 0, KEY_QUERY_VALUE, &key) == ERROR_SUCCESS) {
@@ -134,15 +137,26 @@ bool IsRecordedInstallation(const UninstallState& state) {
          UninstallCommandNames(command, state.programPath);
 }
 
-// The uninstaller itself is left for last.
-void RemoveListedFiles(const UninstallState& state, Leftovers& leftovers) {
+namespace {
+
+// A listed name passes the checks the installation's names pass; the uninstaller itself and the
+// record are left for last.
+void RemoveListedFile(const UninstallState& state, const char* name, Leftovers& leftovers) {
   const char* ownName = state.programPath + FileNameOffset(state.programPath);
-  for (const char* name = state.description.fileNames; name[0] != '\0'; name += std::strlen(name) + 1) {
-    if (!IsPlainName(name) || NeverInstalled(name) || EqualNoCase(name, ownName)) continue;
-    char path[MAX_PATH];
-    CopyBounded(path, state.folder, sizeof path);
-    if (JoinPath(path, name, sizeof path) == kAppendComplete) RemoveFile(path, leftovers);
-  }
+  if (!IsPlainName(name) || NeverInstalled(name) || EqualNoCase(name, ownName)) return;
+  char path[MAX_PATH];
+  CopyBounded(path, state.folder, sizeof path);
+  if (JoinPath(path, name, sizeof path) == kAppendComplete) RemoveFile(path, leftovers);
+}
+
+}  // namespace
+
+// The names of the uninstaller's own version, then those every installation recorded.
+void RemoveListedFiles(const UninstallState& state, Leftovers& leftovers) {
+  for (const char* name = state.description.fileNames; name[0] != '\0'; name += std::strlen(name) + 1)
+    RemoveListedFile(state, name, leftovers);
+  for (const char* name = FirstName(state.recordNames); name[0] != '\0'; name = NextName(name))
+    RemoveListedFile(state, name, leftovers);
 }
 
 // The desktop and Quick Launch shortcuts, and the Start-menu group with its folder once empty, in
@@ -208,10 +222,18 @@ void RemoveUninstallEntry(const UninstallState& state, Leftovers& leftovers) {
 }
 
 // The running program deletes its own file: the layer lets it, as POSIX systems do. (Windows
-// keeps the file of a running program; there it would stay, and be named.) The folder goes only
-// when nothing is left in it.
-void RemoveProgramAndFolder(const UninstallState& state, Leftovers& leftovers) {
+// keeps the file of a running program; there it would stay, and be named.) The record goes last,
+// and only when no file of the product stayed, which a later run must still find by it; the
+// folder goes only when nothing is left in it.
+void RemoveProgramRecordAndFolder(const UninstallState& state, Leftovers& leftovers) {
   RemoveFile(state.programPath, leftovers);
+  char recordPath[MAX_PATH];
+  if (state.recordFound && InstallationRecordPath(state.folder, recordPath)) {
+    if (leftovers.fileStayed)
+      NoteLeftover(leftovers, recordPath);
+    else
+      RemoveFile(recordPath, leftovers);
+  }
   RemoveDirectoryA(state.folder);
 }
 
@@ -220,5 +242,5 @@ void RemoveProduct(const UninstallState& state, Leftovers& leftovers) {
   RemoveShortcuts(state, leftovers);
   RemoveDestinationValue(state, leftovers);
   RemoveUninstallEntry(state, leftovers);
-  RemoveProgramAndFolder(state, leftovers);
+  RemoveProgramRecordAndFolder(state, leftovers);
 }

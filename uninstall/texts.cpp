@@ -8,7 +8,7 @@
 
 namespace {
 
-// Code page 1252: "\xF6" is o-umlaut, "\xE4" a-umlaut, "\xE8" e-grave. A hex escape is closed by
+// Code page 1252: "\xF6" is o-umlaut, "\xE4" a-umlaut, "\xE8" e-grave, "\xDF" sharp s. A hex escape is closed by
 // ending the literal, so that the letters after it do not count as hex digits. Every table has
 // the same rows in the same order.
 constexpr TextRow kUsTexts[] = {
@@ -19,6 +19,7 @@ constexpr TextRow kUsTexts[] = {
     {TextLeftovers, "\\t has not been removed completely. These items remain:"},
     {TextDamaged, "This uninstaller is damaged. Nothing has been removed."},
     {TextNotHere, "\\t is not installed in this folder. Nothing has been removed."},
+    {TextStillRunning, "\\t (a running copy that did not close)"},
     {0, nullptr},
 };
 
@@ -37,6 +38,7 @@ constexpr TextRow kDeTexts[] = {
      "Dieses Deinstallationsprogramm ist besch\xE4"
      "digt. Es wurde nichts entfernt."},
     {TextNotHere, "\\t ist nicht in diesem Ordner installiert. Es wurde nichts entfernt."},
+    {TextStillRunning, "\\t (eine laufende Kopie, die sich nicht beenden lie\xDF)"},
     {0, nullptr},
 };
 
@@ -48,6 +50,7 @@ constexpr TextRow kItTexts[] = {
     {TextLeftovers, "\\t non \xE8 stato rimosso completamente. Questi elementi restano:"},
     {TextDamaged, "Questo programma di disinstallazione \xE8 danneggiato. Non \xE8 stato rimosso nulla."},
     {TextNotHere, "\\t non \xE8 installato in questa cartella. Non \xE8 stato rimosso nulla."},
+    {TextStillRunning, "\\t (una copia in esecuzione che non si \xE8 chiusa)"},
     {0, nullptr},
 };
 

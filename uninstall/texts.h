@@ -8,12 +8,13 @@
 #include "common/interface_texts.h"
 
 enum UninstallTextId : int16_t {
-  TextQuestion = 1,   // asked before anything is removed
-  TextCaption = 2,    // the caption of every box that names the product
-  TextRemoved = 3,    // nothing stayed
-  TextLeftovers = 4,  // followed by what stayed, one item per line
-  TextDamaged = 5,    // the uninstaller cannot read what it is to remove
-  TextNotHere = 6,    // nothing records its folder as the product's installation
+  TextQuestion = 1,      // asked before anything is removed
+  TextCaption = 2,       // the caption of every box that names the product
+  TextRemoved = 3,       // nothing stayed
+  TextLeftovers = 4,     // followed by what stayed, one item per line
+  TextDamaged = 5,       // the uninstaller cannot read what it is to remove
+  TextNotHere = 6,       // nothing records its folder as the product's installation
+  TextStillRunning = 7,  // a leftover: a copy of the product that could not be closed
 };
 
 // The tables in the order they are tried (US, DE, IT), ended by nullptr.

@@ -14,8 +14,9 @@ namespace {
 
 constexpr size_t MessageCapacity = 512;
 
-// The program's own file and folder, and the description appended to it. False when any of them
-// cannot be had, or the description names no usable group: then nothing may be removed.
+// The program's own file and folder, the description appended to it and the folder's installation
+// record. False when any but the record cannot be had, or the description names no usable group:
+// then nothing may be removed.
 bool ReadOwnDescription(UninstallState& state) {
   const DWORD length = GetModuleFileNameA(nullptr, state.programPath, sizeof state.programPath);
   // A path cut to the buffer would name some other file.
@@ -23,8 +24,11 @@ bool ReadOwnDescription(UninstallState& state) {
   CopyBounded(state.folder, state.programPath, sizeof state.folder);
   CutToParent(state.folder);
   if (state.folder[0] == '\0') return false;
-  return ExtractArchive(state.programPath, ReadDescriptionEntry, &state.description) == ResultOk &&
-         state.description.found && IsPlainName(state.description.group);
+  if (ExtractArchive(state.programPath, ReadDescriptionEntry, &state.description) != ResultOk ||
+      !state.description.found || !IsPlainName(state.description.group))
+    return false;
+  state.recordFound = ReadInstallationRecord(state.folder, state.description.group, state.recordNames);
+  return true;
 }
 
 // A text that names the product, followed by details, in a box captioned with the product's name;
@@ -58,8 +62,12 @@ int RunUninstall(UninstallState& state) {
   const int answer = ShowNamed(state, TextQuestion, "", MB_YESNO | MB_ICONQUESTION);
   if (answer != IDYES) return answer == 0 ? ExitStayed : ExitRemoved;
 
-  CloseRunningCopies(state.description.windowClass);
   Leftovers leftovers{};
+  if (!CloseRunningCopies(state.description.windowClass)) {
+    char item[MessageCapacity];
+    NamedText(state.textTable, TextStillRunning, state.description.group, item, sizeof item);
+    NoteLeftover(leftovers, item);
+  }
   RemoveProduct(state, leftovers);
   if (leftovers.lines[0] == '\0' && !leftovers.cut) {
     ShowNamed(state, TextRemoved, "", MB_ICONINFORMATION);

@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include "common/installation_record.h"
 #include "common/interface_texts.h"
 #include "uninstall/description.h"
 
@@ -13,6 +14,8 @@ struct UninstallState {
   char programPath[MAX_PATH];      // the running uninstaller, which carries the description
   char folder[MAX_PATH];           // its folder: where the product was installed
   ProductDescription description;  // what it removes
+  NameList recordNames;            // the names of the folder's installation record
+  bool recordFound;                // the folder holds the product's record of it
 };
 
 // Exit statuses of the uninstaller.

@@ -12,6 +12,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   const int status = RunUninstall(*state);
   OleUninitialize();
   ReleaseDescription(state->description);
+  ReleaseNames(state->recordNames);
   engine::FreeAndClear(state);
   return status;
 }

@@ -143,6 +143,36 @@ TEST_F(LayerFiles, ReadOnlyIsTheWritePermission) {
   EXPECT_EQ(GetLastError(), DWORD(ERROR_FILE_NOT_FOUND));
 }
 
+// A symbolic link is described as itself, as Windows describes one, and its attributes are never
+// changed through it: what it names keeps its own.
+TEST_F(LayerFiles, LinksAreDescribedAndNeverChangedThrough) {
+  Write("work/target.txt", "kept");
+  chmod(Host("work/target.txt").c_str(), 0444);
+  std::filesystem::create_directories(Host("work/folder"));
+  const struct {
+    const char* link;
+    const char* names;
+    DWORD attributes;
+  } cases[] = {
+      {"file.lnk", "target.txt", FILE_ATTRIBUTE_REPARSE_POINT},
+      {"folder.lnk", "folder", FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY},
+      {"dangling.lnk", "gone.txt", FILE_ATTRIBUTE_REPARSE_POINT},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.link);
+    std::filesystem::create_symlink(c.names, Host(std::string("work/") + c.link));
+    const std::string path = std::string("C:\\work\\") + c.link;
+    EXPECT_EQ(GetFileAttributesA(path.c_str()), c.attributes);
+    EXPECT_FALSE(SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL));
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_ACCESS_DENIED));
+    EXPECT_TRUE(DeleteFileA(path.c_str()));
+    EXPECT_FALSE(std::filesystem::is_symlink(Host(std::string("work/") + c.link)));
+  }
+  EXPECT_EQ(GetFileAttributesA("C:\\work\\target.txt"), DWORD(FILE_ATTRIBUTE_READONLY));
+  EXPECT_EQ(ReadWhole(Host("work/target.txt")), "kept");
+  EXPECT_TRUE(std::filesystem::is_directory(Host("work/folder")));
+}
+
 TEST_F(LayerFiles, MovingFiles) {
   Write("work/ro.txt", "kept");
   chmod(Host("work/ro.txt").c_str(), 0444);

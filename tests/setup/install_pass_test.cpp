@@ -20,6 +20,10 @@ class InstallPassTest : public SetupTest {
     std::strcpy(job_.destination, "C:\\Apps\\Tool");
     std::memcpy(job_.edition, "xp", 2);
   }
+  void TearDown() override {
+    ReleaseNames(job_.installedNames);
+    SetupTest::TearDown();
+  }
 
   // The name the pass leaves in the engine's buffer: empty when the entry is skipped.
   std::string Pass(const char* entry) {
@@ -55,7 +59,15 @@ TEST_F(InstallPassTest, FiltersByEditionFolderAndPlacesEntriesFlat) {
       {"NAME.", ""},
       {"NAME ", ""},
   };
-  for (const auto& c : cases) EXPECT_EQ(Pass(c.entry), c.target) << c.entry;
+  std::string recorded;
+  for (const auto& c : cases) {
+    EXPECT_EQ(Pass(c.entry), c.target) << c.entry;
+    if (c.target[0] != '\0') recorded += std::string(std::strrchr(c.target, '\\') + 1) + "|";
+  }
+  std::string names;
+  for (const char* name = FirstName(job_.installedNames); name[0] != '\0'; name = NextName(name))
+    names += std::string(name) + "|";
+  EXPECT_EQ(names, recorded) << "each installed name goes to the installation record";
 }
 
 // A name with a first character that is not a lower-case letter takes over; a lower-case one
@@ -69,6 +81,7 @@ TEST_F(InstallPassTest, MainProgramRule) {
   EXPECT_STREQ(job_.mainProgram, "C:\\Apps\\Tool\\Extra.exe");
 
   InstallJob fresh{};
+  ReleaseNames(job_.installedNames);
   job_ = fresh;
   std::strcpy(job_.destination, "C:\\Apps\\Tool");
   Pass("extra.exe");

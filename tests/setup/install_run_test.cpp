@@ -32,11 +32,12 @@ const std::string kTooLong = "MessageBox \"\": The filename or extension is too 
 const std::string kInUse =
     "MessageBox \"\": The process cannot access the file because it is being used by another process.";
 
-// Every file the sample installs with the XP edition and all languages checked.
+// Every file the sample installs with the XP edition and all languages checked, and the
+// installation record of them.
 const std::set<std::string> kSampleFiles = {"BESTELL.HTM",   "FILE_ID.DIZ",   "LICENSE.TXT",   "ORDER.HTM",
                                             "README.TXT",    "SAMPLE.EXE",    "SAMPLE_DE.HLP", "SAMPLE_DE.LNG",
                                             "SAMPLE_FR.HLP", "SAMPLE_FR.LNG", "SAMPLE_IT.HLP", "SAMPLE_IT.LNG",
-                                            "SAMPLE_US.LNG", "uninst.exe"};
+                                            "SAMPLE_US.LNG", "uninst.exe",    "uninst.log"};
 
 std::string Pipe(const std::string& command) {
   FILE* pipe = popen((command + " 2>/dev/null").c_str(), "r");
@@ -474,7 +475,7 @@ TEST_F(InstallRun, AnInfEntryNeverStopsThePass) {
   EXPECT_TRUE(Has(run.err, "Sample Tool has been successfully installed.")) << run.err;
   EXPECT_FALSE(Has(run.err, kTooLong)) << run.err;
   EXPECT_EQ(run.exitCode, 0);
-  EXPECT_EQ(FilesIn(Drive(part + "/" + part)), (std::set<std::string>{"B.EXE"}));
+  EXPECT_EQ(FilesIn(Drive(part + "/" + part)), (std::set<std::string>{"B.EXE", "uninst.log"}));
   EXPECT_TRUE(Has(UserRegistry(), "\"SMP\"=")) << UserRegistry();
 }
 
@@ -581,7 +582,7 @@ TEST_F(InstallRun, EntriesWhoseFileNamesAreNotPlainNamesAreNotInstalled) {
   const ProgramRun run = Run("text 1032 C:\\Apps\\Tool\npress 99\n");
   EXPECT_TRUE(Has(run.err, "Sample Tool has been successfully installed.")) << run.err;
   EXPECT_EQ(FilesIn(Drive("Apps/Tool")),
-            (std::set<std::string>{"FILE_ID.DIZ", "GOOD.TXT", "TOOL.EXE", "COM10.TXT", "CONSOLE.TXT"}));
+            (std::set<std::string>{"FILE_ID.DIZ", "GOOD.TXT", "TOOL.EXE", "COM10.TXT", "CONSOLE.TXT", "uninst.log"}));
   EXPECT_EQ(FilesIn(Drive("Apps")), (std::set<std::string>{"Tool"}));
   EXPECT_EQ(FilesIn(Drive("")), (std::set<std::string>{"Apps", "Program Files", "ProgramData", "Users", "Windows"}));
   EXPECT_EQ(ReadLink(Desktop() / "Sample Tool.lnk").target, "C:\\Apps\\Tool\\TOOL.EXE");

@@ -34,6 +34,26 @@ class UninstallRun : public Machine {
     SetUserValue("Software\\Quorvane", "OTH", "C:\\Program Files\\Other Tool");
     MakeShortcut((Desktop() / "Other.lnk").string(), "C:\\Program Files\\Other Tool\\OTHER.EXE");
   }
+
+  // A running copy of the product ("" answers, "hung" never does), once its window can be found;
+  // what it says goes to productOut_.
+  pid_t StartProduct(const char* mode) {
+    productOut_ = scratch_.path() / "product.out";
+    const pid_t product = fork();
+    if (product == 0) {
+      std::freopen(productOut_.c_str(), "w", stdout);
+      setenv("WINLAYER_ROOT", prefix_.c_str(), 1);
+      execl(RUNNING_PRODUCT, RUNNING_PRODUCT, "SampleToolWnd", mode, static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!Has(ReadWholeFile(productOut_), "ready") && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_TRUE(Has(ReadWholeFile(productOut_), "ready"));
+    return product;
+  }
+
+  fs::path productOut_;
 };
 
 std::set<std::string> FilesIn(const fs::path& folder) {
@@ -157,7 +177,7 @@ TEST_F(UninstallRun, TextsFollowTheSystemLanguage) {
 }
 
 // A file in use (read-only too) and a machine key without the right to delete it stay, and are
-// named; the rest goes all the same.
+// named; the rest goes all the same, but for the installation record, which a later run needs.
 TEST_F(UninstallRun, WhatStaysIsNamedAndEndsWithOne) {
   InstallProduct();
   MakeReadOnly(Destination() / "SAMPLE.EXE");
@@ -170,8 +190,8 @@ TEST_F(UninstallRun, WhatStaysIsNamedAndEndsWithOne) {
             std::string(kQuestion) +
                 "MessageBox \"Uninstall Sample Tool\": Sample Tool has not been removed completely. These items "
                 "remain: C:\\Program Files\\Sample Tool\\SAMPLE.EXE HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\"
-                "Windows\\CurrentVersion\\Uninstall\\Sample Tool\n");
-  EXPECT_EQ(FilesIn(Destination()), std::set<std::string>{"SAMPLE.EXE"});
+                "Windows\\CurrentVersion\\Uninstall\\Sample Tool C:\\Program Files\\Sample Tool\\uninst.log\n");
+  EXPECT_EQ(FilesIn(Destination()), (std::set<std::string>{"SAMPLE.EXE", "uninst.log"}));
   EXPECT_TRUE(ReadOnly(Destination() / "SAMPLE.EXE")) << "what stays keeps its attributes";
   EXPECT_TRUE(AllLinks().empty());
   EXPECT_FALSE(Has(UserRegistry(), "SMP"));
@@ -181,35 +201,85 @@ TEST_F(UninstallRun, WhatStaysIsNamedAndEndsWithOne) {
 // A running copy of the product is closed before its files are removed.
 TEST_F(UninstallRun, RunningCopiesAreClosedFirst) {
   InstallProduct();
-  const fs::path out = scratch_.path() / "product.out";
-  const pid_t product = fork();
-  if (product == 0) {
-    std::freopen(out.c_str(), "w", stdout);
-    setenv("WINLAYER_ROOT", prefix_.c_str(), 1);
-    execl(RUNNING_PRODUCT, RUNNING_PRODUCT, "SampleToolWnd", static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (!Has(ReadWholeFile(out), "ready") && std::chrono::steady_clock::now() < deadline)
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  ASSERT_TRUE(Has(ReadWholeFile(out), "ready"));
+  const pid_t product = StartProduct("");
+  ASSERT_FALSE(HasFailure());
 
   const ProgramRun run = Uninstall("answer 6\n");
   EXPECT_EQ(run.exitCode, 0) << run.err;
   int status = 0;
   EXPECT_EQ(waitpid(product, &status, 0), product);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-  EXPECT_EQ(ReadWholeFile(out), "ready\ndestroy\nclosed\n");
+  EXPECT_EQ(ReadWholeFile(productOut_), "ready\ndestroy\nclosed\n");
   EXPECT_FALSE(fs::exists(Destination()));
+}
+
+// A copy that never answers holds the uninstaller a few seconds at most: its files go all the
+// same, and the copy is named as what stays. (Should the uninstaller wait for it, the copy is
+// ended after a while, so that the test ends too and the wait shows in the time taken.)
+TEST_F(UninstallRun, ACopyThatNeverAnswersIsLeftAndNamed) {
+  InstallProduct();
+  const pid_t product = StartProduct("hung");
+  ASSERT_FALSE(HasFailure());
+  std::thread watchdog([product] {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (kill(product, 0) == 0 && waitpid(product, nullptr, WNOHANG) == 0 &&
+           std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    kill(product, SIGKILL);
+  });
+  const auto started = std::chrono::steady_clock::now();
+  const ProgramRun run = Uninstall("answer 6\n");
+  const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - started);
+  kill(product, SIGKILL);
+  watchdog.join();
+  waitpid(product, nullptr, 0);
+  EXPECT_LT(seconds.count(), 15) << "the uninstaller waited for the copy";
+  EXPECT_EQ(run.exitCode, 1) << run.err;
+  EXPECT_EQ(run.err, std::string(kQuestion) +
+                         "MessageBox \"Uninstall Sample Tool\": Sample Tool has not been removed completely. These "
+                         "items remain: Sample Tool (a running copy that did not close)\n");
+  EXPECT_FALSE(fs::exists(Destination()));
+}
+
+// A symbolic link put in place of an installed file goes as a link: the file it names, outside
+// the folder, keeps its content and its read-only state.
+TEST_F(UninstallRun, APlantedLinkGoesAndWhatItNamesIsUntouched) {
+  InstallProduct();
+  const fs::path outside = scratch_.path() / "outside.txt";
+  std::ofstream(outside) << "not the product's";
+  MakeReadOnly(outside);
+  fs::remove(Destination() / "README.TXT");
+  fs::create_symlink(outside, Destination() / "README.TXT");
+  const ProgramRun run = Uninstall("answer 6\n");
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_FALSE(fs::exists(Destination()));
+  EXPECT_EQ(ReadWholeFile(outside), "not the product's");
+  EXPECT_TRUE(ReadOnly(outside)) << "the removal changed the attributes of what the link names";
+}
+
+// The prefix as a person may write it, with a trailing separator or through a symbolic link, is
+// the same machine: the uninstaller knows its folder there.
+TEST_F(UninstallRun, ThePrefixIsKnownWhateverFormItIsWrittenIn) {
+  const fs::path link = scratch_.path() / "machine";
+  fs::create_directory_symlink(prefix_, link);
+  for (const std::string& root : {prefix_.string() + "/", link.string(), link.string() + "//"}) {
+    SCOPED_TRACE(root);
+    fs::remove_all(prefix_);
+    InstallProduct();
+    const ProgramRun run = Uninstall("answer 6\n", {{"WINLAYER_ROOT", root}});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.err, std::string(kQuestion) + kRemoved);
+    EXPECT_FALSE(fs::exists(Destination()));
+  }
 }
 
 // An uninstaller in a folder that nothing records as the product's installation (a copy put
 // elsewhere, the product maker's own folder) removes nothing there, although the folder holds
-// files of the listed names.
+// files of the listed names and a copy of the installation record of another folder.
 TEST_F(UninstallRun, AFolderNotRecordedAsTheInstallationKeepsItsFiles) {
   InstallProduct();
   fs::create_directories(Drive("Elsewhere"));
-  for (const char* name : {"uninst.exe", "README.TXT", "SAMPLE.EXE"})
+  for (const char* name : {"uninst.exe", "uninst.log", "README.TXT", "SAMPLE.EXE"})
     fs::copy_file(Destination() / name, Drive("Elsewhere") / name);
   const auto before = State();
   const ProgramRun run = Run(Drive("Elsewhere/uninst.exe"), "");  // no question is asked

@@ -307,6 +307,10 @@ typedef struct tagMSG {
 #define TPM_NONOTIFY 0x0080L
 #define TPM_RETURNCMD 0x0100L
 
+#define SMTO_NORMAL 0x0000
+#define SMTO_BLOCK 0x0001
+#define SMTO_ABORTIFHUNG 0x0002
+
 // Dialogs.
 WINLAYER_API INT_PTR WINAPI DialogBoxParamA(HINSTANCE instance, LPCSTR templateName, HWND owner, DLGPROC dialogProc,
                                             LPARAM initParam);
@@ -322,6 +326,10 @@ WINLAYER_API LRESULT WINAPI DefWindowProcA(HWND window, UINT message, WPARAM wPa
 
 // Messages.
 WINLAYER_API LRESULT WINAPI SendMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+// Waits at most timeoutMs for another process's window to answer; 0 (last error ERROR_TIMEOUT)
+// when it does not. The process's own windows answer as through SendMessageA.
+WINLAYER_API LRESULT WINAPI SendMessageTimeoutA(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT flags,
+                                                UINT timeoutMs, PDWORD_PTR result);
 WINLAYER_API BOOL WINAPI PostMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 WINLAYER_API void WINAPI PostQuitMessage(int exitCode);
 

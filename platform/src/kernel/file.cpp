@@ -196,10 +196,13 @@ WINLAYER_API BOOL WINAPI FileTimeToLocalFileTime(const FILETIME* utcTime, LPFILE
   return ShiftTime(utcTime, localTime, false);
 }
 
+// A symbolic link holds no attributes of its own here, and what it names is not the file the
+// call names: it is refused rather than followed.
 WINLAYER_API BOOL WINAPI SetFileAttributesA(LPCSTR fileName, DWORD attributes) {
   if (fileName == nullptr) return Fail(ERROR_INVALID_PARAMETER);
-  const winlayer::HostFile file = winlayer::ResolveHostFile(fileName);
+  const winlayer::HostFile file = winlayer::ResolveHostFile(fileName, winlayer::FinalLink::Keep);
   if (file.error != 0) return Fail(winlayer::ErrorFromErrno(file.error));
+  if (S_ISLNK(file.status.st_mode)) return Fail(ERROR_ACCESS_DENIED);
   mode_t mode = file.status.st_mode & 07777;
   if (!S_ISDIR(file.status.st_mode)) {
     mode = (attributes & FILE_ATTRIBUTE_READONLY) != 0 ? mode & ~mode_t(S_IWUSR | S_IWGRP | S_IWOTH) : mode | S_IWUSR;
@@ -214,15 +217,22 @@ WINLAYER_API BOOL WINAPI SetFileAttributesA(LPCSTR fileName, DWORD attributes) {
   return TRUE;
 }
 
+// As on Windows, a symbolic link is described itself: a reparse point, a folder when it names one,
+// never read-only, so that nobody changes what it names on its account.
 WINLAYER_API DWORD WINAPI GetFileAttributesA(LPCSTR fileName) {
   if (fileName == nullptr) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return INVALID_FILE_ATTRIBUTES;
   }
-  const winlayer::HostFile file = winlayer::ResolveHostFile(fileName);
+  const winlayer::HostFile file = winlayer::ResolveHostFile(fileName, winlayer::FinalLink::Keep);
   if (file.error != 0) {
     SetLastError(file.error == ENOENT ? DWORD(ERROR_FILE_NOT_FOUND) : winlayer::ErrorFromErrno(file.error));
     return INVALID_FILE_ATTRIBUTES;
+  }
+  if (S_ISLNK(file.status.st_mode)) {
+    struct stat named;
+    const bool folder = stat(file.path.c_str(), &named) == 0 && S_ISDIR(named.st_mode);
+    return FILE_ATTRIBUTE_REPARSE_POINT | (folder ? FILE_ATTRIBUTE_DIRECTORY : 0);
   }
   DWORD attributes = StoredAttributes(file.path);
   if (S_ISDIR(file.status.st_mode))

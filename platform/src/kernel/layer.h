@@ -14,7 +14,8 @@
 
 namespace winlayer {
 
-// The prefix folder: WINLAYER_ROOT, else ~/.local/share/winlayer.
+// The prefix folder: WINLAYER_ROOT, else ~/.local/share/winlayer; absolute, its symbolic links
+// resolved, without a trailing separator.
 WINLAYER_INTERNAL std::string PrefixRoot();
 
 // Code page 1252, the layer's ANSI code page, against UTF-8, the host's and the front ends'

@@ -6,6 +6,8 @@
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
+#include <filesystem>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -14,10 +16,43 @@
 
 namespace winlayer {
 
-std::string PrefixRoot() {
+namespace {
+
+// The setting as written, before it is resolved.
+std::string PrefixSetting() {
   if (const char* root = std::getenv("WINLAYER_ROOT"); root != nullptr && root[0] != '\0') return root;
   const char* home = std::getenv("HOME");
   return std::string(home != nullptr ? home : "") + "/.local/share/winlayer";
+}
+
+// Absolute, its symbolic links resolved as far as it exists (the prefix may not exist yet), without
+// a trailing separator: the one form in which host paths are compared with it.
+std::string ResolvedPrefix(const std::string& setting) {
+  std::error_code error;
+  std::filesystem::path path = std::filesystem::weakly_canonical(std::filesystem::absolute(setting, error), error);
+  if (error) path = std::filesystem::path(setting).lexically_normal();
+  std::string resolved = path.string();
+  while (resolved.size() > 1 && resolved.back() == '/') resolved.pop_back();
+  return resolved;
+}
+
+}  // namespace
+
+// Resolved once for each setting: the calls come often, and a program on one machine keeps it.
+// Never destroyed: detached threads may still ask for it while the process exits.
+std::string PrefixRoot() {
+  struct Cache {
+    std::mutex lock;
+    std::string setting, resolved;
+  };
+  static auto* cache = new Cache;
+  const std::string current = PrefixSetting();
+  std::lock_guard<std::mutex> hold(cache->lock);
+  if (current != cache->setting) {
+    cache->resolved = ResolvedPrefix(current);
+    cache->setting = current;
+  }
+  return cache->resolved;
 }
 
 namespace {

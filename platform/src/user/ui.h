@@ -185,6 +185,8 @@ bool ForeignWindowAlive(HWND handle);
 DWORD ForeignWindowProcess(HWND handle);
 std::string ForeignWindowClass(HWND handle);
 LRESULT SendToForeignWindow(HWND handle, UINT message, WPARAM wParam, LPARAM lParam);
+// The same, waiting at most timeoutMs for the answer (-1: for ever); false when none came.
+bool SendToForeignWindowWithin(HWND handle, UINT message, WPARAM wParam, LPARAM lParam, int timeoutMs, LRESULT& result);
 HWND FindTopLevelWindow(HWND after, LPCSTR className, LPCSTR windowName);
 // Hands a message to the thread that runs the window's messages and waits for its answer.
 LRESULT SendThroughOwnerThread(HWND handle, DWORD thread, UINT message, WPARAM wParam, LPARAM lParam);

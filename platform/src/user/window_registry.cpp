@@ -11,6 +11,7 @@
 // Only integer messages cross between processes: a pointer means nothing in another process.
 #include <dirent.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -437,35 +438,59 @@ std::string ForeignWindowClass(HWND handle) {
 }
 
 LRESULT SendToForeignWindow(HWND handle, UINT message, WPARAM wParam, LPARAM lParam) {
+  LRESULT result = 0;
+  SendToForeignWindowWithin(handle, message, wParam, lParam, -1, result);
+  return result;
+}
+
+// The connection is accepted and served by threads of the window's process that never wait for
+// the window, so only the answer itself can keep the sender waiting.
+bool SendToForeignWindowWithin(HWND handle, UINT message, WPARAM wParam, LPARAM lParam, int timeoutMs,
+                               LRESULT& result) {
+  result = 0;
   ForeignWindow entry;
   if (!FindProxy(handle, entry) || !ForeignWindowAlive(handle)) {
     SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-    return 0;
+    return false;
   }
   if (!CrossesProcesses(message)) {
     SetLastError(ERROR_ACCESS_DENIED);
-    return 0;
+    return false;
   }
   int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) return 0;
+  if (fd < 0) return false;
   socklen_t length = 0;
   sockaddr_un address = AddressOf(entry.socketName, length);
   Request request{uint64_t(entry.remoteHandle), message, uint64_t(wParam), int64_t(lParam)};
-  int64_t result = 0;
   if (connect(fd, reinterpret_cast<sockaddr*>(&address), length) != 0) {
     // Nobody listens under that name: the entry outlived its process, whose id is now another's.
     unlink(entry.entryPath.c_str());
     close(fd);
     SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-    return 0;
+    return false;
   }
-  if (!WriteAll(fd, &request, sizeof request) || !ReadAll(fd, &result, sizeof result)) {
-    // The window's process ended before it answered.
-    result = 0;
-    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+  int64_t answer = 0;
+  bool answered = WriteAll(fd, &request, sizeof request);
+  if (answered && timeoutMs >= 0) {
+    pollfd ready{fd, POLLIN, 0};
+    int polled;
+    do polled = poll(&ready, 1, timeoutMs);
+    while (polled < 0 && errno == EINTR);
+    if (polled == 0) {
+      close(fd);
+      SetLastError(ERROR_TIMEOUT);
+      return false;
+    }
   }
+  answered = answered && ReadAll(fd, &answer, sizeof answer);
   close(fd);
-  return LRESULT(result);
+  if (!answered) {
+    // The window's process ended before it answered.
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return false;
+  }
+  result = LRESULT(answer);
+  return true;
 }
 
 HWND FindTopLevelWindow(HWND after, LPCSTR className, LPCSTR windowName) {

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -171,6 +172,19 @@ WINLAYER_API LRESULT WINAPI SendMessageA(HWND handle, UINT message, WPARAM wPara
     return DefaultDialogProc(window, message, wParam, lParam);
   }
   return ControlProc(window, message, wParam, lParam);
+}
+
+WINLAYER_API LRESULT WINAPI SendMessageTimeoutA(HWND handle, UINT message, WPARAM wParam, LPARAM lParam, UINT,
+                                                UINT timeoutMs, PDWORD_PTR result) {
+  LRESULT answer = 0;
+  bool answered = true;
+  if (FindWindowRecord(handle) == nullptr && IsForeignWindow(handle))
+    answered =
+        SendToForeignWindowWithin(handle, message, wParam, lParam, int(std::min<UINT>(timeoutMs, INT32_MAX)), answer);
+  else
+    answer = SendMessageA(handle, message, wParam, lParam);
+  if (result != nullptr) *result = DWORD_PTR(answer);
+  return answered ? 1 : 0;
 }
 
 WINLAYER_API BOOL WINAPI PostMessageA(HWND handle, UINT message, WPARAM wParam, LPARAM lParam) {

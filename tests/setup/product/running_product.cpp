@@ -1,9 +1,12 @@
 // A stand-in for an installed product that is running: it opens a top-level window of the class
 // given as its first argument and serves its messages until the window is destroyed. With
-// "stubborn" as second argument it ignores WM_DESTROY and runs on until it is killed.
+// "stubborn" as second argument it ignores WM_DESTROY and runs on until it is killed; with "hung"
+// it never answers WM_DESTROY, as a copy that hangs, until it is killed.
 // It writes "ready" on standard output once its window can be found, "destroy" for each
 // WM_DESTROY and "closed" when its message loop ends.
 #include <windows.h>
+
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
@@ -11,11 +14,13 @@
 namespace {
 
 bool stubborn = false;
+bool hung = false;
 
 LRESULT CALLBACK ProductWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_DESTROY) {
     std::printf("destroy\n");
     std::fflush(stdout);
+    while (hung) pause();
     if (!stubborn) PostQuitMessage(0);
     return 0;
   }
@@ -26,10 +31,11 @@ LRESULT CALLBACK ProductWindowProc(HWND window, UINT message, WPARAM wParam, LPA
 
 int main(int argc, char** argv) {
   if (argc < 2) {
-    std::fprintf(stderr, "usage: running_product CLASS [stubborn]\n");
+    std::fprintf(stderr, "usage: running_product CLASS [stubborn | hung]\n");
     return 2;
   }
   stubborn = argc > 2 && std::strcmp(argv[2], "stubborn") == 0;
+  hung = argc > 2 && std::strcmp(argv[2], "hung") == 0;
   WNDCLASSA windowClass{};
   windowClass.lpfnWndProc = ProductWindowProc;
   windowClass.lpszClassName = argv[1];
