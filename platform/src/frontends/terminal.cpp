@@ -352,10 +352,10 @@ class TerminalFrontEnd : public FrontEnd {
     }
   }
 
+  // The wait cursor shows as a mark in the dialog's top border, which closes again behind it.
   void WaitCursor(bool on) override {
-    if (!started_) return;
-    mvaddstr(0, std::max(0, COLS - 8), on ? " busy " : "      ");
-    refresh();
+    busy_ = on;
+    if (started_ && ActiveDialog() != nullptr) Draw(ActiveDialog());
   }
 
  private:
@@ -458,8 +458,10 @@ class TerminalFrontEnd : public FrontEnd {
       box_set(frame, 0, 0);
       delwin(frame);
     }
-    if (!dialog->text.empty())
-      mvaddstr(top_, left_ + 1, (std::string(" ") + Fit(Shown(dialog->text), areaWidth_ - 2) + " ").c_str());
+    const std::string title = dialog->text.empty() ? "" : " " + Fit(Shown(dialog->text), areaWidth_ - 2) + " ";
+    mvaddstr(top_, left_ + 1, title.c_str());
+    const int busyAt = left_ + areaWidth_ - Columns(kBusyMark);
+    if (busy_ && busyAt > left_ + 1 + Columns(title)) mvaddstr(top_, busyAt, kBusyMark);
     caretRow_ = -1;
     for (Window* control : dialog->children) {
       if (control->visible) DrawControl(dialog, control);
@@ -924,7 +926,9 @@ class TerminalFrontEnd : public FrontEnd {
     for (size_t i = 0; i < buttons.size(); ++i) {
       if (buttons[i] == DefaultButtonOf(style)) current = static_cast<int>(i);
     }
-    int width = std::min(std::max(30, COLS * 2 / 3), COLS);
+    // As wide as its caption needs, as Windows makes a box, where the screen has room.
+    const std::string title = Utf8FromAnsi(caption);
+    int width = std::min(std::max({30, COLS * 2 / 3, Columns(title) + 6}), COLS);
     int room = width - 4;
     std::string shown = Utf8FromAnsi(text);
     while (!shown.empty() && (shown.back() == '\n' || shown.back() == '\r')) shown.pop_back();
@@ -942,7 +946,7 @@ class TerminalFrontEnd : public FrontEnd {
       WINDOW* box = newwin(height, width, std::max(0, (LINES - height) / 2), std::max(0, (COLS - width) / 2));
       werase(box);
       box_set(box, 0, 0);
-      mvwaddstr(box, 0, 2, (std::string(" ") + Fit(Utf8FromAnsi(caption), width - 6) + " ").c_str());
+      mvwaddstr(box, 0, 2, (" " + Fit(title, width - 6) + " ").c_str());
       for (size_t i = 0; i < lines.size() && static_cast<int>(i) + 1 < height - 2; ++i) {
         mvwaddstr(box, static_cast<int>(i) + 1, 2, lines[i].c_str());
       }
@@ -979,7 +983,10 @@ class TerminalFrontEnd : public FrontEnd {
     }
   }
 
+  static constexpr char kBusyMark[] = " busy ";
+
   bool started_ = false;
+  bool busy_ = false;  // the wait cursor is on
   Window* focus_ = nullptr;
   EditLine editing_;    // the focused edit field's text, caret and selection
   int editScroll_ = 0;  // its first shown character

@@ -20,6 +20,11 @@ constexpr int kMargin = 11;
 constexpr int kIconSize = 32;
 constexpr int kButtonWidth = 75, kButtonHeight = 23, kButtonGap = 6;
 constexpr int kWidestText = 440;
+// Windows makes a box wide enough for its caption. The window manager draws the caption here, in
+// a title font commonly of up to 12 points (17 pixels at 100 dots per inch), beside the caption's
+// icon and its three buttons with some space before them.
+constexpr int kTitleFontSize = 17;
+constexpr int kTitleBarControls = 5 * 20;
 
 // The system icons, drawn: a red disc with a white cross (error), a yellow triangle with "!"
 // (warning), a blue disc with "i" (information) or "?" (question).
@@ -174,7 +179,11 @@ int RunMessageBox(DialogWindow* owner, const std::string& text, const std::strin
   const int contentWidth = iconWidth + textWidth;
   const int contentHeight = std::max(textHeight, shownIcon != 0 ? kIconSize : 0);
   const int rowWidth = static_cast<int>(buttons.size()) * (kButtonWidth + kButtonGap) - kButtonGap;
-  const int width = std::max(contentWidth, rowWidth) + 2 * kMargin + 8;
+  const Font titleFont = FontOf("", kTitleFontSize, true);
+  fl_font(titleFont.face, titleFont.size);
+  const int captionWidth = static_cast<int>(fl_width(Shown(caption).c_str())) + kTitleBarControls;
+  const int widest = kWidestText + kIconSize + 3 * kMargin + 8;
+  const int width = std::max(std::max(contentWidth, rowWidth) + 2 * kMargin + 8, std::min(captionWidth, widest));
   const int height = kMargin + contentHeight + 14 + kButtonHeight + kMargin;
 
   int answer = 0;
