@@ -6,6 +6,8 @@
 
 #include "engine/extract.h"
 #include "common/closer.h"
+#include "common/install_transaction.h"
+#include "common/product_lock.h"
 #include "product/path_text.h"
 #include "uninstall/removal.h"
 #include "uninstall/texts.h"
@@ -56,9 +58,12 @@ int RunUninstall(UninstallState& state) {
   }
   if (ShowNamed(state, TextQuestion, "", MB_YESNO | MB_ICONQUESTION) != IDYES) return ExitRemoved;
 
+  const HANDLE lock = LockProduct(state.description.productId, state.description.group);
+  RecoverInterruptedPass(state.folder);
   CloseRunningCopies(state.description.windowClass);
   Leftovers leftovers{};
   RemoveProduct(state, leftovers);
+  UnlockProduct(lock);
   if (leftovers.lines[0] == '\0' && !leftovers.cut) {
     ShowNamed(state, TextRemoved, "", MB_ICONINFORMATION);
     return ExitRemoved;
