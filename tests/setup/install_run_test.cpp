@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -437,6 +438,20 @@ TEST_F(InstallRun, AnUpdateThatDoesNotFitChangesNothing) {
   EXPECT_EQ(Snapshot(scratch_.path() / "disk/Tool"), installed);
   EXPECT_EQ(UserRegistry(), userRegistry);
   EXPECT_EQ(MachineRegistry(), machineRegistry);
+}
+
+// A FIFO where a product file goes is refused with the system's text, at once: the run never
+// waits for a reader or a writer, and the other files stay as they were.
+TEST_F(InstallRun, AFifoWhereAFileGoesIsRefusedAtOnce) {
+  Build();
+  ASSERT_EQ(Run("press 99\n").exitCode, 0);
+  fs::remove(Destination() / "README.TXT");
+  ASSERT_EQ(mkfifo((Destination() / "README.TXT").c_str(), 0644), 0);
+  const ProgramRun run = Run("press 99\n");
+  EXPECT_TRUE(Has(run.err, "MessageBox \"\": Access is denied.\n")) << run.err;
+  EXPECT_EQ(run.exitCode, 3);
+  EXPECT_TRUE(fs::is_fifo(Destination() / "README.TXT"));
+  EXPECT_EQ(FilesIn(Destination()), kSampleFiles);
 }
 
 // A fresh installation whose payload fails leaves no folder and no file; OK on a payload that the

@@ -41,7 +41,6 @@ int OpenUnlessWriteDenied(const std::string& hostPath, int flags) {
     errno = EACCES;
     return -1;
   }
-  fcntl(file, F_SETFL, fcntl(file, F_GETFL) & ~O_NONBLOCK);
   if (flock(file, LOCK_EX | LOCK_NB) != 0) {
     if (errno == EWOULDBLOCK) {
       close(file);
