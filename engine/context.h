@@ -129,6 +129,7 @@ struct EntryState {
   bool SkipEntry;      // decoded without output and without check
   bool StreamStopped;  // the guard ended its damaged stream: the entry fails its check
   uint32_t Delivered;  // bytes the output accepted; an entry passes only with all of them
+  int WriteError;      // errno of the output file's first failed write; 0 while none failed
   int32_t PackedLeft;
   int32_t RemainingOutput;
   uint32_t EntryCheck;

@@ -71,10 +71,29 @@ FILE* CreatePending(const char* path, PendingName& pending) {
   return nullptr;
 }
 
+// A read-only file at the path is replaced as well: the entry brings its own attributes. The
+// attribute comes back when the file cannot be replaced after all.
+bool TakePlaceOf(const char* pending, const char* path) {
+  if (MoveFileExA(pending, path, MOVEFILE_REPLACE_EXISTING)) return true;
+  const DWORD error = GetLastError();
+  const DWORD attributes = GetFileAttributesA(path);
+  if (error != ERROR_ACCESS_DENIED || attributes == INVALID_FILE_ATTRIBUTES ||
+      (attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)) != FILE_ATTRIBUTE_READONLY ||
+      !SetFileAttributesA(path, attributes & ~DWORD(FILE_ATTRIBUTE_READONLY))) {
+    SetLastError(error);
+    return false;
+  }
+  if (MoveFileExA(pending, path, MOVEFILE_REPLACE_EXISTING)) return true;
+  const DWORD second = GetLastError();
+  SetFileAttributesA(path, attributes);
+  SetLastError(second);
+  return false;
+}
+
 // Puts the verified pending file in the place of the entry's path, replacing a file there.
 int CommitPending(const ExtractContext& context, const char* pending, const char* path) {
   SetEntryTime(context, pending);
-  if (!MoveFileExA(pending, path, MOVEFILE_REPLACE_EXISTING)) {
+  if (!TakePlaceOf(pending, path)) {
     const DWORD error = GetLastError();
     _unlink(pending);
     return error == ERROR_SHARING_VIOLATION ? ResultOutputInUse : ResultCreateFailed;
@@ -82,6 +101,9 @@ int CommitPending(const ExtractContext& context, const char* pending, const char
   SetFileAttributesA(path, context.Block.Attributes);
   return ResultOk;
 }
+
+// A file that cannot be written whole says why: a full disk, or another fault of the system.
+int WriteFailure(int error) { return error == ENOSPC || error == EDQUOT ? ResultDiskFull : ResultWriteFailed; }
 
 void SeekToEntryData(ExtractContext& context) {
   SeekStream(context.Archive.ArchiveFile, long(context.Archive.NextBlock) - long(context.Block.PackedSize), SEEK_SET);
@@ -118,18 +140,25 @@ EntryOutcome ProcessEntry(ExtractContext& context, MemorySink& sink, char (&name
   }
 
   const Output output = ChooseOutput(name);
+  const bool verifyDiscarded = context.Options != nullptr && context.Options->VerifyDiscarded;
+  const bool inPlace = context.Options != nullptr && context.Options->OwnOutputNames;
   PendingName pending;
   if (output == Output::Memory) {
     entry.MemoryOutput = &sink;
     sink.Reset();
   } else if (output == Output::File) {
-    entry.OutputFile = CreatePending(name, pending);
-    if (entry.OutputFile == nullptr) return {ResultCreateFailed, true};
+    if (inPlace) {
+      std::memcpy(pending, name, NameCapacity);
+      entry.OutputFile = OpenShared(pending, "w+bx", _SH_DENYNO);
+    } else {
+      entry.OutputFile = CreatePending(name, pending);
+    }
+    if (entry.OutputFile == nullptr) return {errno == ENOSPC ? ResultDiskFull : ResultCreateFailed, true};
   }
-  const bool verifyDiscarded = context.Options != nullptr && context.Options->VerifyDiscarded;
   entry.EntryCheck = context.Archive.Format == OldFormat ? 0 : NewFormatCheckStart;
   entry.StreamStopped = false;
   entry.Delivered = 0;
+  entry.WriteError = 0;
   entry.PackedLeft = int32_t(block.PackedSize);
   entry.RemainingOutput = int32_t(block.UnpackedSize);
   entry.SkipEntry = output == Output::None && !verifyDiscarded;
@@ -144,12 +173,15 @@ EntryOutcome ProcessEntry(ExtractContext& context, MemorySink& sink, char (&name
   bool failed = !entry.SkipEntry && !CheckPassed(context);
   if (entry.OutputFile != nullptr) {
     // A write that fails only when the buffer is flushed is as short as one that failed at once.
-    if (std::fclose(entry.OutputFile) != 0) failed = true;
+    if (std::fclose(entry.OutputFile) != 0) {
+      failed = true;
+      if (entry.WriteError == 0) entry.WriteError = errno != 0 ? errno : EIO;
+    }
     entry.OutputFile = nullptr;
   }
   if (failed) {
     if (output == Output::File) _unlink(pending);
-    return {ResultDamaged, true};
+    return {entry.WriteError != 0 ? WriteFailure(entry.WriteError) : ResultDamaged, true};
   }
 
   if (output == Output::Memory) {
@@ -161,6 +193,9 @@ EntryOutcome ProcessEntry(ExtractContext& context, MemorySink& sink, char (&name
     if (held != block.UnpackedSize) return {ResultDamaged, true};
     entry.MemoryOutput = nullptr;
     if (context.Callback(name, sink.Data, block.UnpackedSize, context.UserParam) != 0) return {result, true};
+  } else if (output == Output::File && inPlace) {
+    SetEntryTime(context, pending);
+    SetFileAttributesA(pending, block.Attributes);
   } else if (output == Output::File) {
     if (const int committed = CommitPending(context, pending, name); committed != ResultOk) return {committed, true};
   }

@@ -23,8 +23,16 @@ enum ExtractResult : int {
   ResultNoWindow = 9,       // no memory for the decoder window
   ResultCreateFailed = -5,  // an output file cannot be created
   ResultOutputInUse = -6,   // an output file cannot take the place of one that another opener holds
+  ResultDiskFull = -7,      // an output file cannot be written whole: no space left on its disk
+  ResultWriteFailed = -8,   // an output file cannot be written whole for another reason of the system
   ResultNoCopyBuffer = -1,  // no memory for the stored-copy buffer
 };
+
+// True for the results that mean the memory ran out.
+constexpr bool ExhaustedMemory(int result) {
+  return result == ResultNoContext || result == ResultNoEntryMemory || result == ResultNoWindow ||
+         result == ResultNoCopyBuffer;
+}
 
 int ExtractArchive(const char* archivePath, EntryCallback callback, void* userParam);
 
@@ -33,6 +41,11 @@ struct ExtractOptions {
   // Entries the callback discards are decoded and checked all the same, without output, so that
   // a damaged one ends the walk with ResultDamaged.
   bool VerifyDiscarded = false;
+  // The callback's paths name files that are the caller's own, which no one else uses: each is
+  // created anew (an existing file fails with ResultCreateFailed) and written in place, and deleted
+  // when its entry fails. Without this an entry is written under a pending name beside its path
+  // and takes the path's place only once it has passed its check.
+  bool OwnOutputNames = false;
   // Called with the size of each piece of output as it is produced, also for discarded entries.
   void (*Progress)(uint32_t bytes, void* userParam) = nullptr;
 };

@@ -1,4 +1,5 @@
 // Output sinks: the memory sink, and the one output path of all decoding.
+#include <cerrno>
 #include <cstring>
 
 #include "engine/context.h"
@@ -48,7 +49,11 @@ void MemorySink::Append(const uint8_t* bytes, uint32_t count) {
 }
 
 int SinkWrite(ExtractContext& context, FILE* output, const uint8_t* bytes, uint32_t count) {
-  if (output != nullptr) return int(std::fwrite(bytes, 1, count, output));
+  if (output != nullptr) {
+    const size_t written = std::fwrite(bytes, 1, count, output);
+    if (written < count && context.Entry.WriteError == 0) context.Entry.WriteError = errno != 0 ? errno : EIO;
+    return int(written);
+  }
   if (context.Entry.MemoryOutput != nullptr) {
     context.Entry.MemoryOutput->Append(bytes, count);
     return int(count);

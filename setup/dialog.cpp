@@ -49,7 +49,10 @@ void InitSetupDialog(HWND dialog) {
   StartInstanceCloser(setupState->windowClass);
   InitDestination(dialog);
 
-  if (scanResult != ResultOk) {
+  if (ExhaustedMemory(scanResult)) {
+    ShowSystemError(dialog, ERROR_NOT_ENOUGH_MEMORY, "");
+    setupState->end = SetupEnd::InstallFailed;
+  } else if (scanResult != ResultOk) {
     ShowTextMessage(dialog, IDS_BROKEN_FILE, setupState->setupPath, MB_ICONERROR);
     setupState->end = SetupEnd::BrokenPayload;
   }
@@ -73,25 +76,17 @@ void ShowSuccess(HWND dialog) {
   ShowMessage(dialog, message, title, MB_ICONINFORMATION);
 }
 
-void TellOutcome(HWND dialog, InstallOutcome outcome) {
-  switch (outcome) {
+void TellOutcome(HWND dialog, const InstallResult& result) {
+  switch (result.outcome) {
     case InstallOutcome::Installed:
       setupState->end = SetupEnd::Installed;
       ShowSuccess(dialog);
       break;
     case InstallOutcome::NotStarted:
       break;
-    case InstallOutcome::TargetTooLong:
+    case InstallOutcome::Failed:
       NoteFailedRun(SetupEnd::InstallFailed);
-      ShowSystemError(dialog, ERROR_FILENAME_EXCED_RANGE, "");
-      break;
-    case InstallOutcome::CannotCreate:
-      NoteFailedRun(SetupEnd::InstallFailed);
-      ShowSystemError(dialog, ERROR_CANNOT_MAKE, "");
-      break;
-    case InstallOutcome::OutputInUse:
-      NoteFailedRun(SetupEnd::InstallFailed);
-      ShowSystemError(dialog, ERROR_SHARING_VIOLATION, "");
+      ShowSystemError(dialog, result.error, "");
       break;
     case InstallOutcome::PayloadFailed:
       NoteFailedRun(SetupEnd::BrokenPayload);
@@ -121,9 +116,9 @@ INT_PTR CALLBACK SetupDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARA
       // The notification code in the high word is not looked at.
       switch (LOWORD(wParam)) {
         case IDC_OK: {
-          const InstallOutcome outcome = RunInstallation(dialog);
-          TellOutcome(dialog, outcome);
-          if (outcome == InstallOutcome::Installed) PostMessageA(dialog, WM_CLOSE, 0, 0);
+          const InstallResult result = RunInstallation(dialog);
+          TellOutcome(dialog, result);
+          if (result.outcome == InstallOutcome::Installed) PostMessageA(dialog, WM_CLOSE, 0, 0);
           break;
         }
         case IDCANCEL:

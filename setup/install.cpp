@@ -13,6 +13,7 @@
 #include "product/installed_items.h"
 #include "setup/language_list.h"
 #include "common/paths.h"
+#include "common/product_lock.h"
 #include "setup/resource.h"
 #include "setup/setup.h"
 #include "setup/shortcuts.h"
@@ -64,16 +65,39 @@ void WriteRegistryTexts(HKEY root, const char* keyPath, const char* keyClass, co
 }
 
 // The language filter: false when the entry belongs to a language the user unchecked. A code
-// that no list item carries (every code longer than two letters) does not filter.
-bool LanguageChosen(InstallJob& job, const char* name) {
+// that no list item carries (every code longer than two letters) does not filter. german tells
+// whether a chosen entry counts as one of the German files.
+bool LanguageChosen(const InstallJob& job, const char* name, bool& german) {
+  german = false;
   HWND list = GetDlgItem(job.dialog, IDC_LANGUAGES);
   const uint32_t code = LanguageCodeOfName(name, setupState->baseName);
   if (list == nullptr || code == 0 || code > 0xFFFF) return true;
   const int index = FindLanguageItem(list, LanguageCode(code));
   if (index < 0) return true;
   if (StateImage(list, index) == Unchecked) return false;
-  if (code == German) ++job.germanFiles;
+  german = code == German;
   return true;
+}
+
+enum class Selection { Skipped, Installed, TargetTooLong };
+
+// Whether the run installs the entry, and where: its file name in the destination and its target
+// path (capacity MAX_PATH). Looks only; an entry that is never installed is skipped before its
+// target is formed, so that its target cannot stop the pass.
+Selection SelectEntry(const InstallJob& job, const char* name, const char*& fileName, char* target, bool& german) {
+  // Edition folder: root entries pass, entries of the chosen edition's folder pass, all others
+  // (the other edition, deeper folders) are skipped.
+  char edition[sizeof job.edition + 1] = "";
+  std::memcpy(edition, job.edition, sizeof job.edition);
+  const char* inner = EditionPart(name, edition);
+  if (inner == nullptr) return Selection::Skipped;
+  fileName = name + FileNameOffset(name);
+  if (!IsPlainName(fileName) || NeverInstalled(fileName) || !LanguageChosen(job, inner, german))
+    return Selection::Skipped;
+  CopyBounded(target, job.destination, MAX_PATH);
+  // Never write a cut path: it names another file.
+  if (JoinPath(target, fileName, MAX_PATH) != kAppendComplete) return Selection::TargetTooLong;
+  return Selection::Installed;
 }
 
 // Records the documents and the main program.
@@ -218,82 +242,164 @@ void InitDestination(HWND dialog) {
   }
 }
 
-InstallOutcome RunInstallation(HWND dialog) {
-  InstallJob job{};
-  job.dialog = dialog;
+namespace {
 
-  ReadDestination(dialog, job.destination);
-  if (job.destination[0] == '\0') return InstallOutcome::NotStarted;
+// What the transaction needs besides the entries' own bytes: the journal, and a file system's
+// allocation unit per file.
+constexpr uint64_t AllocationUnit = 4096;
+constexpr uint64_t JournalAllowance = 64 * 1024;
 
-  HWND combo = GetDlgItem(dialog, IDC_EDITION);
-  if (combo == nullptr) return InstallOutcome::NotStarted;
-  int selected = ComboSelection(combo);
-  if (selected < 0) selected = 0;
-  const EditionTag tag = ComboData(combo, selected);
-  std::memcpy(job.edition, &tag, sizeof job.edition);
+struct SpaceCount {
+  const InstallJob* job;
+  uint64_t bytes;
+};
 
-  const HCURSOR previousCursor = SetCursor(LoadCursorA(nullptr, IDC_WAIT));
-  SetErrorMode(SEM_FAILCRITICALERRORS);
-  CreateDirectoryTree(job.destination);
+int CountEntry(const EntryInfo& entry, void* userParam) {
+  auto& count = *static_cast<SpaceCount*>(userParam);
+  const char* fileName = nullptr;
+  char target[MAX_PATH];
+  bool german = false;
+  if (SelectEntry(*count.job, entry.Name, fileName, target, german) == Selection::Installed)
+    count.bytes += (uint64_t(entry.UnpackedSize) + AllocationUnit - 1) / AllocationUnit * AllocationUnit;
+  return 0;
+}
 
-  const int result = ExtractArchive(setupState->setupPath, InstallPass, &job);
-  // Once the files are written their names join the folder's record, which the uninstaller of
-  // this or any later version removes them by. Without a usable group no uninstaller acts on it.
-  const bool recorded =
-      result == ResultOk && !job.targetTooLong &&
-      (!GroupIsUsable() || WriteInstallationRecord(job.destination, setupState->group, job.installedNames));
-  ReleaseNames(job.installedNames);
-  if (result != ResultOk || job.targetTooLong || !recorded) {
-    SetCursor(previousCursor);
-    if (job.targetTooLong) return InstallOutcome::TargetTooLong;
-    if (result == ResultCreateFailed || result == ResultOk) return InstallOutcome::CannotCreate;
-    if (result == ResultOutputInUse) return InstallOutcome::OutputInUse;
-    return InstallOutcome::PayloadFailed;
+// ERROR_DISK_FULL when the chosen entries do not fit beside what the destination's file system
+// holds: the files they replace stay until the run has succeeded. A payload that cannot be
+// walked, or a file system that cannot say, is left to the pass, which finds out itself.
+DWORD CheckSpace(const InstallJob& job) {
+  SpaceCount count{&job, JournalAllowance};
+  if (ListArchive(setupState->setupPath, CountEntry, &count) != ResultOk) return 0;
+  char folder[MAX_PATH];
+  CopyBounded(folder, job.destination, sizeof folder);
+  while (PathMissing(folder) && std::strchr(folder, '\\') != nullptr && std::strlen(folder) > 3) CutToParent(folder);
+  ULARGE_INTEGER available{};
+  if (!GetDiskFreeSpaceExA(folder, &available, nullptr, nullptr)) return 0;
+  return count.bytes > available.QuadPart ? DWORD(ERROR_DISK_FULL) : 0;
+}
+
+// The system's error code for a pass that ended with this engine result; 0 for a broken payload.
+DWORD ErrorOfPass(int result) {
+  if (ExhaustedMemory(result)) return ERROR_NOT_ENOUGH_MEMORY;
+  switch (result) {
+    case ResultCreateFailed:
+      return ERROR_CANNOT_MAKE;
+    case ResultOutputInUse:
+      return ERROR_SHARING_VIOLATION;
+    case ResultDiskFull:
+      return ERROR_DISK_FULL;
+    case ResultWriteFailed:
+      return ERROR_WRITE_FAULT;
+    default:
+      return 0;
   }
+}
 
-  SetDlgItemTextA(dialog, IDC_STATUS, "");
+// The destination value, the uninstall entry and the chosen shortcuts.
+void RecordInstallation(HWND dialog, const InstallJob& job) {
   SaveDestination(job.destination);
   char uninstaller[MAX_PATH];
   if (UninstallerPath(job.destination, uninstaller, sizeof uninstaller)) RegisterUninstall(uninstaller);
   CreateChosenShortcuts(dialog, job);
+}
+
+// The pass over the payload and the files' commit. Leaves the destination as it was unless the
+// result is Installed.
+InstallResult InstallFiles(HWND dialog, InstallJob& job) {
+  if (const DWORD error = RecoverInterruptedPass(job.destination); error != 0) return {InstallOutcome::Failed, error};
+  if (const DWORD error = CheckSpace(job); error != 0) return {InstallOutcome::Failed, error};
+  const bool folderCreated = CreateDirectoryTree(job.destination) == kTreeCreated;
+
+  // Windows keeps a running program's file from being replaced; the installer holds its own
+  // file so until the run ends, so that no platform lets the pass replace it.
+  FILE* ownFile = _fsopen(setupState->setupPath, "rb", _SH_DENYWR);
+  InstallTransaction transaction;
+  job.transaction = &transaction;
+  ExtractOptions options;
+  options.OwnOutputNames = true;
+  const int result = ExtractArchiveWith(setupState->setupPath, InstallPass, &job, options);
+  DWORD error = job.error != 0 ? job.error : ErrorOfPass(result);
+  if (result != ResultOk || error != 0) {
+    UndoTransaction(transaction);
+  } else {
+    error = CommitTransaction(transaction);
+  }
+  if (ownFile != nullptr) std::fclose(ownFile);
+  if (result != ResultOk || error != 0) {
+    if (folderCreated) RemoveDirectoryA(job.destination);
+    return {error != 0 ? InstallOutcome::Failed : InstallOutcome::PayloadFailed, error};
+  }
+
+  SetDlgItemTextA(dialog, IDC_STATUS, "");
+  // Every file is in place now, and every replaced one still kept. The names join the folder's
+  // record, which the uninstaller of this or any later version removes them by; without a usable
+  // group no uninstaller acts on it.
+  if (GroupIsUsable() && !WriteInstallationRecord(job.destination, setupState->group, job.installedNames)) {
+    FinishTransaction(transaction);
+    return {InstallOutcome::Failed, ERROR_CANNOT_MAKE};
+  }
+  RecordInstallation(dialog, job);
+  FinishTransaction(transaction);
+  return {InstallOutcome::Installed, 0};
+}
+
+}  // namespace
+
+InstallResult RunInstallation(HWND dialog) {
+  InstallJob job{};
+  job.dialog = dialog;
+
+  ReadDestination(dialog, job.destination);
+  if (job.destination[0] == '\0') return {InstallOutcome::NotStarted, 0};
+
+  HWND combo = GetDlgItem(dialog, IDC_EDITION);
+  if (combo == nullptr) return {InstallOutcome::NotStarted, 0};
+  int selected = ComboSelection(combo);
+  if (selected < 0) selected = 0;
+  const EditionTag tag = ComboData(combo, selected);
+  std::memcpy(job.edition, &tag, sizeof job.edition);
+  // What the first pass found broken is not installed in part.
+  if (setupState->end == SetupEnd::BrokenPayload) return {InstallOutcome::PayloadFailed, 0};
+
+  const HCURSOR previousCursor = SetCursor(LoadCursorA(nullptr, IDC_WAIT));
+  SetErrorMode(SEM_FAILCRITICALERRORS);
+  const HANDLE lock = LockProduct(setupState->productId, setupState->group);
+  const InstallResult result = InstallFiles(dialog, job);
+  ReleaseNames(job.installedNames);
+  UnlockProduct(lock);
   SetCursor(previousCursor);
-  return InstallOutcome::Installed;
+  return result;
 }
 
 int InstallPass(char* name, const uint8_t*, uint32_t, void* userParam) {
   InstallJob& job = *static_cast<InstallJob*>(userParam);
-
-  // Edition folder: root entries pass, entries of the chosen edition's folder pass, all others
-  // (the other edition, deeper folders) are skipped.
-  char edition[sizeof job.edition + 1] = "";
-  std::memcpy(edition, job.edition, sizeof job.edition);
-  const char* inner = EditionPart(name, edition);
-  if (inner == nullptr) {
-    name[0] = '\0';
-    return 0;
-  }
-
-  // An entry that is never installed is skipped before its target is formed, so that its target
-  // cannot stop the pass.
-  const char* fileName = name + FileNameOffset(name);
-  if (!IsPlainName(fileName) || NeverInstalled(fileName) || !LanguageChosen(job, inner)) {
-    name[0] = '\0';
-    return 0;
-  }
-
+  const char* fileName = nullptr;
   char target[MAX_PATH];
-  CopyBounded(target, job.destination, sizeof target);
-  if (JoinPath(target, fileName, sizeof target) != kAppendComplete) {
-    // Never delete or write a cut path: it names another file.
-    job.targetTooLong = true;
+  bool german = false;
+  switch (SelectEntry(job, name, fileName, target, german)) {
+    case Selection::Skipped:
+      name[0] = '\0';
+      return 0;
+    case Selection::TargetTooLong:
+      job.error = ERROR_FILENAME_EXCED_RANGE;
+      name[0] = '\0';
+      return 1;
+    case Selection::Installed:
+      break;
+  }
+  if (german) ++job.germanFiles;
+  NoteTarget(job, fileName, target);
+  AddName(job.installedNames, fileName);
+  SetDlgItemTextA(job.dialog, IDC_STATUS, target);
+
+  // The first file begins the transaction, so that a payload without one leaves no trace.
+  DWORD error = 0;
+  if (job.transaction->journal == nullptr) error = BeginTransaction(*job.transaction, job.destination);
+  if (error == 0) error = StageFile(*job.transaction, fileName, name);
+  if (error != 0) {
+    job.error = error;
     name[0] = '\0';
     return 1;
   }
-  NoteTarget(job, fileName, target);
-  AddName(job.installedNames, fileName);
-
-  if (!PathMissing(target)) DeleteFileA(target);
-  CopyBounded(name, target, MAX_PATH);
-  SetDlgItemTextA(job.dialog, IDC_STATUS, target);
   return 0;
 }

@@ -55,6 +55,10 @@ void PrintWritten(const std::string& path) {
 }
 
 int ReportResult(int result, const char* archive, const std::string& entry) {
+  if (ExhaustedMemory(result)) {
+    Report("%s: %s: out of memory", archive, entry.c_str());
+    return ExitNoMemory;
+  }
   switch (result) {
     case ResultOk:
       return ExitOk;
@@ -73,12 +77,12 @@ int ReportResult(int result, const char* archive, const std::string& entry) {
     case ResultOutputInUse:
       Report("%s: %s: cannot replace the output file, another program holds it", archive, entry.c_str());
       return ExitCreateFailed;
-    case ResultNoContext:
-    case ResultNoWindow:
-    case ResultNoCopyBuffer:
-    case ResultNoEntryMemory:
-      Report("%s: %s: out of memory", archive, entry.c_str());
-      return ExitNoMemory;
+    case ResultDiskFull:
+      Report("%s: cannot write %s: no space left", archive, entry.c_str());
+      return ExitIoError;
+    case ResultWriteFailed:
+      Report("%s: cannot write %s: %s", archive, entry.c_str(), std::strerror(EIO));
+      return ExitIoError;
     default:
       Report("%s: unexpected result %d", archive, result);
       return ExitIoError;

@@ -6,6 +6,8 @@
 
 #include "engine/extract.h"
 #include "common/closer.h"
+#include "common/install_transaction.h"
+#include "common/product_lock.h"
 #include "product/path_text.h"
 #include "uninstall/removal.h"
 #include "uninstall/texts.h"
@@ -62,6 +64,8 @@ int RunUninstall(UninstallState& state) {
   const int answer = ShowNamed(state, TextQuestion, "", MB_YESNO | MB_ICONQUESTION);
   if (answer != IDYES) return answer == 0 ? ExitStayed : ExitRemoved;
 
+  const HANDLE lock = LockProduct(state.description.productId, state.description.group);
+  RecoverInterruptedPass(state.folder);
   Leftovers leftovers{};
   if (!CloseRunningCopies(state.description.windowClass)) {
     char item[MessageCapacity];
@@ -69,6 +73,7 @@ int RunUninstall(UninstallState& state) {
     NoteLeftover(leftovers, item);
   }
   RemoveProduct(state, leftovers);
+  UnlockProduct(lock);
   if (leftovers.lines[0] == '\0' && !leftovers.cut) {
     ShowNamed(state, TextRemoved, "", MB_ICONINFORMATION);
     return ExitRemoved;

@@ -373,13 +373,25 @@ TEST(ExtractArchive, OutputThatCannotBeCreated) {
     return 0;
   };
   EXPECT_EQ(h.Run(Head() + StoredBlock("A", "a")), ResultCreateFailed);
+}
 
-  Harness readOnly;
-  readOnly.ToFiles();
-  fixture::WriteFile(readOnly.dir / "A", "old");
-  chmod((readOnly.dir / "A").c_str(), 0444);
-  EXPECT_EQ(readOnly.Run(Head() + StoredBlock("A", "a")), ResultCreateFailed);
-  EXPECT_EQ(fixture::ReadFile(readOnly.dir / "A"), "old");
+// A read-only file at the output path is replaced by a verified entry, which brings its own
+// attributes; a damaged entry leaves it as it was, read-only.
+TEST(ExtractArchive, AReadOnlyFileIsReplacedOnlyByAVerifiedEntry) {
+  for (const bool damaged : {false, true}) {
+    SCOPED_TRACE(damaged ? "damaged" : "verified");
+    Harness readOnly;
+    readOnly.ToFiles();
+    fixture::WriteFile(readOnly.dir / "A", "old");
+    chmod((readOnly.dir / "A").c_str(), 0444);
+    FileHeader entry = fixture::Stored("A", "new");
+    if (damaged) entry.crc ^= 1;
+    EXPECT_EQ(readOnly.Run(Head() + fixture::FileBlock(entry, "new")), damaged ? ResultDamaged : ResultOk);
+    EXPECT_EQ(fixture::ReadFile(readOnly.dir / "A"), damaged ? "old" : "new");
+    struct stat status;
+    ASSERT_EQ(stat((readOnly.dir / "A").c_str(), &status), 0);
+    EXPECT_EQ((status.st_mode & S_IWUSR) == 0, damaged);
+  }
 }
 
 TEST(ExtractArchive, StoredDataIsCopiedInChunksAndCutToTheUnpackedSize) {

@@ -7,6 +7,7 @@
 #include <windows.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -208,6 +209,74 @@ TEST_F(LayerFiles, MovingFiles) {
   }
   EXPECT_EQ(ReadWhole(Host("work/ro.txt")), "kept");
   EXPECT_TRUE(std::filesystem::is_directory(Host("work/folder")));
+}
+
+// A FIFO, a socket or a device where a file should be is refused at once, never waited for: no
+// writer or reader ever comes to these.
+TEST_F(LayerFiles, SpecialFilesAreRefusedWithoutWaiting) {
+  ASSERT_EQ(mkfifo(Host("work/fifo").c_str(), 0644), 0);
+  Write("work/file", "text");
+  const char* fifo = "C:\\work\\fifo";
+  for (const DWORD access : {GENERIC_READ, GENERIC_WRITE}) {
+    for (const DWORD disposition : {DWORD(OPEN_EXISTING), DWORD(CREATE_ALWAYS)}) {
+      EXPECT_EQ(CreateFileA(fifo, access, 0, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr),
+                INVALID_HANDLE_VALUE);
+      EXPECT_EQ(GetLastError(), DWORD(ERROR_ACCESS_DENIED));
+    }
+  }
+  for (const char* mode : {"rb", "wb", "r+b"}) {
+    EXPECT_EQ(_fsopen(fifo, mode, _SH_DENYWR), nullptr) << mode;
+    EXPECT_EQ(errno, EACCES) << mode;
+  }
+  EXPECT_FALSE(MoveFileExA("C:\\work\\file", fifo, MOVEFILE_REPLACE_EXISTING));
+  EXPECT_EQ(GetLastError(), DWORD(ERROR_ACCESS_DENIED));
+  EXPECT_EQ(ReadWhole(Host("work/file")), "text");
+  EXPECT_TRUE(DeleteFileA(fifo)) << "a FIFO is no file that anyone holds";
+}
+
+TEST_F(LayerFiles, HardLinksAndFreeSpace) {
+  Write("work/old", "old");
+  EXPECT_TRUE(CreateHardLinkA("C:\\work\\second", "C:\\work\\OLD", nullptr));
+  EXPECT_EQ(ReadWhole(Host("work/second")), "old");
+  EXPECT_FALSE(CreateHardLinkA("C:\\work\\second", "C:\\work\\old", nullptr));
+  EXPECT_EQ(GetLastError(), DWORD(ERROR_ALREADY_EXISTS));
+  EXPECT_FALSE(CreateHardLinkA("C:\\work\\third", "C:\\work\\missing", nullptr));
+  EXPECT_EQ(GetLastError(), DWORD(ERROR_FILE_NOT_FOUND));
+
+  ULARGE_INTEGER available{}, total{};
+  ASSERT_TRUE(GetDiskFreeSpaceExA("C:\\work", &available, &total, nullptr));
+  EXPECT_GT(total.QuadPart, 0u);
+  EXPECT_LE(available.QuadPart, total.QuadPart);
+  EXPECT_FALSE(GetDiskFreeSpaceExA("C:\\missing", &available, nullptr, nullptr));
+  EXPECT_EQ(GetLastError(), DWORD(ERROR_PATH_NOT_FOUND));
+}
+
+// A named mutex is one for every process of the machine, and a process that ends, even by a
+// kill, lets go of it.
+TEST_F(LayerFiles, NamedMutexesAreSharedAndFreedByAnEndingProcess) {
+  int ready[2];
+  ASSERT_EQ(pipe(ready), 0);
+  const pid_t holder = fork();
+  if (holder == 0) {
+    HANDLE mutex = CreateMutexA(nullptr, FALSE, "Quorvane setup: Tool");
+    const char taken = WaitForSingleObject(mutex, INFINITE) == WAIT_OBJECT_0 ? 'y' : 'n';
+    if (write(ready[1], &taken, 1) != 1) _exit(1);
+    for (;;) pause();
+  }
+  char taken = 0;
+  ASSERT_EQ(read(ready[0], &taken, 1), 1);
+  EXPECT_EQ(taken, 'y');
+  HANDLE mutex = CreateMutexA(nullptr, FALSE, "Quorvane setup: Tool");
+  ASSERT_NE(mutex, nullptr);
+  EXPECT_EQ(GetLastError(), DWORD(ERROR_ALREADY_EXISTS));
+  EXPECT_EQ(WaitForSingleObject(mutex, 0), WAIT_TIMEOUT);
+  kill(holder, SIGKILL);
+  waitpid(holder, nullptr, 0);
+  EXPECT_EQ(WaitForSingleObject(mutex, 10000), WAIT_OBJECT_0);
+  EXPECT_TRUE(ReleaseMutex(mutex));
+  CloseHandle(mutex);
+  close(ready[0]);
+  close(ready[1]);
 }
 
 TEST_F(LayerFiles, CreateDirectory) {

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "product/product.h"
+#include "common/paths.h"
 #include "setup/install.h"
 #include "product/path_text.h"
 #include "setup_fixture.h"
@@ -19,20 +20,33 @@ class InstallPassTest : public SetupTest {
     std::strcpy(state_.baseName, "ORBA");
     std::strcpy(job_.destination, "C:\\Apps\\Tool");
     std::memcpy(job_.edition, "xp", 2);
+    job_.transaction = &transaction_;
+    CreateDirectoryTree(job_.destination);
   }
   void TearDown() override {
     ReleaseNames(job_.installedNames);
     SetupTest::TearDown();
   }
 
-  // The name the pass leaves in the engine's buffer: empty when the entry is skipped.
+  void TearDown() override {
+    UndoTransaction(transaction_);
+    SetupTest::TearDown();
+  }
+
+  // The target the pass chose for the entry: empty when the entry is skipped. The engine gets the
+  // name of the transaction's own file for it, in the destination.
   std::string Pass(const char* entry) {
     char name[MAX_PATH];
     std::strcpy(name, entry);
+    const size_t staged = transaction_.entries.size();
     EXPECT_EQ(InstallPass(name, nullptr, 0, &job_), 0);
-    return name;
+    if (name[0] == '\0') return "";
+    EXPECT_EQ(transaction_.entries.size(), staged + 1);
+    EXPECT_EQ(std::string(name).rfind(std::string(job_.destination) + "\\~", 0), 0u) << name;
+    return std::string(job_.destination) + "\\" + transaction_.entries.back().name;
   }
 
+  InstallTransaction transaction_;
   InstallJob job_{};
 };
 
@@ -83,6 +97,7 @@ TEST_F(InstallPassTest, MainProgramRule) {
   InstallJob fresh{};
   ReleaseNames(job_.installedNames);
   job_ = fresh;
+  job_.transaction = &transaction_;
   std::strcpy(job_.destination, "C:\\Apps\\Tool");
   Pass("extra.exe");
   EXPECT_STREQ(job_.mainProgram, "C:\\Apps\\Tool\\extra.exe");
@@ -108,7 +123,7 @@ TEST_F(InstallPassTest, TargetThatDoesNotFitStopsThePass) {
   char name[MAX_PATH] = "LONGNAME.TXT";
   EXPECT_NE(InstallPass(name, nullptr, 0, &job_), 0);
   EXPECT_STREQ(name, "");
-  EXPECT_TRUE(job_.targetTooLong);
+  EXPECT_EQ(job_.error, DWORD(ERROR_FILENAME_EXCED_RANGE));
 }
 
 TEST(PlainName, KeepsNamesInTheirFolder) {

@@ -4,6 +4,8 @@
 // exiftool) are looked at as a person's tools would see them.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -13,12 +15,14 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "../platform/run_program.h"
+#include "../platform/small_disk.h"
 #include "packer/packer.h"
 
 namespace {
@@ -326,24 +330,312 @@ TEST_F(InstallRun, UncreatableOutputKeepsTheDialogOpenAndRecordsNothingUntilFixe
   EXPECT_EQ(FilesIn(Drive("Apps/Tool")), kSampleFiles);
 }
 
-TEST_F(InstallRun, DamagedPayloadKeepsTheFilesBeforeTheDamage) {
-  Build(/*store=*/true);
-  // README.TXT is stored as it is; a changed byte in it fails its check.
-  std::string image = ReadWholeFile(setup_);
-  const std::string readme = ReadWholeFile(tree_ / "README.TXT");
-  const size_t at = image.find(readme);
-  ASSERT_NE(at, std::string::npos);
-  image[at + 3] ^= 0x20;
-  std::ofstream(setup_, std::ios::binary) << image;
+// What a folder holds, as its owner would compare it: each file's name, content and write permission.
+std::map<std::string, std::string> Snapshot(const fs::path& folder) {
+  std::map<std::string, std::string> files;
+  std::error_code error;
+  for (const auto& entry : fs::directory_iterator(folder, error)) {
+    const bool writable = (entry.status().permissions() & fs::perms::owner_write) != fs::perms::none;
+    files[entry.path().filename().string()] = (writable ? "w " : "r ") + ReadWholeFile(entry.path());
+  }
+  return files;
+}
 
-  const ProgramRun run = Run("press 99\ndump\n");
-  EXPECT_TRUE(Has(run.err, kBrokenFile + "\n")) << run.err;
-  EXPECT_TRUE(Has(run.out, "title \"Setup Sample Tool 2.1\"")) << "the dialog stays open\n" << run.out;
-  // The entries come in name order: those before README.TXT stay, it is deleted, none follows.
-  EXPECT_EQ(FilesIn(Destination()), (std::set<std::string>{"BESTELL.HTM", "FILE_ID.DIZ", "LICENSE.TXT", "ORDER.HTM"}));
+// A file that a running program holds against writing, as the layer's _SH_DENYWR holds it.
+class HeldFile {
+ public:
+  explicit HeldFile(const fs::path& path) : fd_(open(path.c_str(), O_RDONLY)) { flock(fd_, LOCK_SH); }
+  ~HeldFile() { close(fd_); }
+
+ private:
+  int fd_;
+};
+
+// An update that fails for any reason leaves the installed product, its registry entries and its
+// shortcuts exactly as they were, and no file of the attempt behind: a damaged entry at the start,
+// in the middle or at the end of the payload, a download cut short, a file that a program holds.
+TEST_F(InstallRun, AFailedUpdateLeavesTheInstalledProductAsItWas) {
+  Build(/*store=*/true);
+  const std::string actions = "text 1032 C:\\Apps\\Tool\npress 99\n";
+  ASSERT_EQ(Run(actions).exitCode, 0);
+  const fs::path folder = Drive("Apps/Tool");
+  const auto installed = Snapshot(folder);
+  const std::string userRegistry = UserRegistry(), machineRegistry = MachineRegistry();
+  const size_t links = AllLinks().size();
+
+  // The update changes every file and brings a large one of its own.
+  for (const auto& entry : fs::recursive_directory_iterator(tree_))
+    if (entry.is_regular_file() && entry.path().extension() != ".INF")
+      std::ofstream(entry.path(), std::ios::app | std::ios::binary) << "\r\nupdated";
+  WriteFile(tree_ / "BIG.BIN", std::string(3 << 20, 'b'));
+  Build(/*store=*/true);
+  const std::string update = ReadWholeFile(setup_);
+  const std::string readme = ReadWholeFile(tree_ / "README.TXT");
+  const std::string program = ReadWholeFile(tree_ / "xp/SAMPLE.EXE");
+  const std::string description = ReadWholeFile(tree_ / "FILE_ID.DIZ");
+  const auto damaged = [&](const std::string& content) {
+    std::string image = update;
+    const size_t at = image.rfind(content);
+    image[at + content.size() / 2] ^= 0x20;
+    return image;
+  };
+  const struct {
+    const char* what;
+    std::string image;
+    const char* held;  // a file of the installed product that a program holds
+    std::string message;
+    int status;
+  } cases[] = {
+      {"the first entry damaged", damaged(description), nullptr, kBrokenFile, 2},
+      {"an entry in the middle damaged", damaged(readme), nullptr, kBrokenFile, 2},
+      {"the last entry damaged", damaged(program), nullptr, kBrokenFile, 2},
+      {"cut at 70%", update.substr(0, update.size() * 7 / 10), nullptr, kBrokenFile, 2},
+      {"a file held by a program", update, "README.TXT", kInUse, 3},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::ofstream(setup_, std::ios::binary | std::ios::trunc) << c.image;
+    std::unique_ptr<HeldFile> held;
+    if (c.held != nullptr) held = std::make_unique<HeldFile>(folder / c.held);
+    const ProgramRun run = Run(actions + "dump\n");
+    EXPECT_TRUE(Has(run.err, c.message + "\n")) << run.err;
+    EXPECT_FALSE(Has(run.err, "successfully")) << run.err;
+    EXPECT_TRUE(Has(run.out, "title \"Setup")) << "the dialog stays open\n" << run.out;
+    EXPECT_EQ(run.exitCode, c.status);
+    EXPECT_EQ(Snapshot(folder), installed);
+    EXPECT_EQ(UserRegistry(), userRegistry);
+    EXPECT_EQ(MachineRegistry(), machineRegistry);
+    EXPECT_EQ(AllLinks().size(), links);
+  }
+
+  // Whole, the same update replaces every file.
+  std::ofstream(setup_, std::ios::binary | std::ios::trunc) << update;
+  ASSERT_EQ(Run(actions).exitCode, 0);
+  EXPECT_EQ(ReadWholeFile(folder / "README.TXT"), readme);
+  EXPECT_EQ(ReadWholeFile(folder / "SAMPLE.EXE"), program);
+  std::set<std::string> expected = kSampleFiles;
+  expected.insert("BIG.BIN");
+  EXPECT_EQ(FilesIn(folder), expected);
+}
+
+// An update that does not fit on the destination's disk is refused before anything is written,
+// with the system's text for a full disk.
+TEST_F(InstallRun, AnUpdateThatDoesNotFitChangesNothing) {
+  const SmallDisk disk(scratch_.path() / "disk", 2 << 20);
+  if (!disk.mounted()) GTEST_SKIP() << "a small disk of its own needs root";
+  Build();
+  std::string folder = "Z:" + (scratch_.path() / "disk/Tool").string();
+  std::replace(folder.begin(), folder.end(), '/', '\\');
+  const std::string actions = "text 1032 " + folder + "\npress 99\n";
+  ASSERT_EQ(Run(actions).exitCode, 0);
+  const auto installed = Snapshot(scratch_.path() / "disk/Tool");
+  const std::string userRegistry = UserRegistry(), machineRegistry = MachineRegistry();
+
+  WriteFile(tree_ / "BIG.BIN", std::string(3 << 20, 'b'));
+  Build();
+  const ProgramRun run = Run(actions);
+  EXPECT_TRUE(Has(run.err, "MessageBox \"\": There is not enough space on the disk.\n")) << run.err;
+  EXPECT_EQ(run.exitCode, 3);
+  EXPECT_EQ(Snapshot(scratch_.path() / "disk/Tool"), installed);
+  EXPECT_EQ(UserRegistry(), userRegistry);
+  EXPECT_EQ(MachineRegistry(), machineRegistry);
+}
+
+// A FIFO where a product file goes is refused with the system's text, at once: the run never
+// waits for a reader or a writer, and the other files stay as they were.
+TEST_F(InstallRun, AFifoWhereAFileGoesIsRefusedAtOnce) {
+  Build();
+  ASSERT_EQ(Run("press 99\n").exitCode, 0);
+  fs::remove(Destination() / "README.TXT");
+  ASSERT_EQ(mkfifo((Destination() / "README.TXT").c_str(), 0644), 0);
+  const ProgramRun run = Run("press 99\n");
+  EXPECT_TRUE(Has(run.err, "MessageBox \"\": Access is denied.\n")) << run.err;
+  EXPECT_EQ(run.exitCode, 3);
+  EXPECT_TRUE(fs::is_fifo(Destination() / "README.TXT"));
+  EXPECT_EQ(FilesIn(Destination()), kSampleFiles);
+}
+
+// A fresh installation whose payload fails leaves no folder and no file; OK on a payload that the
+// start-up found broken shows the broken-file text again and writes nothing.
+TEST_F(InstallRun, AFailedFreshInstallationLeavesNothing) {
+  Build(/*store=*/true);
+  std::string image = ReadWholeFile(setup_);
+  const std::string program = ReadWholeFile(tree_ / "xp/SAMPLE.EXE");
+  image[image.rfind(program) + 1] ^= 0x20;
+  std::ofstream(setup_, std::ios::binary | std::ios::trunc) << image;
+  const ProgramRun run = Run("text 1032 C:\\Apps\\Tool\npress 99\npress 99\n");
+  const size_t first = run.err.find(kBrokenFile + "\n");
+  ASSERT_NE(first, std::string::npos) << run.err;
+  EXPECT_NE(run.err.find(kBrokenFile + "\n", first + 1), std::string::npos) << "and again\n" << run.err;
+  EXPECT_EQ(run.exitCode, 2);
+  EXPECT_FALSE(fs::exists(Drive("Apps/Tool")));
   EXPECT_FALSE(Has(UserRegistry(), "Quorvane"));
-  EXPECT_FALSE(Has(MachineRegistry(), "Uninstall"));
   EXPECT_TRUE(AllLinks().empty());
+}
+
+// A product that ships a read-only file installs over itself: the file is replaced and stays
+// read-only, as its entry says.
+TEST_F(InstallRun, AReadOnlyFileIsReplacedByTheNextInstallation) {
+  fs::permissions(tree_ / "LICENSE.TXT", fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                  fs::perm_options::remove);
+  Build();
+  ASSERT_EQ(Run("press 99\n").exitCode, 0);
+  fs::permissions(tree_ / "LICENSE.TXT", fs::perms::owner_write, fs::perm_options::add);
+  std::ofstream(tree_ / "LICENSE.TXT", std::ios::app) << "version 2";
+  fs::permissions(tree_ / "LICENSE.TXT", fs::perms::owner_write, fs::perm_options::remove);
+  Build();
+  const ProgramRun run = Run("press 99\n");
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(ReadWholeFile(Destination() / "LICENSE.TXT"), ReadWholeFile(tree_ / "LICENSE.TXT"));
+  EXPECT_EQ(fs::status(Destination() / "LICENSE.TXT").permissions() & fs::perms::owner_write, fs::perms::none);
+  EXPECT_EQ(FilesIn(Destination()), kSampleFiles);
+}
+
+// One call of the installer's main thread as strace writes it: the call's name and its line.
+struct TracedCall {
+  std::string name, line;
+};
+
+std::vector<TracedCall> ReadTrace(const fs::path& log) {
+  std::vector<TracedCall> calls;
+  std::istringstream lines(ReadWholeFile(log));
+  std::string mainThread;
+  for (std::string line; std::getline(lines, line);) {
+    const size_t space = line.find(' '), open = line.find('(');
+    if (space == std::string::npos || open == std::string::npos || open < space) continue;
+    const std::string thread = line.substr(0, space);
+    if (mainThread.empty()) mainThread = thread;
+    const size_t name = line.find_first_not_of(' ', space);
+    if (thread == mainThread) calls.push_back({line.substr(name, open - name), line});
+  }
+  return calls;
+}
+
+// Where a kill stops the run: at the entry of the index-th call (from 1) of that name.
+struct KillPoint {
+  std::string name;
+  int index = 0;
+};
+
+// The call among calls that picked chooses, counted among the calls of its name.
+KillPoint PointOf(const std::vector<TracedCall>& calls, size_t picked) {
+  KillPoint point{calls[picked].name, 0};
+  for (size_t i = 0; i <= picked; ++i) point.index += calls[i].name == point.name;
+  return point;
+}
+
+constexpr char kTracedCalls[] = "openat,write,link,rename,unlink";
+
+// The installer, run by a shell script under strace: traced into log, and killed at point unless
+// it is empty.
+fs::path TracedInstaller(const fs::path& scratch, const fs::path& setup, const fs::path& log, const KillPoint& kill) {
+  const fs::path script = scratch / "traced-setup";
+  std::ofstream out(script);
+  out << "#!/bin/sh\nASAN_OPTIONS=detect_leaks=0 exec strace -f -qq -o '" << log.string()
+      << "' -e trace=" << kTracedCalls;
+  if (!kill.name.empty()) out << " -e inject=" << kill.name << ":signal=KILL:when=" << kill.index;
+  out << " '" << setup.string() << "'\n";
+  out.close();
+  fs::permissions(script, fs::perms::owner_all);
+  return script;
+}
+
+// An update killed at each moment of a table: every file of the product is whole, the old one or
+// the new one, never missing; the registry files are whole; and the next run leaves the folder,
+// the registry and the shortcuts exactly as an update that was never stopped.
+TEST_F(InstallRun, AnUpdateKilledAtAnyMomentIsUndoneOrCompletedByTheNextRun) {
+  if (std::system("strace -V >/dev/null 2>&1") != 0) GTEST_SKIP() << "strace stops the installer at a chosen call";
+  Build(/*store=*/true);
+  const std::string actions = "text 1032 C:\\Apps\\Tool\npress 99\n";
+  ASSERT_EQ(Run(actions).exitCode, 0);
+  const fs::path folder = Drive("Apps/Tool");
+  const auto before = Snapshot(folder);
+  const fs::path pristine = scratch_.path() / "pristine";
+  fs::copy(prefix_, pristine, fs::copy_options::recursive);
+  const auto restore = [&] {
+    fs::remove_all(prefix_);
+    fs::copy(pristine, prefix_, fs::copy_options::recursive);
+  };
+
+  for (const auto& entry : fs::recursive_directory_iterator(tree_))
+    if (entry.is_regular_file() && entry.path().extension() != ".INF")
+      std::ofstream(entry.path(), std::ios::app | std::ios::binary) << "\r\nupdated";
+  WriteFile(tree_ / "BIG.BIN", std::string(3 << 20, 'b'));
+  Build(/*store=*/true);
+  const fs::path installer = setup_;
+
+  // An update that runs through shows where the moments fall, and what the end must be.
+  const fs::path log = scratch_.path() / "trace.log";
+  setup_ = TracedInstaller(scratch_.path(), installer, log, {});
+  const ProgramRun probe = Run(actions);
+  ASSERT_EQ(probe.exitCode, 0) << probe.err;
+  const auto after = Snapshot(folder);
+  const std::string userRegistry = UserRegistry(), machineRegistry = MachineRegistry();
+  const size_t links = AllLinks().size();
+  const std::vector<TracedCall> calls = ReadTrace(log);
+  const auto find = [&](const std::string& name, const std::string& part, int nth = 1) -> size_t {
+    for (size_t i = 0; i < calls.size(); ++i)
+      if (calls[i].name == name && calls[i].line.find(part) != std::string::npos && --nth == 0) return i;
+    return calls.size();
+  };
+  // The transaction's files as they are created, and inside the largest entry the middle one of
+  // the writes between the creation of its file and the next.
+  std::vector<size_t> creations;
+  for (size_t i = 0; i < calls.size(); ++i)
+    if (calls[i].name == "openat" && Has(calls[i].line, ".INF\"") && Has(calls[i].line, "O_CREAT"))
+      creations.push_back(i);
+  ASSERT_GE(creations.size(), 2u);
+  size_t bigMiddle = calls.size(), most = 0;
+  for (size_t k = 0; k + 1 < creations.size(); ++k) {
+    std::vector<size_t> writes;
+    for (size_t i = creations[k] + 1; i < creations[k + 1]; ++i)
+      if (calls[i].name == "write") writes.push_back(i);
+    if (writes.size() > most) {
+      most = writes.size();
+      bigMiddle = writes[writes.size() / 2];
+    }
+  }
+  ASSERT_GT(most, 10u) << "the large entry is written in many pieces";
+  const struct {
+    const char* what;
+    size_t call;
+  } moments[] = {
+      {"after the first file is written", creations[1]},
+      {"inside a large entry", bigMiddle},
+      {"after the last file is written", find("write", "commit")},
+      {"between two replacements", find("link", ".OLD.INF\"", 3)},
+      {"between a backup and its replacement", find("rename", ".INF\", ", 3)},
+      {"while the record is written", find("rename", ".reg.tmp\"")},
+      {"while the backups are removed", find("unlink", ".OLD.INF\"")},
+  };
+
+  setup_ = installer;
+  for (const auto& moment : moments) {
+    SCOPED_TRACE(moment.what);
+    ASSERT_LT(moment.call, calls.size());
+    restore();
+    setup_ = TracedInstaller(scratch_.path(), installer, scratch_.path() / "killed.log", PointOf(calls, moment.call));
+    const ProgramRun killed = Run(actions);
+    setup_ = installer;
+    EXPECT_NE(killed.exitCode, 0) << "the kill came";
+    for (const auto& [name, content] : before) {
+      ASSERT_TRUE(fs::exists(folder / name)) << name << " is missing";
+      const auto now = Snapshot(folder).at(name);
+      EXPECT_TRUE(now == content || now == after.at(name)) << name << " is torn";
+    }
+    if (fs::exists(folder / "BIG.BIN")) {
+      EXPECT_EQ(Snapshot(folder).at("BIG.BIN"), after.at("BIG.BIN"));
+    }
+    EXPECT_EQ(UserRegistry().rfind("REGEDIT4\n", 0), 0u);
+    EXPECT_EQ(MachineRegistry().rfind("REGEDIT4\n", 0), 0u);
+
+    const ProgramRun next = Run(actions);
+    EXPECT_EQ(next.exitCode, 0) << next.err;
+    EXPECT_EQ(Snapshot(folder), after);
+    EXPECT_EQ(UserRegistry(), userRegistry);
+    EXPECT_EQ(MachineRegistry(), machineRegistry);
+    EXPECT_EQ(AllLinks().size(), links);
+  }
 }
 
 // A download cut short is a broken payload wherever the cut falls inside a block: the start-up

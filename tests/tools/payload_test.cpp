@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "archive_writer.h"
+#include "../platform/small_disk.h"
 #include "payload_runner.h"
 
 namespace {
@@ -157,11 +158,26 @@ TEST(PayloadExtract, LeavesNothingBehindForAFailedEntry) {
   EXPECT_EQ(fixture::ReadFile(dir / "out/GOOD.TXT"), "good");
   EXPECT_FALSE(std::filesystem::exists(dir / "out/new"));
 
+  // Extracting into the same folder again replaces a file that became read-only.
   fixture::WriteFile(dir / "b.rar", Head() + StoredBlock("GOOD.TXT", "again"));
   chmod((dir / "out/GOOD.TXT").c_str(), 0444);
   const Outcome readOnly = Payload(dir, {"extract", dir / "b.rar", dir / "out"});
-  EXPECT_EQ(readOnly.status, 5);
-  EXPECT_NE(readOnly.err.find("GOOD.TXT: cannot create the output file"), std::string::npos) << readOnly.err;
+  EXPECT_EQ(readOnly.status, 0) << readOnly.err;
+  EXPECT_EQ(fixture::ReadFile(dir / "out/GOOD.TXT"), "again");
+}
+
+// A disk that fills up says so, and keeps nothing of the entry that did not fit.
+TEST(PayloadExtract, AFullDiskSaysSoAndKeepsNoPartOfTheEntry) {
+  fixture::TempDir dir;
+  const SmallDisk disk(dir / "disk", 256 << 10);
+  if (!disk.mounted()) GTEST_SKIP() << "a small disk of its own needs root";
+  fixture::WriteFile(dir / "a.rar",
+                     Head() + StoredBlock("SMALL.TXT", "small") + StoredBlock("BIG.BIN", fixture::Pattern(1 << 20, 7)));
+  const Outcome result = Payload(dir, {"extract", dir / "a.rar", dir / "disk/out"});
+  EXPECT_EQ(result.status, 6);
+  EXPECT_NE(result.err.find("cannot write BIG.BIN: no space left"), std::string::npos) << result.err;
+  EXPECT_EQ(fixture::ReadFile(dir / "disk/out/SMALL.TXT"), "small");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir / "disk/out"), {}), 1) << "SMALL.TXT alone";
 }
 
 // A symbolic link already inside DIR is never followed: an entry whose path leads through one,

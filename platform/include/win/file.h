@@ -58,6 +58,15 @@ WINLAYER_API BOOL WINAPI DeleteFileA(LPCSTR fileName);
 // Renames a file. With MOVEFILE_REPLACE_EXISTING it takes the place of an existing file, which
 // must be one that could be deleted: not a folder, not read-only, not held against writing.
 WINLAYER_API BOOL WINAPI MoveFileExA(LPCSTR existingName, LPCSTR newName, DWORD flags);
+// A second name for an existing file, in the same file system; ERROR_ALREADY_EXISTS when the new
+// name is taken. A file system without hard links fails with ERROR_INVALID_FUNCTION.
+WINLAYER_API BOOL WINAPI CreateHardLinkA(LPCSTR newName, LPCSTR existingName, LPSECURITY_ATTRIBUTES security);
+typedef union _ULARGE_INTEGER {
+  ULONGLONG QuadPart;
+} ULARGE_INTEGER, *PULARGE_INTEGER;
+// The space of the file system that holds the folder: free to this caller, in all, and free.
+WINLAYER_API BOOL WINAPI GetDiskFreeSpaceExA(LPCSTR folder, PULARGE_INTEGER freeToCaller, PULARGE_INTEGER total,
+                                             PULARGE_INTEGER free);
 WINLAYER_API BOOL WINAPI CreateDirectoryA(LPCSTR pathName, LPSECURITY_ATTRIBUTES security);
 // Only an empty folder is removed (ERROR_DIR_NOT_EMPTY); a file is not one (ERROR_DIRECTORY).
 WINLAYER_API BOOL WINAPI RemoveDirectoryA(LPCSTR pathName);

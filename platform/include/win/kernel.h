@@ -107,6 +107,17 @@ WINLAYER_API DWORD WINAPI GetCurrentThreadId(void);
 
 typedef DWORD(WINAPI* LPTHREAD_START_ROUTINE)(LPVOID parameter);
 #define CREATE_SUSPENDED 0x00000004
+// ---- Named mutexes, shared by every process of the machine ----
+#define INFINITE 0xFFFFFFFFUL
+#define WAIT_OBJECT_0 0x00000000UL
+#define WAIT_TIMEOUT 258UL
+#define WAIT_FAILED 0xFFFFFFFFUL
+// Only a named mutex that is not owned at first (initialOwner FALSE); ERROR_ALREADY_EXISTS when
+// another handle had named it before. A process that ends lets go of what it owns.
+WINLAYER_API HANDLE WINAPI CreateMutexA(LPSECURITY_ATTRIBUTES security, BOOL initialOwner, LPCSTR name);
+// Takes the mutex, waiting at most milliseconds (INFINITE: as long as it takes).
+WINLAYER_API DWORD WINAPI WaitForSingleObject(HANDLE object, DWORD milliseconds);
+WINLAYER_API BOOL WINAPI ReleaseMutex(HANDLE object);
 // Runs start(parameter) on a new thread that nobody joins. The handle may be closed with
 // CloseHandle or dropped. CREATE_SUSPENDED is not supported (ERROR_INVALID_PARAMETER).
 WINLAYER_API HANDLE WINAPI CreateThread(LPSECURITY_ATTRIBUTES security, size_t stackSize, LPTHREAD_START_ROUTINE start,

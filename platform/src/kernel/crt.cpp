@@ -30,9 +30,17 @@ int WritingFlags(const char* mode) {
 
 namespace winlayer {
 
+// Only a regular file is opened: a FIFO, a socket or a device where a file should be fails at once
+// with EACCES, and is never waited for.
 int OpenUnlessWriteDenied(const std::string& hostPath, int flags) {
-  const int file = open(hostPath.c_str(), (flags & ~O_TRUNC) | O_CLOEXEC, 0666);
-  if (file < 0) return -1;
+  const int file = open(hostPath.c_str(), (flags & ~O_TRUNC) | O_CLOEXEC | O_NONBLOCK, 0666);
+  if (file < 0) return errno == ENXIO ? (errno = EACCES, -1) : -1;
+  struct stat status;
+  if (fstat(file, &status) != 0 || !S_ISREG(status.st_mode)) {
+    close(file);
+    errno = EACCES;
+    return -1;
+  }
   if (flock(file, LOCK_EX | LOCK_NB) != 0) {
     if (errno == EWOULDBLOCK) {
       close(file);
@@ -72,6 +80,10 @@ void MakeRunnableIfProgram(const std::string& hostPath) {
 WINLAYER_API FILE* _fsopen(const char* path, const char* mode, int sharing) {
   const winlayer::HostFile file = winlayer::ResolveHostFile(path);
   const bool writes = std::strpbrk(mode, "wa+") != nullptr;
+  if (file.error == 0 && winlayer::IsSpecialFile(file.status) && std::strchr(mode, 'x') == nullptr) {
+    errno = EACCES;
+    return nullptr;
+  }
   FILE* stream = nullptr;
   if (writes && file.error == 0) {
     if (std::strchr(mode, 'x') != nullptr) {  // a new file only, whatever the one there is

@@ -15,6 +15,8 @@ constexpr SystemText kSystemTexts[] = {
     {ERROR_FILE_NOT_FOUND, "The system cannot find the file specified.\r\n"},
     {ERROR_PATH_NOT_FOUND, "The system cannot find the path specified.\r\n"},
     {ERROR_ACCESS_DENIED, "Access is denied.\r\n"},
+    {ERROR_NOT_ENOUGH_MEMORY, "Not enough storage is available to process this command.\r\n"},
+    {ERROR_WRITE_FAULT, "The system cannot write to the specified device.\r\n"},
     {ERROR_SHARING_VIOLATION, "The process cannot access the file because it is being used by another process.\r\n"},
     {ERROR_CANNOT_MAKE, "The directory or file cannot be created.\r\n"},
     {ERROR_DISK_FULL, "There is not enough space on the disk.\r\n"},

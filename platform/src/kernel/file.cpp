@@ -1,5 +1,6 @@
 // Files through handles, their times and attributes, folders and full path names.
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/xattr.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -117,7 +118,7 @@ WINLAYER_API HANDLE WINAPI CreateFileA(LPCSTR fileName, DWORD access, DWORD, LPS
   }
   const winlayer::HostFile file = winlayer::ResolveHostFile(fileName);
   const bool existed = file.error == 0;
-  if (existed && S_ISDIR(file.status.st_mode)) {
+  if (existed && (S_ISDIR(file.status.st_mode) || winlayer::IsSpecialFile(file.status))) {
     SetLastError(ERROR_ACCESS_DENIED);
     return INVALID_HANDLE_VALUE;
   }
@@ -263,12 +264,43 @@ WINLAYER_API BOOL WINAPI MoveFileExA(LPCSTR existingName, LPCSTR newName, DWORD 
   if (!S_ISLNK(from.status.st_mode) && winlayer::HeldAgainstWriting(from.path)) return Fail(ERROR_SHARING_VIOLATION);
   if (to.error == 0) {
     if ((flags & MOVEFILE_REPLACE_EXISTING) == 0) return Fail(ERROR_ALREADY_EXISTS);
-    if (S_ISDIR(to.status.st_mode) || winlayer::IsReadOnly(to.status)) return Fail(ERROR_ACCESS_DENIED);
+    if (S_ISDIR(to.status.st_mode) || winlayer::IsSpecialFile(to.status) || winlayer::IsReadOnly(to.status))
+      return Fail(ERROR_ACCESS_DENIED);
     if (!S_ISLNK(to.status.st_mode) && winlayer::HeldAgainstWriting(to.path)) return Fail(ERROR_SHARING_VIOLATION);
   }
   if (rename(from.path.c_str(), to.path.c_str()) != 0)
     return Fail(errno == ENOENT ? DWORD(ERROR_PATH_NOT_FOUND) : winlayer::ErrorFromErrno(errno));
   if (!S_ISLNK(from.status.st_mode)) winlayer::MakeRunnableIfProgram(to.path);
+  return TRUE;
+}
+
+WINLAYER_API BOOL WINAPI CreateHardLinkA(LPCSTR newName, LPCSTR existingName, LPSECURITY_ATTRIBUTES) {
+  if (existingName == nullptr || newName == nullptr) return Fail(ERROR_INVALID_PARAMETER);
+  const winlayer::HostFile from = winlayer::ResolveHostFile(existingName, winlayer::FinalLink::Keep);
+  const winlayer::HostFile to = winlayer::ResolveHostFile(newName, winlayer::FinalLink::Keep);
+  if (from.error != 0)
+    return Fail(from.error == ENOENT ? DWORD(ERROR_FILE_NOT_FOUND) : winlayer::ErrorFromErrno(from.error));
+  if (S_ISDIR(from.status.st_mode)) return Fail(ERROR_ACCESS_DENIED);
+  if (to.error == 0) return Fail(ERROR_ALREADY_EXISTS);
+  if (link(from.path.c_str(), to.path.c_str()) != 0) {
+    const int error = errno;
+    if (error == EPERM || error == EOPNOTSUPP) return Fail(ERROR_INVALID_FUNCTION);
+    return Fail(error == EEXIST ? DWORD(ERROR_ALREADY_EXISTS) : winlayer::ErrorFromErrno(error));
+  }
+  return TRUE;
+}
+
+WINLAYER_API BOOL WINAPI GetDiskFreeSpaceExA(LPCSTR folder, PULARGE_INTEGER freeToCaller, PULARGE_INTEGER total,
+                                             PULARGE_INTEGER free) {
+  if (folder == nullptr) return Fail(ERROR_INVALID_PARAMETER);
+  const winlayer::HostFile file = winlayer::ResolveHostFile(folder);
+  if (file.error != 0)
+    return Fail(file.error == ENOENT ? DWORD(ERROR_PATH_NOT_FOUND) : winlayer::ErrorFromErrno(file.error));
+  struct statvfs space;
+  if (statvfs(file.path.c_str(), &space) != 0) return Fail(winlayer::ErrorFromErrno(errno));
+  if (freeToCaller != nullptr) freeToCaller->QuadPart = ULONGLONG(space.f_bavail) * space.f_frsize;
+  if (total != nullptr) total->QuadPart = ULONGLONG(space.f_blocks) * space.f_frsize;
+  if (free != nullptr) free->QuadPart = ULONGLONG(space.f_bfree) * space.f_frsize;
   return TRUE;
 }
 

@@ -93,4 +93,9 @@ inline bool IsReadOnly(const struct stat& status) {
   return !S_ISDIR(status.st_mode) && (status.st_mode & S_IWUSR) == 0;
 }
 
+// A FIFO, a socket or a device: no Windows file is one, and opening one could wait for ever.
+inline bool IsSpecialFile(const struct stat& status) {
+  return S_ISFIFO(status.st_mode) || S_ISSOCK(status.st_mode) || S_ISCHR(status.st_mode) || S_ISBLK(status.st_mode);
+}
+
 }  // namespace winlayer

@@ -83,9 +83,19 @@ FileIdentity IdentityOf(const std::string& path) {
   return identity;
 }
 
-bool ReadWholeFile(const std::string& path, std::string& text) {
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+// A hive is a regular file: anything else (a FIFO, a device) fails at once instead of waiting.
+bool OpenRegularFile(int fd) {
+  struct stat status;
   if (fd < 0) return false;
+  if (fstat(fd, &status) == 0 && S_ISREG(status.st_mode)) return true;
+  close(fd);
+  errno = EACCES;
+  return false;
+}
+
+bool ReadWholeFile(const std::string& path, std::string& text) {
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (!OpenRegularFile(fd)) return false;
   text.clear();
   char chunk[65536];
   ssize_t got;
@@ -115,7 +125,8 @@ LSTATUS Store(Hive& hive) {
   const std::string path = HivePath(hive);
   const std::string temporary = path + ".tmp";
   const std::string text = FormattedHive(hive.contents, hive.rootName);
-  const int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW, 0644);
+  if (!OpenRegularFile(fd)) fd = -1;
   int error = fd < 0 ? errno : 0;
   for (size_t done = 0; error == 0 && done < text.size();) {
     const ssize_t put = write(fd, text.data() + done, text.size() - done);
