@@ -24,12 +24,8 @@ class InstallPassTest : public SetupTest {
     CreateDirectoryTree(job_.destination);
   }
   void TearDown() override {
-    ReleaseNames(job_.installedNames);
-    SetupTest::TearDown();
-  }
-
-  void TearDown() override {
     UndoTransaction(transaction_);
+    ReleaseNames(job_.installedNames);
     SetupTest::TearDown();
   }
 
