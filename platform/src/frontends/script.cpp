@@ -164,11 +164,18 @@ class ScriptFrontEnd : public FrontEnd {
 
   void WaitCursor(bool) override {}
 
+  // Everything a run leaves behind goes, as in a new process: an answer no box took would
+  // otherwise name a line of the old script.
   void Restart() {
     lines_.clear();
     next_ = 0;
     loaded_ = false;
     staticTexts_.clear();
+    settingText_ = false;
+    menuWanted_ = menuShown_ = menuPicked_ = false;
+    menuCommand_ = 0;
+    answer_ = 0;
+    answerLine_ = 0;
     browseAnswer_ = false;
     browsePath_.clear();
   }
