@@ -7,25 +7,54 @@
 //                        target's attributes before the pass (both hexadecimal; FFFFFFFF: no
 //                        target), then the target's file name
 //   commit               written before the first target is replaced
+//   value ROOT KEY NAME TYPE DATA   a registry value before the pass set it (ROOT: HKCU or HKLM;
+//                        TYPE hexadecimal; DATA "-" when there was no such value)
+//   key ROOT KEY         a key that the pass creates, one line per level, outermost first
+//   file PATH DATA       a file outside the folder before the pass wrote it ("-": none there)
+//   folder PATH          a folder outside the folder that the pass creates
 //   done                 written once the run has succeeded
-// Each line reaches the system before the step it announces, so a journal without "commit" means
-// that no target has been touched yet, and one without "done" a pass that must be undone.
+// KEY, NAME, PATH and DATA are written in hexadecimal, two digits a byte, so that no byte of
+// theirs can end a field or a line. Each line reaches the system before the step it announces,
+// so a journal without "commit" means that no target has been touched yet, and one without
+// "done" a pass that must be undone.
 #include "common/install_transaction.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
+#include <iterator>
 
 namespace {
 
-constexpr char JournalName[] = "~SETUP.INF";
+// The journal's names: "~SETUP.INF", and "~SETUP1.INF" to "~SETUPF.INF" for when a file of
+// someone else's holds the first.
+constexpr char JournalStem[] = "~SETUP";
+constexpr unsigned JournalNames = 16;
 constexpr char JournalHeader[] = "[Setup pass]";
 constexpr char CommitLine[] = "commit";
 constexpr char DoneLine[] = "done";
-constexpr size_t LineCapacity = 2 * MAX_PATH;
+constexpr char Absent[] = "-";
+// The words that begin the lines of the changes outside the folder, by OutsideChange::Kind.
+constexpr const char* ChangeWords[] = {"value", "key", "file", "folder"};
+// The registry roots a change can be under, and their names in the journal.
+const struct {
+  HKEY root;
+  const char* name;
+} Roots[] = {{HKEY_CURRENT_USER, "HKCU"}, {HKEY_LOCAL_MACHINE, "HKLM"}};
+// The largest old value or file a journal keeps, and the longest line it reads.
+constexpr size_t KeptCapacity = size_t(256) << 10;
+constexpr size_t LineCapacity = 2 * KeptCapacity + 8 * MAX_PATH;
 
 std::string InFolder(const std::string& folder, const std::string& name) { return folder + "\\" + name; }
 
-std::string JournalPath(const std::string& folder) { return InFolder(folder, JournalName); }
+std::string JournalPath(const std::string& folder, unsigned index) {
+  char name[32];
+  if (index == 0)
+    std::snprintf(name, sizeof name, "%s.INF", JournalStem);
+  else
+    std::snprintf(name, sizeof name, "%s%X.INF", JournalStem, index);
+  return InFolder(folder, name);
+}
 
 std::string NumberedPath(const std::string& folder, unsigned long number, const char* ending) {
   char name[32];
@@ -80,8 +109,9 @@ void UndoEntry(const std::string& folder, const InstallTransaction::Entry& entry
       MoveFileExA(backup.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING);
       // Stopped between the backup's link and the rename, both names are the old file still.
       RemoveOwnFile(backup);
-      SetFileAttributesA(target.c_str(), entry.attributes);
     }
+    // Without a backup the target is the old file, which may have been made writable only.
+    if (Exists(target)) SetFileAttributesA(target.c_str(), entry.attributes);
     RemoveOwnFile(staged);
   } else if (Exists(staged)) {
     RemoveOwnFile(staged);
@@ -102,8 +132,7 @@ void DropBackups(const std::string& folder, const std::vector<InstallTransaction
 }
 
 // A file that a program holds cannot be replaced, and a second name of it could not be removed
-// again either: found out before the backup is made. A read-only file is not asked, since it
-// cannot be opened for writing in any case.
+// again either: found out before the backup is made.
 DWORD HeldByAProgram(const std::string& path) {
   HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                             FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -120,6 +149,9 @@ DWORD HeldByAProgram(const std::string& path) {
 // one rename takes.
 DWORD CommitEntry(const std::string& folder, const InstallTransaction::Entry& entry) {
   const std::string target = InFolder(folder, entry.name);
+  // A read-only target is replaced as well; made writable first, it can be asked whether a
+  // program holds it. Its attribute comes back with the undoing, in this run or the next.
+  MakeWritable(target);
   if (entry.attributes != INVALID_FILE_ATTRIBUTES) {
     if (const DWORD error = HeldByAProgram(target); error != 0) return error;
     const std::string backup = BackupPath(folder, entry.number);
@@ -132,8 +164,7 @@ DWORD CommitEntry(const std::string& folder, const InstallTransaction::Entry& en
       }
     }
   }
-  // A read-only target is replaced as well; the new file brings its own attributes.
-  MakeWritable(target);
+  // The new file brings its own attributes.
   if (MoveFileExA(StagedPath(folder, entry.number).c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING)) return 0;
   // An entry that is written nowhere (a volume label) leaves no file.
   const DWORD error = GetLastError();
@@ -148,8 +179,9 @@ void CloseJournal(InstallTransaction& transaction) {
 void EndTransaction(InstallTransaction& transaction) {
   if (transaction.journal == nullptr) return;  // never begun
   CloseJournal(transaction);
-  DeleteFileA(JournalPath(transaction.folder).c_str());
+  DeleteFileA(transaction.journalPath.c_str());
   transaction.entries.clear();
+  transaction.outside.clear();
   transaction.committed = false;
 }
 
@@ -159,16 +191,18 @@ std::string WithoutTrailingSeparator(const char* folder) {
   return path;
 }
 
-// One journal line without its line feed; false at the end or on a line too long to be ours.
-bool ReadLine(FILE* file, char (&line)[LineCapacity], bool& torn) {
-  if (std::fgets(line, sizeof line, file) == nullptr) return false;
-  const size_t length = std::strlen(line);
-  torn = length == 0 || line[length - 1] != '\n';
-  if (!torn) line[length - 1] = '\0';
-  return true;
+// One journal line without its line feed; false at the end. A line without its line feed, or too
+// long to be ours, is torn.
+bool ReadLine(FILE* file, std::string& line, bool& torn) {
+  line.clear();
+  int c = 0;
+  while ((c = std::fgetc(file)) != EOF && c != '\n' && line.size() <= LineCapacity) line.push_back(char(c));
+  torn = c != '\n';
+  return c != EOF || !line.empty();
 }
 
-bool ParseEntry(const char* line, InstallTransaction::Entry& entry) {
+bool ParseEntry(const std::string& text, InstallTransaction::Entry& entry) {
+  const char* line = text.c_str();
   char* end = nullptr;
   entry.number = std::strtoul(line, &end, 16);
   if (end == line || *end != ' ') return false;
@@ -179,37 +213,286 @@ bool ParseEntry(const char* line, InstallTransaction::Entry& entry) {
   return entry.name.find_first_of("\\/") == std::string::npos;
 }
 
+std::string Hex(const std::string& bytes) {
+  static constexpr char Digits[] = "0123456789ABCDEF";
+  std::string text;
+  text.reserve(2 * bytes.size());
+  for (const char c : bytes) {
+    text.push_back(Digits[uint8_t(c) >> 4]);
+    text.push_back(Digits[uint8_t(c) & 15]);
+  }
+  return text;
+}
+
+bool FromHex(const std::string& text, std::string& bytes) {
+  if (text.size() % 2 != 0) return false;
+  bytes.clear();
+  for (size_t i = 0; i < text.size(); i += 2) {
+    const auto digit = [](char c) { return c >= '0' && c <= '9' ? c - '0' : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1; };
+    const int high = digit(text[i]), low = digit(text[i + 1]);
+    if (high < 0 || low < 0) return false;
+    bytes.push_back(char(high << 4 | low));
+  }
+  return true;
+}
+
+// Data that was there in hexadecimal, "-" for none.
+std::string KeptData(const OutsideChange& change) { return change.existed ? Hex(change.data) : Absent; }
+
+bool ParseKeptData(const std::string& field, OutsideChange& change) {
+  change.existed = field != Absent;
+  return !change.existed || FromHex(field, change.data);
+}
+
+const char* RootName(HKEY root) {
+  for (const auto& known : Roots)
+    if (known.root == root) return known.name;
+  return nullptr;
+}
+
+bool ParseRoot(const std::string& name, HKEY& root) {
+  for (const auto& known : Roots)
+    if (name == known.name) {
+      root = known.root;
+      return true;
+    }
+  return false;
+}
+
+std::vector<std::string> Fields(const std::string& line) {
+  std::vector<std::string> fields;
+  size_t start = 0;
+  for (size_t space; (space = line.find(' ', start)) != std::string::npos; start = space + 1)
+    fields.push_back(line.substr(start, space - start));
+  fields.push_back(line.substr(start));
+  return fields;
+}
+
+std::string ChangeLine(const OutsideChange& change) {
+  std::string line = ChangeWords[int(change.kind)];
+  const auto add = [&line](const std::string& field) { line += ' ' + field; };
+  switch (change.kind) {
+    case OutsideChange::Kind::Value: {
+      char type[16];
+      std::snprintf(type, sizeof type, "%lX", static_cast<unsigned long>(change.type));
+      add(RootName(change.root));
+      add(Hex(change.where));
+      add(Hex(change.name));
+      add(type);
+      add(KeptData(change));
+      break;
+    }
+    case OutsideChange::Kind::Key:
+      add(RootName(change.root));
+      add(Hex(change.where));
+      break;
+    case OutsideChange::Kind::File:
+      add(Hex(change.where));
+      add(KeptData(change));
+      break;
+    case OutsideChange::Kind::Folder:
+      add(Hex(change.where));
+      break;
+  }
+  return line;
+}
+
+// A journal line of a change outside the folder; false for any other line.
+bool ParseChange(const std::string& line, OutsideChange& change) {
+  const std::vector<std::string> fields = Fields(line);
+  size_t kind = 0;
+  while (kind < std::size(ChangeWords) && fields[0] != ChangeWords[kind]) ++kind;
+  if (kind == std::size(ChangeWords)) return false;
+  change = OutsideChange{OutsideChange::Kind(kind)};
+  switch (change.kind) {
+    case OutsideChange::Kind::Value: {
+      if (fields.size() != 6 || !ParseRoot(fields[1], change.root) || !FromHex(fields[2], change.where) ||
+          !FromHex(fields[3], change.name))
+        return false;
+      char* end = nullptr;
+      change.type = DWORD(std::strtoul(fields[4].c_str(), &end, 16));
+      return end != fields[4].c_str() && *end == '\0' && ParseKeptData(fields[5], change);
+    }
+    case OutsideChange::Kind::Key:
+      return fields.size() == 3 && ParseRoot(fields[1], change.root) && FromHex(fields[2], change.where);
+    case OutsideChange::Kind::File:
+      return fields.size() == 3 && FromHex(fields[1], change.where) && ParseKeptData(fields[2], change);
+    case OutsideChange::Kind::Folder:
+      return fields.size() == 2 && FromHex(fields[1], change.where);
+  }
+  return false;
+}
+
+DWORD JournalChange(InstallTransaction& transaction, const OutsideChange& change) {
+  if (transaction.journal == nullptr || !transaction.committed) return ERROR_INVALID_FUNCTION;
+  if (const DWORD error = WriteLine(transaction.journal, ChangeLine(change).c_str()); error != 0) return error;
+  transaction.outside.push_back(change);
+  return 0;
+}
+
+bool KeyExists(HKEY root, const std::string& path, LSTATUS& status) {
+  HKEY key = nullptr;
+  status = RegOpenKeyExA(root, path.c_str(), 0, KEY_READ, &key);
+  if (status != ERROR_SUCCESS) return false;
+  RegCloseKey(key);
+  return true;
+}
+
+// The value as it is now into change; 0 or the error code.
+DWORD ReadValue(OutsideChange& change) {
+  HKEY key = nullptr;
+  if (const LSTATUS status = RegOpenKeyExA(change.root, change.where.c_str(), 0, KEY_QUERY_VALUE, &key);
+      status != ERROR_SUCCESS)
+    return DWORD(status);
+  DWORD size = 0;
+  LSTATUS status = RegQueryValueExA(key, change.name.c_str(), nullptr, &change.type, nullptr, &size);
+  if (status == ERROR_SUCCESS && size > KeptCapacity) status = ERROR_MORE_DATA;
+  if (status == ERROR_SUCCESS) {
+    change.data.resize(size);
+    status = RegQueryValueExA(key, change.name.c_str(), nullptr, &change.type,
+                              reinterpret_cast<BYTE*>(change.data.data()), &size);
+    change.data.resize(size);
+  }
+  RegCloseKey(key);
+  change.existed = status == ERROR_SUCCESS;
+  return status == ERROR_SUCCESS || status == ERROR_FILE_NOT_FOUND ? 0 : DWORD(status);
+}
+
+// The file as it is now into change; 0 or the error code. Whatever is there and not a file (a
+// folder) is left to the write, which fails on it and leaves it as it is.
+DWORD ReadOutsideFile(OutsideChange& change) {
+  const DWORD attributes = GetFileAttributesA(change.where.c_str());
+  change.existed = attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+  if (!change.existed) return 0;
+  FILE* file = _fsopen(change.where.c_str(), "rb", _SH_DENYNO);
+  if (file == nullptr) return ERROR_ACCESS_DENIED;
+  change.data.resize(KeptCapacity + 1);
+  change.data.resize(std::fread(change.data.data(), 1, change.data.size(), file));
+  const bool failed = std::ferror(file) != 0;
+  std::fclose(file);
+  if (failed) return ERROR_READ_FAULT;
+  return change.data.size() > KeptCapacity ? DWORD(ERROR_MORE_DATA) : 0;
+}
+
+// A key the pass created goes only while it holds nothing: whatever else came into it stays.
+void RemoveCreatedKey(HKEY root, const std::string& path) {
+  HKEY key = nullptr;
+  if (RegOpenKeyExA(root, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return;
+  DWORD subKeys = 1, values = 1;
+  const LSTATUS status = RegQueryInfoKeyA(key, nullptr, nullptr, nullptr, &subKeys, nullptr, nullptr, &values, nullptr,
+                                          nullptr, nullptr, nullptr);
+  RegCloseKey(key);
+  if (status == ERROR_SUCCESS && subKeys == 0 && values == 0) RegDeleteKeyA(root, path.c_str());
+}
+
+void RestoreValue(const OutsideChange& change) {
+  HKEY key = nullptr;
+  if (RegOpenKeyExA(change.root, change.where.c_str(), 0, KEY_SET_VALUE, &key) != ERROR_SUCCESS) return;
+  if (change.existed)
+    RegSetValueExA(key, change.name.c_str(), 0, change.type, reinterpret_cast<const BYTE*>(change.data.data()),
+                   DWORD(change.data.size()));
+  else
+    RegDeleteValueA(key, change.name.c_str());
+  RegCloseKey(key);
+}
+
+// Rewritten whole; should this be stopped, the journal is still there to do it again.
+void RestoreOutsideFile(const OutsideChange& change) {
+  if (!change.existed) {
+    RemoveOwnFile(change.where);
+    return;
+  }
+  if (FILE* file = _fsopen(change.where.c_str(), "wb", _SH_DENYWR)) {
+    std::fwrite(change.data.data(), 1, change.data.size(), file);
+    std::fclose(file);
+  }
+}
+
+void UndoChange(const OutsideChange& change) {
+  switch (change.kind) {
+    case OutsideChange::Kind::Value:
+      RestoreValue(change);
+      return;
+    case OutsideChange::Kind::Key:
+      RemoveCreatedKey(change.root, change.where);
+      return;
+    case OutsideChange::Kind::File:
+      RestoreOutsideFile(change);
+      return;
+    case OutsideChange::Kind::Folder:
+      RemoveDirectoryA(change.where.c_str());
+      return;
+  }
+}
+
+// Latest first: a value before the key that was created for it, a shortcut before its folder.
+void UndoChanges(const std::vector<OutsideChange>& changes) {
+  for (auto change = changes.rbegin(); change != changes.rend(); ++change) UndoChange(*change);
+}
+
 }  // namespace
 
-DWORD RecoverInterruptedPass(const char* folder) {
-  const std::string base = WithoutTrailingSeparator(folder);
-  const std::string journalPath = JournalPath(base);
-  FILE* journal = _fsopen(journalPath.c_str(), "rb", _SH_DENYWR);
-  if (journal == nullptr) return Exists(journalPath) ? DWORD(ERROR_SHARING_VIOLATION) : 0;
-  char line[LineCapacity];
+namespace {
+
+enum class JournalKind { Ours, Stillborn, Foreign };
+
+// Whose the file is, by its first line: ours, one of ours stopped before its first line was
+// whole (empty, or a beginning of that line), or a file of someone else's that has our name.
+JournalKind KindOf(FILE* journal, std::string& line) {
   bool torn = false;
-  if (!ReadLine(journal, line, torn) || torn || std::strcmp(line, JournalHeader) != 0) {
-    std::fclose(journal);
-    return ERROR_ALREADY_EXISTS;  // a file of that name that is not ours: it stays
-  }
+  if (!ReadLine(journal, line, torn)) return JournalKind::Stillborn;
+  if (!torn) return line == JournalHeader ? JournalKind::Ours : JournalKind::Foreign;
+  return std::strncmp(line.c_str(), JournalHeader, line.size()) == 0 && line.size() <= std::strlen(JournalHeader)
+             ? JournalKind::Stillborn
+             : JournalKind::Foreign;
+}
+
+// Finishes or undoes the pass whose journal is open after its first line.
+void RecoverPass(const std::string& folder, FILE* journal) {
   std::vector<InstallTransaction::Entry> entries;
+  std::vector<OutsideChange> changes;
   bool committing = false, done = false;
-  // A torn last line is an entry whose file was never created.
+  std::string line;
+  bool torn = false;
+  // A torn last line announced a step that was never taken.
   while (ReadLine(journal, line, torn) && !torn) {
     InstallTransaction::Entry entry;
-    if (std::strcmp(line, CommitLine) == 0)
+    OutsideChange change;
+    if (line == CommitLine)
       committing = true;
-    else if (std::strcmp(line, DoneLine) == 0)
+    else if (line == DoneLine)
       done = true;
     else if (!committing && ParseEntry(line, entry))
       entries.push_back(entry);
+    else if (committing && ParseChange(line, change))
+      changes.push_back(change);
   }
-  std::fclose(journal);
-  if (done)
-    DropBackups(base, entries);
-  else
-    UndoEntries(base, entries, committing);
-  DeleteFileA(journalPath.c_str());
+  if (done) {
+    DropBackups(folder, entries);
+  } else {
+    UndoChanges(changes);
+    UndoEntries(folder, entries, committing);
+  }
+}
+
+}  // namespace
+
+// A file of someone else's with a journal's name stays as it is; the next name serves instead.
+DWORD RecoverInterruptedPass(const char* folder) {
+  const std::string base = WithoutTrailingSeparator(folder);
+  for (unsigned index = 0; index < JournalNames; ++index) {
+    const std::string journalPath = JournalPath(base, index);
+    FILE* journal = _fsopen(journalPath.c_str(), "rb", _SH_DENYWR);
+    if (journal == nullptr) {
+      if (Exists(journalPath)) return ERROR_SHARING_VIOLATION;
+      continue;
+    }
+    std::string line;
+    const JournalKind kind = KindOf(journal, line);
+    if (kind == JournalKind::Ours) RecoverPass(base, journal);
+    std::fclose(journal);
+    if (kind != JournalKind::Foreign) DeleteFileA(journalPath.c_str());
+  }
   return 0;
 }
 
@@ -218,8 +501,12 @@ DWORD BeginTransaction(InstallTransaction& transaction, const char* folder) {
   transaction.entries.clear();
   transaction.nextNumber = 0;
   transaction.committed = false;
-  errno = 0;
-  transaction.journal = _fsopen(JournalPath(transaction.folder).c_str(), "w+bx", _SH_DENYWR);
+  errno = EEXIST;
+  for (unsigned index = 0; index < JournalNames && transaction.journal == nullptr && errno == EEXIST; ++index) {
+    transaction.journalPath = JournalPath(transaction.folder, index);
+    errno = 0;
+    transaction.journal = _fsopen(transaction.journalPath.c_str(), "w+bx", _SH_DENYWR);
+  }
   if (transaction.journal == nullptr)
     return errno == EEXIST ? DWORD(ERROR_ALREADY_EXISTS) : errno == ENOSPC ? DWORD(ERROR_DISK_FULL) : ERROR_CANNOT_MAKE;
   if (const DWORD error = WriteLine(transaction.journal, JournalHeader); error != 0) {
@@ -266,7 +553,40 @@ DWORD CommitTransaction(InstallTransaction& transaction) {
   return 0;
 }
 
+DWORD JournalRegistryValue(InstallTransaction& transaction, HKEY root, const char* keyPath, const char* valueName) {
+  if (RootName(root) == nullptr) return ERROR_INVALID_PARAMETER;
+  const std::string path = keyPath;
+  bool missing = false;
+  for (size_t end = 0; end != std::string::npos;) {
+    end = path.find('\\', end + 1);
+    const std::string level = path.substr(0, end);
+    LSTATUS status = ERROR_SUCCESS;
+    if (!missing && !KeyExists(root, level, status)) {
+      if (status != ERROR_FILE_NOT_FOUND) return DWORD(status);
+      missing = true;
+    }
+    if (missing)
+      if (const DWORD error = JournalChange(transaction, {OutsideChange::Kind::Key, root, level}); error != 0)
+        return error;
+  }
+  OutsideChange value{OutsideChange::Kind::Value, root, path, valueName};
+  if (!missing)
+    if (const DWORD error = ReadValue(value); error != 0) return error;
+  return JournalChange(transaction, value);
+}
+
+DWORD JournalOutsideFile(InstallTransaction& transaction, const char* path) {
+  OutsideChange file{OutsideChange::Kind::File, nullptr, path};
+  if (const DWORD error = ReadOutsideFile(file); error != 0) return error;
+  return JournalChange(transaction, file);
+}
+
+DWORD JournalOutsideFolder(InstallTransaction& transaction, const char* path) {
+  return JournalChange(transaction, {OutsideChange::Kind::Folder, nullptr, path});
+}
+
 void UndoTransaction(InstallTransaction& transaction) {
+  UndoChanges(transaction.outside);
   UndoEntries(transaction.folder, transaction.entries, transaction.committed);
   EndTransaction(transaction);
 }

@@ -16,12 +16,6 @@
 namespace {
 
 constexpr size_t FirstListCapacity = 4096;
-// Temporary records are tried as "uninst.~0" to "uninst.~99": no longer than the record's own
-// name, so that wherever the record fits, they fit too.
-constexpr char TemporaryRecordStem[] = "uninst.~";
-constexpr int TemporaryNameAttempts = 100;
-static_assert(sizeof TemporaryRecordStem + 2 <= sizeof InstallationRecordName,
-              "a temporary name fits where the record does");
 
 // Names order as Windows compares them, without regard to the case of ASCII letters.
 char AsciiUpper(char c) { return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c; }
@@ -71,19 +65,6 @@ bool WriteRecordText(std::FILE* file, const char* folder, const char* group, con
     written = std::fprintf(file, "%s%s\r\n", FileLine, name) > 0;
   }
   return written;
-}
-
-// A new file in folder, never one that exists; its path into temporary.
-std::FILE* CreateTemporaryRecord(const char* folder, char* temporary) {
-  for (int attempt = 0; attempt < TemporaryNameAttempts; ++attempt) {
-    char name[sizeof InstallationRecordName];
-    std::snprintf(name, sizeof name, "%s%d", TemporaryRecordStem, attempt);
-    CopyBounded(temporary, folder, MAX_PATH);
-    if (JoinPath(temporary, name, MAX_PATH) != kAppendComplete) return nullptr;
-    if (std::FILE* file = _fsopen(temporary, "wbx", _SH_DENYWR)) return file;
-    if (errno != EEXIST) return nullptr;
-  }
-  return nullptr;
 }
 
 // The whole file, zero-terminated, from AllocZeroed; null when it cannot be read or is too large.
@@ -162,26 +143,28 @@ bool ReadInstallationRecord(const char* folder, const char* group, NameList& nam
   return taken;
 }
 
-bool WriteInstallationRecord(const char* folder, const char* group, const NameList& installed) {
-  char recordPath[MAX_PATH], temporary[MAX_PATH];
-  if (installed.incomplete || !InstallationRecordPath(folder, recordPath)) return false;
+DWORD WriteInstallationRecord(const char* folder, const char* group, const NameList& installed, const char* path) {
+  if (installed.incomplete) return ERROR_NOT_ENOUGH_MEMORY;
   NameList earlier{};
   ReadInstallationRecord(folder, group, earlier);  // none, or another's: nothing earlier is kept
   const size_t installedTotal = CountNames(installed), earlierTotal = CountNames(earlier);
   auto** names = static_cast<const char**>(engine::AllocZeroed((installedTotal + earlierTotal + 1) * sizeof(char*)));
-  bool written = false;
+  DWORD error = ERROR_NOT_ENOUGH_MEMORY;
   if (names != nullptr) {
     const size_t installedCount = SortedDistinct(installed, names);
     const char** earlierNames = names + installedCount;
     const size_t earlierCount = SortedDistinct(earlier, earlierNames);
-    if (std::FILE* file = CreateTemporaryRecord(folder, temporary)) {
-      written = WriteRecordText(file, folder, group, names, installedCount, earlierNames, earlierCount);
+    errno = 0;
+    std::FILE* file = _fsopen(path, "wbx", _SH_DENYWR);
+    if (file == nullptr) {
+      error = errno == ENOSPC ? DWORD(ERROR_DISK_FULL) : ERROR_CANNOT_MAKE;
+    } else {
+      bool written = WriteRecordText(file, folder, group, names, installedCount, earlierNames, earlierCount);
       written = std::fclose(file) == 0 && written;
-      written = written && MoveFileExA(temporary, recordPath, MOVEFILE_REPLACE_EXISTING);
-      if (!written) _unlink(temporary);
+      error = written ? 0 : errno == ENOSPC || errno == EDQUOT ? DWORD(ERROR_DISK_FULL) : ERROR_WRITE_FAULT;
     }
   }
   engine::FreeAndClear(names);
   ReleaseNames(earlier);
-  return written;
+  return error;
 }

@@ -13,6 +13,8 @@
 // in the folder as long as they fit in EarlierNamesCapacity: reinstalling never makes it grow.
 #pragma once
 
+#include <windows.h>
+
 #include <cstddef>
 
 #include "product/key_lines.h"
@@ -45,7 +47,8 @@ const char* NextName(const char* name);
 // list. False when there is none, it cannot be read, is too large or is another's.
 bool ReadInstallationRecord(const char* folder, const char* group, NameList& names);
 
-// Writes the record of folder: the names installed now, then those of earlier installations that
-// are still in the folder. Written under a name of its own and renamed, so that a record is
-// either the old one or the new one whole; false when it cannot be written.
-bool WriteInstallationRecord(const char* folder, const char* group, const NameList& installed);
+// Writes the record of folder into a new file at path, a name of the installation's own that takes
+// the record's place with the installed files: the names installed now, then those of earlier
+// installations that are still in the folder. 0, or the system's error code when it cannot be
+// written (ERROR_DISK_FULL, ERROR_NOT_ENOUGH_MEMORY, ...); a file left at path is the caller's.
+DWORD WriteInstallationRecord(const char* folder, const char* group, const NameList& installed, const char* path);

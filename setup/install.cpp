@@ -50,18 +50,24 @@ void ReadRegistryText(HKEY root, const char* keyPath, const char* valueName, cha
     buffer[size] = '\0';
 }
 
-// Creates or opens the key and sets the REG_SZ values; failures (no rights) are silent.
-void WriteRegistryTexts(HKEY root, const char* keyPath, const char* keyClass, const char* const (*values)[2],
-                        size_t count) {
+// Creates or opens the key and sets the REG_SZ values, each journaled before it is set; 0 or the
+// system's error code.
+DWORD WriteRegistryTexts(InstallTransaction& transaction, HKEY root, const char* keyPath, const char* keyClass,
+                         const char* const (*values)[2], size_t count) {
   HKEY key = nullptr;
-  if (RegCreateKeyExA(root, keyPath, 0, const_cast<char*>(keyClass), REG_OPTION_NON_VOLATILE, KEY_WRITE, nullptr, &key,
-                      nullptr) != ERROR_SUCCESS)
-    return;
-  for (size_t i = 0; i < count; ++i) {
+  LSTATUS status = ERROR_SUCCESS;
+  for (size_t i = 0; i < count && status == ERROR_SUCCESS; ++i) {
+    status = LSTATUS(JournalRegistryValue(transaction, root, keyPath, values[i][0]));
+    if (status == ERROR_SUCCESS && key == nullptr)
+      status = RegCreateKeyExA(root, keyPath, 0, const_cast<char*>(keyClass), REG_OPTION_NON_VOLATILE, KEY_WRITE,
+                               nullptr, &key, nullptr);
     const char* text = values[i][1];
-    RegSetValueExA(key, values[i][0], 0, REG_SZ, reinterpret_cast<const BYTE*>(text), DWORD(std::strlen(text) + 1));
+    if (status == ERROR_SUCCESS)
+      status = RegSetValueExA(key, values[i][0], 0, REG_SZ, reinterpret_cast<const BYTE*>(text),
+                              DWORD(std::strlen(text) + 1));
   }
-  RegCloseKey(key);
+  if (key != nullptr) RegCloseKey(key);
+  return DWORD(status);
 }
 
 // The language filter: false when the entry belongs to a language the user unchecked. A code
@@ -119,12 +125,16 @@ void NoteTarget(InstallJob& job, const char* fileName, const char* target) {
     CopyBounded(job.mainProgram, target, sizeof job.mainProgram);
 }
 
-void CreateChosenShortcuts(HWND dialog, const InstallJob& job) {
-  if (job.mainProgram[0] == '\0' || !GroupIsUsable()) return;
-  if (IsDlgButtonChecked(dialog, IDC_START_MENU) == BST_CHECKED) CreateStartMenuGroup(job);
-  if (IsDlgButtonChecked(dialog, IDC_DESKTOP) == BST_CHECKED) CreateDesktopShortcut(job.mainProgram, setupState->group);
-  if (IsDlgButtonChecked(dialog, IDC_QUICK_LAUNCH) == BST_CHECKED)
-    CreateQuickLaunchShortcut(job.mainProgram, setupState->group);
+DWORD CreateChosenShortcuts(HWND dialog, const InstallJob& job) {
+  if (job.mainProgram[0] == '\0' || !GroupIsUsable()) return 0;
+  InstallTransaction& transaction = *job.transaction;
+  DWORD error = 0;
+  if (IsDlgButtonChecked(dialog, IDC_START_MENU) == BST_CHECKED) error = CreateStartMenuGroup(transaction, job);
+  if (error == 0 && IsDlgButtonChecked(dialog, IDC_DESKTOP) == BST_CHECKED)
+    error = CreateDesktopShortcut(transaction, job.mainProgram, setupState->group);
+  if (error == 0 && IsDlgButtonChecked(dialog, IDC_QUICK_LAUNCH) == BST_CHECKED)
+    error = CreateQuickLaunchShortcut(transaction, job.mainProgram, setupState->group);
+  return error;
 }
 
 // The destination as the user left it in its edit control, as a full path; empty when there is
@@ -207,20 +217,23 @@ void PreselectInstalledLanguages(HWND dialog, const char* folder) {
   }
 }
 
-void SaveDestination(const char* folder) {
-  if (setupState->productId[0] == '\0') return;
+DWORD SaveDestination(InstallTransaction& transaction, const char* folder) {
+  if (setupState->productId[0] == '\0') return 0;
   const char* const values[][2] = {{setupState->productId, folder}};
-  WriteRegistryTexts(HKEY_CURRENT_USER, MakerKey, folder, values, 1);
+  return WriteRegistryTexts(transaction, HKEY_CURRENT_USER, MakerKey, folder, values, 1);
 }
 
-void RegisterUninstall(const char* path) {
-  if (!GroupIsUsable()) return;
+DWORD RegisterUninstall(InstallTransaction& transaction, const char* folder) {
+  if (!GroupIsUsable()) return 0;
+  char uninstaller[MAX_PATH];
   char keyPath[LongPathCapacity];
   char command[MAX_PATH + 2];
-  if (!UninstallKeyPath(setupState->group, keyPath, sizeof keyPath) || !UninstallCommand(path, command, sizeof command))
-    return;
+  if (!UninstallerPath(folder, uninstaller, sizeof uninstaller) ||
+      !UninstallKeyPath(setupState->group, keyPath, sizeof keyPath) ||
+      !UninstallCommand(uninstaller, command, sizeof command))
+    return ERROR_FILENAME_EXCED_RANGE;
   const char* const values[][2] = {{DisplayNameValue, setupState->group}, {UninstallStringValue, command}};
-  WriteRegistryTexts(HKEY_LOCAL_MACHINE, keyPath, setupState->group, values, 2);
+  return WriteRegistryTexts(transaction, HKEY_LOCAL_MACHINE, keyPath, setupState->group, values, 2);
 }
 
 }  // namespace
@@ -295,16 +308,27 @@ DWORD ErrorOfPass(int result) {
   }
 }
 
-// The destination value, the uninstall entry and the chosen shortcuts.
-void RecordInstallation(HWND dialog, const InstallJob& job) {
-  SaveDestination(job.destination);
-  char uninstaller[MAX_PATH];
-  if (UninstallerPath(job.destination, uninstaller, sizeof uninstaller)) RegisterUninstall(uninstaller);
-  CreateChosenShortcuts(dialog, job);
+// The destination value, the uninstall entry and the chosen shortcuts, each journaled before it is
+// made; 0 or the system's error code of the first that could not be made.
+DWORD RecordInstallation(HWND dialog, const InstallJob& job) {
+  if (const DWORD error = SaveDestination(*job.transaction, job.destination); error != 0) return error;
+  if (const DWORD error = RegisterUninstall(*job.transaction, job.destination); error != 0) return error;
+  return CreateChosenShortcuts(dialog, job);
 }
 
-// The pass over the payload and the files' commit. Leaves the destination as it was unless the
-// result is Installed.
+// The folder's installation record, one of the pass's files: it takes its place with them or not
+// at all. The names join the record, which the uninstaller of this or any later version removes
+// them by; without a usable group no uninstaller acts on it.
+DWORD StageRecord(InstallJob& job) {
+  if (!GroupIsUsable()) return 0;
+  char path[MAX_PATH];
+  if (const DWORD error = StageFile(*job.transaction, InstallationRecordName, path); error != 0) return error;
+  return WriteInstallationRecord(job.destination, setupState->group, job.installedNames, path);
+}
+
+// The pass over the payload, the record, the files' commit, then the registry entries and the
+// shortcuts. Leaves the destination, the registry and the shortcuts as they were unless the result
+// is Installed.
 InstallResult InstallFiles(HWND dialog, InstallJob& job) {
   if (const DWORD error = RecoverInterruptedPass(job.destination); error != 0) return {InstallOutcome::Failed, error};
   if (const DWORD error = CheckSpace(job); error != 0) return {InstallOutcome::Failed, error};
@@ -319,26 +343,21 @@ InstallResult InstallFiles(HWND dialog, InstallJob& job) {
   options.OwnOutputNames = true;
   const int result = ExtractArchiveWith(setupState->setupPath, InstallPass, &job, options);
   DWORD error = job.error != 0 ? job.error : ErrorOfPass(result);
-  if (result != ResultOk || error != 0) {
-    UndoTransaction(transaction);
-  } else {
-    error = CommitTransaction(transaction);
+  const bool passed = result == ResultOk && error == 0;
+  // A payload without a file to install still records the installation, under a journal too.
+  if (passed && transaction.journal == nullptr) error = BeginTransaction(transaction, job.destination);
+  if (passed && error == 0) error = StageRecord(job);
+  if (passed && error == 0) error = CommitTransaction(transaction);
+  if (passed && error == 0) {
+    SetDlgItemTextA(dialog, IDC_STATUS, "");
+    error = RecordInstallation(dialog, job);
   }
+  if (!passed || error != 0) UndoTransaction(transaction);
   if (ownFile != nullptr) std::fclose(ownFile);
-  if (result != ResultOk || error != 0) {
+  if (!passed || error != 0) {
     if (folderCreated) RemoveDirectoryA(job.destination);
     return {error != 0 ? InstallOutcome::Failed : InstallOutcome::PayloadFailed, error};
   }
-
-  SetDlgItemTextA(dialog, IDC_STATUS, "");
-  // Every file is in place now, and every replaced one still kept. The names join the folder's
-  // record, which the uninstaller of this or any later version removes them by; without a usable
-  // group no uninstaller acts on it.
-  if (GroupIsUsable() && !WriteInstallationRecord(job.destination, setupState->group, job.installedNames)) {
-    FinishTransaction(transaction);
-    return {InstallOutcome::Failed, ERROR_CANNOT_MAKE};
-  }
-  RecordInstallation(dialog, job);
   FinishTransaction(transaction);
   return {InstallOutcome::Installed, 0};
 }
@@ -392,7 +411,7 @@ int InstallPass(char* name, const uint8_t*, uint32_t, void* userParam) {
   AddName(job.installedNames, fileName);
   SetDlgItemTextA(job.dialog, IDC_STATUS, target);
 
-  // The first file begins the transaction, so that a payload without one leaves no trace.
+  // The first file begins the transaction, once the folder is known to take files.
   DWORD error = 0;
   if (job.transaction->journal == nullptr) error = BeginTransaction(*job.transaction, job.destination);
   if (error == 0) error = StageFile(*job.transaction, fileName, name);

@@ -1,6 +1,6 @@
 // The shortcuts an installation makes: shell link files on the desktop, in the Quick Launch bar
 // and in a Start-menu group, written through the shell's link object. Nothing here reports to
-// the user; a shortcut that cannot be made is left out and the installation goes on.
+// the user; a shortcut that cannot be made is the installation's failure, which its caller tells.
 #include "setup/shortcuts.h"
 
 #include <cstring>
@@ -16,8 +16,16 @@ namespace {
 constexpr int LinkShowCommand = SW_SHOW;
 static_assert(LinkShowCommand == 5);
 
-// The platform's calls do not throw; the guard keeps a fault inside the shell's objects from
-// ending the installation, which by then has already written its files.
+// The system's error code of a failed call of the shell; a failure that carries none counts as a
+// file that cannot be made.
+DWORD ErrorOf(HRESULT result) {
+  if (SUCCEEDED(result)) return 0;
+  if ((DWORD(result) >> 16) == 0x8007) return DWORD(result) & 0xFFFF;
+  return ERROR_CANNOT_MAKE;
+}
+
+// The platform's calls do not throw; the guard turns a fault inside the shell's objects into the
+// installation's failure.
 HRESULT CreateShellLink(const char* linkPath, const char* target, const char* workingDirectory) {
   try {
     IShellLinkA* link = nullptr;
@@ -38,26 +46,35 @@ HRESULT CreateShellLink(const char* linkPath, const char* target, const char* wo
     link->Release();
     return result;
   } catch (...) {
-    return 0;
+    return E_FAIL;
   }
 }
 
-// A shortcut named name in folder, whose working directory is the target's folder.
-void CreateShortcutIn(char* linkPath, const char* name, const char* target) {
-  if (JoinPath(linkPath, name, LongPathCapacity) != kAppendComplete) return;
-  if (AppendBounded(linkPath, LinkExtension, LongPathCapacity) != kAppendComplete) return;
+// A shortcut named name in folder, whose working directory is the target's folder; journaled
+// before it is written.
+DWORD CreateShortcutIn(InstallTransaction& transaction, char* linkPath, const char* name, const char* target) {
+  if (JoinPath(linkPath, name, LongPathCapacity) != kAppendComplete ||
+      AppendBounded(linkPath, LinkExtension, LongPathCapacity) != kAppendComplete)
+    return ERROR_FILENAME_EXCED_RANGE;
   char workingDirectory[LongPathCapacity];
   CopyBounded(workingDirectory, target, sizeof workingDirectory);
   CutToParent(workingDirectory);
-  CreateShellLink(linkPath, target, workingDirectory);
+  if (const DWORD error = JournalOutsideFile(transaction, linkPath); error != 0) return error;
+  return ErrorOf(CreateShellLink(linkPath, target, workingDirectory));
 }
 
 // A shortcut in the group's folder; none for a document that was not installed.
-void CreateGroupShortcut(const char* name, const char* target, const char* folder) {
-  if (name == nullptr || name[0] == '\0' || target == nullptr || target[0] == '\0') return;
+DWORD CreateGroupShortcut(InstallTransaction& transaction, const char* name, const char* target, const char* folder) {
+  if (name == nullptr || name[0] == '\0' || target == nullptr || target[0] == '\0') return 0;
   char linkPath[LongPathCapacity];
   CopyBounded(linkPath, folder, sizeof linkPath);
-  CreateShortcutIn(linkPath, name, target);
+  return CreateShortcutIn(transaction, linkPath, name, target);
+}
+
+// A shortcut in a folder of the user's, when the system has that folder.
+DWORD CreateShortcutInFolder(InstallTransaction& transaction, char* folder, const char* target, const char* name) {
+  if (folder[0] == '\0' || PathMissing(folder)) return 0;
+  return CreateShortcutIn(transaction, folder, name, target);
 }
 
 }  // namespace
@@ -68,48 +85,51 @@ bool QuickLaunchAvailable() {
   return folder[0] != '\0' && !PathMissing(folder);
 }
 
-void CreateDesktopShortcut(const char* target, const char* name) {
-  try {
-    char linkPath[LongPathCapacity];
-    SpecialFolderPath(CSIDL_DESKTOP, linkPath);
-    if (linkPath[0] == '\0') return;
-    CreateShortcutIn(linkPath, name, target);
-  } catch (...) {
-  }
+DWORD CreateDesktopShortcut(InstallTransaction& transaction, const char* target, const char* name) {
+  char linkPath[LongPathCapacity];
+  SpecialFolderPath(CSIDL_DESKTOP, linkPath);
+  return CreateShortcutInFolder(transaction, linkPath, target, name);
 }
 
-// Whether the folder exists is left to the save: without it the link is simply not made.
-void CreateQuickLaunchShortcut(const char* target, const char* name) {
-  try {
-    char linkPath[LongPathCapacity];
-    QuickLaunchFolder(linkPath, sizeof linkPath);
-    if (linkPath[0] == '\0') return;
-    CreateShortcutIn(linkPath, name, target);
-  } catch (...) {
-  }
+DWORD CreateQuickLaunchShortcut(InstallTransaction& transaction, const char* target, const char* name) {
+  char linkPath[LongPathCapacity];
+  QuickLaunchFolder(linkPath, sizeof linkPath);
+  return CreateShortcutInFolder(transaction, linkPath, target, name);
 }
 
 // The group goes into the Programs folder of all users, or the user's own when the system has
 // none; its folder is created one level deep only.
-void CreateStartMenuGroup(const InstallJob& job) {
+DWORD CreateStartMenuGroup(InstallTransaction& transaction, const InstallJob& job) {
   char folder[MAX_PATH];
   SpecialFolderPath(CSIDL_COMMON_PROGRAMS, folder);
   if (folder[0] == '\0') SpecialFolderPath(CSIDL_PROGRAMS, folder);
-  if (folder[0] == '\0') return;
+  if (folder[0] == '\0' || PathMissing(folder)) return 0;
   EnsureTrailingSeparator(folder, sizeof folder);
-  if (AppendBounded(folder, setupState->group, sizeof folder) != kAppendComplete) return;
-  if (PathMissing(folder)) CreateDirectoryA(folder, nullptr);
-  if (PathMissing(folder)) return;
+  if (AppendBounded(folder, setupState->group, sizeof folder) != kAppendComplete) return ERROR_FILENAME_EXCED_RANGE;
+  if (PathMissing(folder)) {
+    if (const DWORD error = JournalOutsideFolder(transaction, folder); error != 0) return error;
+    if (!CreateDirectoryA(folder, nullptr)) return GetLastError();
+  }
   EnsureTrailingSeparator(folder, sizeof folder);
 
-  CreateGroupShortcut(setupState->group, job.mainProgram, folder);
   char programFolder[MAX_PATH];
   CopyBounded(programFolder, job.mainProgram, sizeof programFolder);
   CutToParent(programFolder);
   char uninstaller[MAX_PATH];
-  if (UninstallerPath(programFolder, uninstaller, sizeof uninstaller))
-    CreateGroupShortcut(UninstallShortcut, uninstaller, folder);
-  CreateGroupShortcut(LicenseShortcut, job.licenseFile, folder);
-  CreateGroupShortcut(OrderShortcut, job.orderFile, folder);
-  if (job.germanFiles != 0) CreateGroupShortcut(BestellungShortcut, job.bestellFile, folder);
+  if (!UninstallerPath(programFolder, uninstaller, sizeof uninstaller)) uninstaller[0] = '\0';
+  const bool german = job.germanFiles != 0;
+  const struct {
+    const char* name;
+    const char* target;
+  } shortcuts[] = {
+      {setupState->group, job.mainProgram},
+      {UninstallShortcut, uninstaller},
+      {LicenseShortcut, job.licenseFile},
+      {OrderShortcut, job.orderFile},
+      {BestellungShortcut, german ? job.bestellFile : ""},
+  };
+  for (const auto& shortcut : shortcuts)
+    if (const DWORD error = CreateGroupShortcut(transaction, shortcut.name, shortcut.target, folder); error != 0)
+      return error;
+  return 0;
 }

@@ -1,6 +1,8 @@
 // The shortcuts an installation makes: shell link files on the desktop, in the Quick Launch bar
-// and in a Start-menu group. Nothing here reports to the user; a shortcut that cannot be made is
-// left out and the installation goes on.
+// and in a Start-menu group. Each file and the group's folder are journaled in the installation's
+// transaction before they are written, so that a failed or interrupted installation takes them
+// back. A shortcut that has no place on this system (no such folder) is left out; one that cannot
+// be written is an error.
 #pragma once
 
 #include "setup/install.h"
@@ -8,9 +10,10 @@
 // True when the user has a Quick Launch folder.
 bool QuickLaunchAvailable();
 
-// A shortcut named name to target, each in its folder.
-void CreateDesktopShortcut(const char* target, const char* name);
-void CreateQuickLaunchShortcut(const char* target, const char* name);
+// A shortcut named name to target, each in its folder; 0 or the system's error code.
+DWORD CreateDesktopShortcut(InstallTransaction& transaction, const char* target, const char* name);
+DWORD CreateQuickLaunchShortcut(InstallTransaction& transaction, const char* target, const char* name);
 
-// The group's folder with shortcuts to the main program, the uninstaller and the documents.
-void CreateStartMenuGroup(const InstallJob& job);
+// The group's folder with shortcuts to the main program, the uninstaller and the documents; 0 or
+// the system's error code.
+DWORD CreateStartMenuGroup(InstallTransaction& transaction, const InstallJob& job);

@@ -302,20 +302,6 @@ TEST_F(InstallRun, WithoutAllUsersProgramsTheGroupGoesToTheUsersOwn) {
   EXPECT_FALSE(fs::exists(CommonPrograms()));
 }
 
-TEST_F(InstallRun, ReadOnlyMachineRegistryGoesOnSilently) {
-  Build();
-  const ProgramRun run = Run("press 99\n", {{"WINLAYER_READONLY", "hklm"}});
-  EXPECT_TRUE(Has(run.err, kSuccess + "\n")) << run.err;
-  size_t boxes = 0;
-  for (size_t at = run.err.find("MessageBox"); at != std::string::npos; at = run.err.find("MessageBox", at + 1))
-    ++boxes;
-  EXPECT_EQ(boxes, 1u) << "no other message box: " << run.err;
-  EXPECT_FALSE(Has(MachineRegistry(), "Uninstall")) << MachineRegistry();
-  EXPECT_TRUE(Has(UserRegistry(), "\"SMP\"=")) << UserRegistry();
-  EXPECT_EQ(FilesIn(Destination()), kSampleFiles);
-  EXPECT_TRUE(fs::exists(CommonPrograms() / "Sample Tool/Sample Tool.lnk"));
-}
-
 TEST_F(InstallRun, UncreatableOutputKeepsTheDialogOpenAndRecordsNothingUntilFixed) {
   Build();
   PrepareMachine();
@@ -329,6 +315,12 @@ TEST_F(InstallRun, UncreatableOutputKeepsTheDialogOpenAndRecordsNothingUntilFixe
   EXPECT_FALSE(Has(UserRegistry(), "Blocked")) << UserRegistry();
   EXPECT_EQ(FilesIn(Drive("Apps/Tool")), kSampleFiles);
 }
+
+// The shortcut boxes checked, as they are for a new folder only.
+const std::string kEveryShortcut = "check 1041\ncheck 1042\ncheck 1043\n";
+
+// A registry file's text, where a missing file is the empty registry it stands for.
+std::string Hive(const std::string& text) { return text.empty() ? "REGEDIT4\n\n" : text; }
 
 // What a folder holds, as its owner would compare it: each file's name, content and write permission.
 std::map<std::string, std::string> Snapshot(const fs::path& folder) {
@@ -350,6 +342,59 @@ class HeldFile {
  private:
   int fd_;
 };
+
+// An installation whose record cannot be made (the destination value, the uninstall entry, a
+// shortcut, the folder's record of names) has not succeeded: the system's text, exit 3, and the
+// files, the registry and the shortcuts as they were before, for a fresh installation and for an
+// update.
+TEST_F(InstallRun, AnInstallationWhoseRecordCannotBeMadeIsUndone) {
+  Build();
+  const auto LinkSet = [this] {
+    const std::vector<fs::path> links = AllLinks();
+    return std::set<fs::path>(links.begin(), links.end());
+  };
+  const struct {
+    const char* what;
+    std::map<std::string, std::string> environment;
+    std::string blocked;  // a folder made where a file of the record goes
+    std::string message;
+  } cases[] = {
+      {"the machine's registry read-only", {{"WINLAYER_READONLY", "hklm"}}, "", "Access is denied."},
+      {"a folder where the desktop's shortcut goes", {}, "desktop", "Access is denied."},
+      {"a folder where the group's uninstaller shortcut goes", {}, "group", "Access is denied."},
+      {"a folder where the record of names goes", {}, "record", "The directory or file cannot be created."},
+  };
+  for (const bool update : {false, true}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.what) + (update ? ", an update" : ", a fresh installation"));
+      fs::remove_all(prefix_);
+      PrepareMachine();
+      if (update) {
+        ASSERT_EQ(Run("press 99\n").exitCode, 0);
+      }
+      const std::map<std::string, fs::path> blockers = {{"desktop", Desktop() / "Sample Tool.lnk"},
+                                                        {"group", CommonPrograms() / "Sample Tool/Uninstall.lnk"},
+                                                        {"record", Destination() / "uninst.log"}};
+      if (!c.blocked.empty()) {
+        fs::remove(blockers.at(c.blocked));
+        fs::create_directories(blockers.at(c.blocked));
+      }
+      const auto files = Snapshot(Destination());
+      const std::string userRegistry = Hive(UserRegistry()), machineRegistry = MachineRegistry();
+      const std::set<fs::path> links = LinkSet();
+
+      const ProgramRun run = Run(kEveryShortcut + "press 99\n", c.environment);
+      EXPECT_TRUE(Has(run.err, "MessageBox \"\": " + c.message + "\n")) << run.err;
+      EXPECT_FALSE(Has(run.err, "successfully")) << run.err;
+      EXPECT_EQ(run.exitCode, 3);
+      EXPECT_EQ(Snapshot(Destination()), files);
+      EXPECT_EQ(Hive(UserRegistry()), userRegistry);
+      EXPECT_EQ(MachineRegistry(), machineRegistry);
+      EXPECT_EQ(LinkSet(), links);
+      EXPECT_EQ(fs::exists(CommonPrograms() / "Sample Tool"), update || c.blocked == "group");
+    }
+  }
+}
 
 // An update that fails for any reason leaves the installed product, its registry entries and its
 // shortcuts exactly as they were, and no file of the attempt behind: a damaged entry at the start,
@@ -455,6 +500,38 @@ TEST_F(InstallRun, AFifoWhereAFileGoesIsRefusedAtOnce) {
   EXPECT_EQ(FilesIn(Destination()), kSampleFiles);
 }
 
+// A file of someone else's with the name of the installation's journal neither stops the
+// installation nor is touched by it; an empty one, or one holding a beginning of the journal's
+// first line, is what a run stopped as it began its journal leaves, and goes.
+TEST_F(InstallRun, AFileWithTheJournalsNameIsKeptUnlessItIsAStoppedJournal) {
+  Build();
+  const struct {
+    const char* what;
+    std::string content;
+    bool stays;
+  } cases[] = {
+      {"someone's notes", "[Setup pass] is what I call it\r\n", true},
+      {"a journal stopped at its start", "", false},
+      {"a journal stopped inside its first line", "[Setup", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(prefix_);
+    PrepareMachine();
+    WriteFile(Destination() / "~SETUP.INF", c.content);
+    const ProgramRun run = Run("press 99\n");
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    // The languages other than English and German stay out of a folder that exists already.
+    std::set<std::string> expected = kSampleFiles;
+    for (const char* name : {"SAMPLE_FR.HLP", "SAMPLE_FR.LNG", "SAMPLE_IT.HLP", "SAMPLE_IT.LNG"}) expected.erase(name);
+    if (c.stays) expected.insert("~SETUP.INF");
+    EXPECT_EQ(FilesIn(Destination()), expected);
+    if (c.stays) {
+      EXPECT_EQ(ReadWholeFile(Destination() / "~SETUP.INF"), c.content);
+    }
+  }
+}
+
 // A fresh installation whose payload fails leaves no folder and no file; OK on a payload that the
 // start-up found broken shows the broken-file text again and writes nothing.
 TEST_F(InstallRun, AFailedFreshInstallationLeavesNothing) {
@@ -474,7 +551,7 @@ TEST_F(InstallRun, AFailedFreshInstallationLeavesNothing) {
 }
 
 // A product that ships a read-only file installs over itself: the file is replaced and stays
-// read-only, as its entry says.
+// read-only, as its entry says; while a program holds it, the update fails and changes nothing.
 TEST_F(InstallRun, AReadOnlyFileIsReplacedByTheNextInstallation) {
   fs::permissions(tree_ / "LICENSE.TXT", fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
                   fs::perm_options::remove);
@@ -484,6 +561,16 @@ TEST_F(InstallRun, AReadOnlyFileIsReplacedByTheNextInstallation) {
   std::ofstream(tree_ / "LICENSE.TXT", std::ios::app) << "version 2";
   fs::permissions(tree_ / "LICENSE.TXT", fs::perms::owner_write, fs::perm_options::remove);
   Build();
+  {
+    // Held by a program, it is not replaced: the update fails and the folder is as it was, the
+    // file still read-only and no backup of it left beside it.
+    const auto installed = Snapshot(Destination());
+    const HeldFile held(Destination() / "LICENSE.TXT");
+    const ProgramRun failed = Run("press 99\n");
+    EXPECT_TRUE(Has(failed.err, kInUse + "\n")) << failed.err;
+    EXPECT_EQ(failed.exitCode, 3);
+    EXPECT_EQ(Snapshot(Destination()), installed);
+  }
   const ProgramRun run = Run("press 99\n");
   EXPECT_EQ(run.exitCode, 0) << run.err;
   EXPECT_EQ(ReadWholeFile(Destination() / "LICENSE.TXT"), ReadWholeFile(tree_ / "LICENSE.TXT"));
@@ -546,7 +633,7 @@ fs::path TracedInstaller(const fs::path& scratch, const fs::path& setup, const f
 TEST_F(InstallRun, AnUpdateKilledAtAnyMomentIsUndoneOrCompletedByTheNextRun) {
   if (std::system("strace -V >/dev/null 2>&1") != 0) GTEST_SKIP() << "strace stops the installer at a chosen call";
   Build(/*store=*/true);
-  const std::string actions = "text 1032 C:\\Apps\\Tool\npress 99\n";
+  const std::string actions = kEveryShortcut + "text 1032 C:\\Apps\\Tool\npress 99\n";
   ASSERT_EQ(Run(actions).exitCode, 0);
   const fs::path folder = Drive("Apps/Tool");
   const auto before = Snapshot(folder);
@@ -605,7 +692,8 @@ TEST_F(InstallRun, AnUpdateKilledAtAnyMomentIsUndoneOrCompletedByTheNextRun) {
       {"after the last file is written", find("write", "commit")},
       {"between two replacements", find("link", ".OLD.INF\"", 3)},
       {"between a backup and its replacement", find("rename", ".INF\", ", 3)},
-      {"while the record is written", find("rename", ".reg.tmp\"")},
+      {"while the registry is written", find("rename", ".reg.tmp\"")},
+      {"while the shortcuts are made", find("openat", ".lnk.", 3)},
       {"while the backups are removed", find("unlink", ".OLD.INF\"")},
   };
 
@@ -635,6 +723,53 @@ TEST_F(InstallRun, AnUpdateKilledAtAnyMomentIsUndoneOrCompletedByTheNextRun) {
     EXPECT_EQ(UserRegistry(), userRegistry);
     EXPECT_EQ(MachineRegistry(), machineRegistry);
     EXPECT_EQ(AllLinks().size(), links);
+  }
+}
+
+// A fresh installation killed while it records itself outside its folder: the next run takes back
+// the registry values, the shortcuts and the group's folder with the files, so that when it fails
+// itself nothing of either run is left.
+TEST_F(InstallRun, AFreshInstallationKilledWhileItRecordsItselfIsTakenBackByTheNextRun) {
+  if (std::system("strace -V >/dev/null 2>&1") != 0) GTEST_SKIP() << "strace stops the installer at a chosen call";
+  Build();
+  PrepareMachine();
+  const fs::path pristine = scratch_.path() / "pristine";
+  fs::copy(prefix_, pristine, fs::copy_options::recursive);
+  const std::string userRegistry = Hive(UserRegistry()), machineRegistry = MachineRegistry();
+  const fs::path installer = setup_, log = scratch_.path() / "trace.log";
+  setup_ = TracedInstaller(scratch_.path(), installer, log, {});
+  ASSERT_EQ(Run(kEveryShortcut + "press 99\n").exitCode, 0);
+  const std::vector<TracedCall> calls = ReadTrace(log);
+  const auto find = [&](const std::string& name, const std::string& part, int nth) {
+    for (size_t i = 0; i < calls.size(); ++i)
+      if (calls[i].name == name && Has(calls[i].line, part) && --nth == 0) return i;
+    return calls.size();
+  };
+  const struct {
+    const char* what;
+    size_t call;
+  } moments[] = {
+      {"while the machine's registry is written", find("rename", "system.reg\"", 1)},
+      {"while the shortcuts are made", find("openat", ".lnk.", 3)},
+  };
+  for (const auto& moment : moments) {
+    SCOPED_TRACE(moment.what);
+    ASSERT_LT(moment.call, calls.size());
+    fs::remove_all(prefix_);
+    fs::copy(pristine, prefix_, fs::copy_options::recursive);
+    setup_ = TracedInstaller(scratch_.path(), installer, scratch_.path() / "killed.log", PointOf(calls, moment.call));
+    EXPECT_NE(Run(kEveryShortcut + "press 99\n").exitCode, 0) << "the kill came";
+    EXPECT_TRUE(Has(UserRegistry(), "\"SMP\"=")) << "killed after the destination value was set";
+
+    setup_ = installer;
+    fs::create_directories(Desktop() / "Sample Tool.lnk");
+    const ProgramRun next = Run(kEveryShortcut + "press 99\n");
+    EXPECT_EQ(next.exitCode, 3) << next.err;
+    EXPECT_EQ(Hive(UserRegistry()), userRegistry);
+    EXPECT_EQ(MachineRegistry(), machineRegistry);
+    EXPECT_TRUE(FilesIn(Destination()).empty());
+    EXPECT_FALSE(fs::exists(CommonPrograms() / "Sample Tool"));
+    EXPECT_EQ(AllLinks(), std::vector<fs::path>{Desktop() / "Sample Tool.lnk"});
   }
 }
 
