@@ -46,12 +46,13 @@ void SetEntryTime(const ExtractContext& context, const char* path) {
   CloseHandle(file);
 }
 
-// A file entry is written under a pending name in its path's folder, "~" and four hexadecimal
-// digits and ".tmp", created anew so that no file of that name is ever overwritten. Only a
-// verified entry is renamed to its path, so a failed entry leaves what was there before, and an
-// interrupted run at most a file whose name says that it is temporary. The pending name is short
-// so that it fits wherever the entry's own name fits.
-constexpr char PendingPattern[] = "~0000.tmp";
+// A file entry is written under a pending name in its path's folder (see IsPendingName), created
+// anew so that no file of that name is ever overwritten. Only a verified entry is renamed to its
+// path, so a failed entry leaves what was there before, and an interrupted run at most a file
+// whose name says that it is pending. The pending name is short so that it fits wherever the
+// entry's own name fits.
+constexpr char PendingPattern[] = "~0000.pending";
+constexpr char PendingEnding[] = ".pending";
 constexpr uint32_t PendingDigits = 4;
 constexpr uint32_t PendingTries = 1u << (4 * PendingDigits);
 using PendingName = char[NameCapacity + sizeof PendingPattern - 1];
@@ -70,6 +71,10 @@ FILE* CreatePending(const char* path, PendingName& pending) {
   }
   return nullptr;
 }
+
+bool IsHexDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f'); }
+
+char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
 
 // A read-only file at the path is replaced as well: the entry brings its own attributes. The
 // attribute comes back when the file cannot be replaced after all.
@@ -303,4 +308,15 @@ int ExtractArchiveWith(const char* archivePath, EntryCallback callback, void* us
 
 int ExtractArchive(const char* archivePath, EntryCallback callback, void* userParam) {
   return ExtractArchiveWith(archivePath, callback, userParam, ExtractOptions{});
+}
+
+bool IsPendingName(const char* name) {
+  using namespace engine;
+  if (name[0] != PendingPattern[0]) return false;
+  for (uint32_t i = 1; i <= PendingDigits; i++)
+    if (!IsHexDigit(name[i])) return false;
+  const char* ending = name + 1 + PendingDigits;
+  for (size_t i = 0; i < sizeof PendingEnding; i++)
+    if (LowerAscii(ending[i]) != PendingEnding[i]) return false;
+  return true;
 }

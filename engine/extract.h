@@ -52,6 +52,12 @@ struct ExtractOptions {
 
 int ExtractArchiveWith(const char* archivePath, EntryCallback callback, void* userParam, const ExtractOptions& options);
 
+// True for a file name of the form an entry is written under until it has passed its check,
+// without OwnOutputNames: "~", four hexadecimal digits and ".pending", in any case of letters. A
+// caller that extracts no entry of such a name can tell the pending files an interrupted run
+// left from every entry's file, and remove them.
+bool IsPendingName(const char* name);
+
 // One entry's header as ListArchive reports it: the name with backslash separators, attributes
 // after normalisation, the sizes, check value and MS-DOS time as stored.
 struct EntryInfo {

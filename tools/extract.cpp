@@ -4,6 +4,11 @@
 // Every entry is either extracted or refused by name: a name that no file can have here (empty,
 // holding a control character, which Windows refuses in names and the engine takes for "to
 // memory" at a name's start, or longer than the host allows) is refused like an unsafe one.
+// So is a name of the form the engine writes an entry under until it has passed its check: no
+// entry's file can be taken for one, and the pending files an interrupted run left in the folders
+// the archive writes to are removed before the extraction begins.
+#include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -83,6 +88,7 @@ const char* UnusableName(const std::string& name, const std::string& hostName) {
   if (name.empty()) return "empty name";
   if (std::any_of(name.begin(), name.end(), format::IsCp1252Control)) return "name holding a control character";
   if (hostName.size() > container::MaxNameLength || HasLongName(hostName)) return "name too long";
+  if (IsPendingName(hostName.c_str() + hostName.rfind('/') + 1)) return "name of a pending file";
   return nullptr;
 }
 
@@ -191,6 +197,40 @@ int CreateFolders(Plan& plan, Run& run) {
   return ExitOk;
 }
 
+// True when no component of the relative path is a symbolic link and the path names a folder.
+bool FolderWithoutLink(const std::string& path) {
+  for (size_t end = path.find('/');; end = path.find('/', end + 1)) {
+    struct stat info;
+    if (lstat(path.substr(0, end).c_str(), &info) != 0 || S_ISLNK(info.st_mode)) return false;
+    if (end == std::string::npos) return S_ISDIR(info.st_mode);
+  }
+}
+
+// Removes the pending files an interrupted run left in folder, a folder the archive writes to.
+void RemovePendingFiles(const std::string& folder) {
+  if (!FolderWithoutLink(folder)) return;
+  DIR* listing = opendir(folder.c_str());
+  if (listing == nullptr) return;
+  const int descriptor = dirfd(listing);
+  while (const dirent* entry = readdir(listing)) {
+    struct stat info;
+    if (IsPendingName(entry->d_name) && fstatat(descriptor, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+        S_ISREG(info.st_mode))
+      unlinkat(descriptor, entry->d_name, 0);
+  }
+  closedir(listing);
+}
+
+// DIR and every folder an entry of the plan goes to.
+void RemoveLeftPendingFiles(const Plan& plan) {
+  std::unordered_set<std::string> folders = {"."};
+  for (const Planned& entry : plan.entries)
+    if (const size_t slash = entry.path.rfind('/'); slash != std::string::npos)
+      folders.insert(entry.path.substr(0, slash));
+  for (const Planned& folder : plan.folders) folders.insert(folder.path);
+  for (const std::string& folder : folders) RemovePendingFiles(folder);
+}
+
 }  // namespace
 
 int ExtractCommand(int argc, char** argv) {
@@ -216,6 +256,7 @@ int ExtractCommand(int argc, char** argv) {
     Report("%s: cannot use the folder: %s", argv[1], error ? error.message().c_str() : std::strerror(errno));
     return ExitIoError;
   }
+  RemoveLeftPendingFiles(plan);
   ProgressBar bar(plan.bytes);
   Run run{&plan, 0, "", {}, {}, false, 0, &bar};
   if (const int status = CreateFolders(plan, run); status != ExitOk) return status;

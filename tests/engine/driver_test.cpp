@@ -318,11 +318,11 @@ TEST(ExtractArchive, AFileTakesItsPathOnlyWhenVerified) {
     Harness h;
     h.ToFiles();
     fixture::WriteFile(h.dir / "KEEP.TXT", "precious");
-    fixture::WriteFile(h.dir / "~0000.tmp", "a file of its own");  // never taken for the temporary one
+    fixture::WriteFile(h.dir / "~0000.pending", "a file of its own");  // never taken for the temporary one
     bool pathUntouched = false, pendingSeen = false;
     h.duringOutput = [&] {
       pathUntouched = fixture::ReadFile(h.dir / "KEEP.TXT") == "precious";
-      pendingSeen = Exists(h.dir / "~0001.tmp");
+      pendingSeen = Exists(h.dir / "~0001.pending");
     };
     ExtractOptions progress;
     progress.Progress = Harness::Progress;
@@ -331,7 +331,7 @@ TEST(ExtractArchive, AFileTakesItsPathOnlyWhenVerified) {
     EXPECT_TRUE(pathUntouched) << damaged;
     EXPECT_TRUE(pendingSeen) << damaged;
     EXPECT_EQ(fixture::ReadFile(h.dir / "KEEP.TXT"), damaged ? "precious" : "new");
-    EXPECT_EQ(fixture::ReadFile(h.dir / "~0000.tmp"), "a file of its own");
+    EXPECT_EQ(fixture::ReadFile(h.dir / "~0000.pending"), "a file of its own");
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(h.dir.Path()), {}), 4)
         << "prefix, archive, KEEP.TXT, the other file";
   }

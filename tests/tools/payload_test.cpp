@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -308,6 +309,57 @@ TEST(PayloadExtract, AFailedEntryLeavesTheFileItWouldReplace) {
   EXPECT_NE(result.err.find("keep.txt: failed its check"), std::string::npos) << result.err;
   EXPECT_EQ(fixture::ReadFile(dir / "out/keep.txt"), "precious");
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir / "out"), {}), 1);
+}
+
+// The files of pending entries that an interrupted run left go before the next extraction, in DIR
+// and in the folders the archive writes to; files of the old temporary-looking name, and any file
+// of a folder the archive does not write to, stay; an entry named like a pending file is refused.
+TEST(PayloadExtract, RemovesThePendingFilesAnInterruptedRunLeft) {
+  fixture::TempDir dir;
+  std::filesystem::create_directories(dir / "out/sub");
+  std::filesystem::create_directories(dir / "out/other");
+  fixture::WriteFile(dir / "out/~0000.tmp", "a file of the product's");
+  fixture::WriteFile(dir / "out/~0000.pending", "left");
+  fixture::WriteFile(dir / "out/sub/~1A2B.PENDING", "left");
+  fixture::WriteFile(dir / "out/other/~0000.pending", "in a folder the archive does not write to");
+  fixture::WriteFile(dir / "a.rar", Head() + StoredBlock("A.TXT", "a") + StoredBlock("sub\\~0001.tmp", "tmp") +
+                                        StoredBlock("sub\\~0002.pending", "refused"));
+  const Outcome result = Payload(dir, {"extract", dir / "a.rar", dir / "out"});
+  EXPECT_EQ(result.status, 7) << result.err;
+  EXPECT_NE(result.err.find("sub\\~0002.pending: name of a pending file, refused"), std::string::npos) << result.err;
+  EXPECT_EQ(fixture::ReadFile(dir / "out/~0000.tmp"), "a file of the product's");
+  EXPECT_EQ(fixture::ReadFile(dir / "out/sub/~0001.tmp"), "tmp");
+  EXPECT_EQ(fixture::ReadFile(dir / "out/A.TXT"), "a");
+  EXPECT_FALSE(std::filesystem::exists(dir / "out/~0000.pending"));
+  EXPECT_FALSE(std::filesystem::exists(dir / "out/sub/~1A2B.PENDING"));
+  EXPECT_FALSE(std::filesystem::exists(dir / "out/sub/~0002.pending"));
+  EXPECT_EQ(fixture::ReadFile(dir / "out/other/~0000.pending"), "in a folder the archive does not write to");
+}
+
+// Killed inside a large entry, an extraction leaves the entries before it whole, no part of the
+// large one under its name, and its pending file; the next extraction removes that and completes.
+TEST(PayloadExtract, AKilledExtractionLeavesAPendingFileThatTheNextOneRemoves) {
+  if (std::system("strace -V >/dev/null 2>&1") != 0) GTEST_SKIP() << "strace stops the tool at a chosen call";
+  fixture::TempDir dir;
+  const std::string big = fixture::Pattern(4 << 20, 3);
+  fixture::WriteFile(dir / "a.rar", Head() + StoredBlock("SMALL.TXT", "small") + StoredBlock("BIG.BIN", big));
+  const std::vector<std::string> tracer = {
+      "env", "ASAN_OPTIONS=detect_leaks=0",     "strace", "-f", "-qq", "-o", dir / "trace.log", "-e", "trace=write",
+      "-e",  "inject=write:signal=KILL:when=20"};
+  const Outcome killed = PayloadThrough(dir, tracer, {"extract", dir / "a.rar", dir / "out"});
+  EXPECT_NE(killed.status, 0) << killed.err;
+  EXPECT_EQ(fixture::ReadFile(dir / "out/SMALL.TXT"), "small");
+  EXPECT_FALSE(std::filesystem::exists(dir / "out/BIG.BIN"));
+  std::vector<std::string> others;
+  for (const auto& entry : std::filesystem::directory_iterator(dir / "out"))
+    if (entry.path().filename() != "SMALL.TXT") others.push_back(entry.path().filename());
+  ASSERT_EQ(others.size(), 1u) << "the large entry's pending file";
+  EXPECT_EQ(others[0], "~0000.pending");
+
+  const Outcome next = Payload(dir, {"extract", dir / "a.rar", dir / "out"});
+  EXPECT_EQ(next.status, 0) << next.err;
+  EXPECT_EQ(fixture::ReadFile(dir / "out/BIG.BIN"), big);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir / "out"), {}), 2) << "SMALL.TXT and BIG.BIN";
 }
 
 // A download cut short is damage wherever the cut falls inside a block; a cut exactly between two
