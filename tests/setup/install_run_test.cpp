@@ -19,6 +19,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "../platform/run_program.h"
@@ -614,14 +615,15 @@ KillPoint PointOf(const std::vector<TracedCall>& calls, size_t picked) {
 constexpr char kTracedCalls[] = "openat,write,link,rename,unlink";
 
 // The installer, run by a shell script under strace: traced into log, and killed at point unless
-// it is empty.
-fs::path TracedInstaller(const fs::path& scratch, const fs::path& setup, const fs::path& log, const KillPoint& kill) {
+// it is empty; faults are further strace options that inject them.
+fs::path TracedInstaller(const fs::path& scratch, const fs::path& setup, const fs::path& log, const KillPoint& kill,
+                         const std::string& faults = "") {
   const fs::path script = scratch / "traced-setup";
   std::ofstream out(script);
   out << "#!/bin/sh\nASAN_OPTIONS=detect_leaks=0 exec strace -f -qq -o '" << log.string()
       << "' -e trace=" << kTracedCalls;
   if (!kill.name.empty()) out << " -e inject=" << kill.name << ":signal=KILL:when=" << kill.index;
-  out << " '" << setup.string() << "'\n";
+  out << faults << " '" << setup.string() << "'\n";
   out.close();
   fs::permissions(script, fs::perms::owner_all);
   return script;
@@ -770,6 +772,102 @@ TEST_F(InstallRun, AFreshInstallationKilledWhileItRecordsItselfIsTakenBackByTheN
     EXPECT_TRUE(FilesIn(Destination()).empty());
     EXPECT_FALSE(fs::exists(CommonPrograms() / "Sample Tool"));
     EXPECT_EQ(AllLinks(), std::vector<fs::path>{Desktop() / "Sample Tool.lnk"});
+  }
+}
+
+// Where the file system has no hard links, a replaced file is moved aside before the new one takes
+// its place: an update that fails at its commit (a file held) is undone, one killed just after a
+// file was moved aside is completed by the next run, and one that runs through installs.
+TEST_F(InstallRun, WithoutHardLinksReplacedFilesAreMovedAsideAndStillRestored) {
+  if (std::system("strace -V >/dev/null 2>&1") != 0) GTEST_SKIP() << "strace takes the hard links away";
+  Build(/*store=*/true);
+  const std::string actions = "text 1032 C:\\Apps\\Tool\npress 99\n";
+  ASSERT_EQ(Run(actions).exitCode, 0);
+  const fs::path folder = Drive("Apps/Tool");
+  const auto before = Snapshot(folder);
+  const fs::path pristine = scratch_.path() / "pristine";
+  fs::copy(prefix_, pristine, fs::copy_options::recursive);
+  for (const auto& entry : fs::recursive_directory_iterator(tree_))
+    if (entry.is_regular_file() && entry.path().extension() != ".INF")
+      std::ofstream(entry.path(), std::ios::app | std::ios::binary) << "\r\nupdated";
+  Build(/*store=*/true);
+  const fs::path installer = setup_, log = scratch_.path() / "trace.log";
+  const std::string noLinks = " -e inject=link:error=EPERM";
+
+  setup_ = TracedInstaller(scratch_.path(), installer, log, {}, noLinks);
+  {
+    const HeldFile held(folder / "SAMPLE.EXE");
+    const ProgramRun failed = Run(actions);
+    EXPECT_TRUE(Has(failed.err, kInUse + "\n")) << failed.err;
+    EXPECT_EQ(failed.exitCode, 3);
+    EXPECT_EQ(Snapshot(folder), before);
+  }
+  const ProgramRun probe = Run(actions);
+  ASSERT_EQ(probe.exitCode, 0) << probe.err;
+  const auto after = Snapshot(folder);
+  EXPECT_NE(after, before);
+
+  // Killed at the rename that follows the third file's move aside.
+  const std::vector<TracedCall> calls = ReadTrace(log);
+  size_t movedAside = calls.size();
+  for (size_t i = 0, nth = 0; i < calls.size() && movedAside == calls.size(); ++i)
+    if (calls[i].name == "rename" && Has(calls[i].line, ".OLD.INF\"") && ++nth == 3) movedAside = i;
+  size_t replacement = movedAside + 1;
+  while (replacement < calls.size() && calls[replacement].name != "rename") ++replacement;
+  ASSERT_LT(replacement, calls.size());
+  fs::remove_all(prefix_);
+  fs::copy(pristine, prefix_, fs::copy_options::recursive);
+  setup_ =
+      TracedInstaller(scratch_.path(), installer, scratch_.path() / "killed.log", PointOf(calls, replacement), noLinks);
+  EXPECT_NE(Run(actions).exitCode, 0) << "the kill came";
+  setup_ = installer;
+  const ProgramRun next = Run(actions);
+  EXPECT_EQ(next.exitCode, 0) << next.err;
+  EXPECT_EQ(Snapshot(folder), after);
+}
+
+// An installer and the uninstaller of one product started at the same moment: one waits for the
+// other, and the product ends installed whole or removed whole, never registered with files missing.
+TEST_F(InstallRun, AnInstallerAndTheUninstallerAtOnceLeaveTheProductWholeOrGone) {
+  Build();
+  const fs::path removal = scratch_.path() / "removal";
+  fs::create_directories(removal);
+  std::ofstream(removal / "actions.txt") << "answer 6\n";
+  const std::map<std::string, std::string> environment = {{"WINLAYER_ROOT", prefix_.string()},
+                                                          {"WINLAYER_UI", "script"},
+                                                          {"WINLAYER_SCRIPT", (removal / "actions.txt").string()},
+                                                          {"WINLAYER_LANGID", "1033"},
+                                                          {"WINLAYER_WINVER", "nt"}};
+  for (int round = 0; round < 4; ++round) {
+    SCOPED_TRACE(round);
+    ASSERT_EQ(Run("press 99\n").exitCode, 0);
+    const std::string program = (Destination() / "uninst.exe").string();
+    ProgramRun uninstalled;
+    std::thread uninstaller([&] { uninstalled = RunProgram(program, environment, removal); });
+    const ProgramRun installed = Run("press 99\n");
+    uninstaller.join();
+    // An installer that comes first cannot replace the uninstaller that runs: it fails as with any
+    // file in use, and changes nothing.
+    EXPECT_TRUE(installed.exitCode == 0 || (installed.exitCode == 3 && Has(installed.err, kInUse))) << installed.err;
+    EXPECT_EQ(uninstalled.exitCode, 0) << uninstalled.err;
+    const bool present = fs::exists(Destination() / "SAMPLE.EXE");
+    if (present) {
+      // The languages the dialog found installed as it opened: every name of the record is there.
+      std::istringstream record(ReadWholeFile(Destination() / "uninst.log"));
+      for (std::string line; std::getline(record, line);) {
+        if (line.rfind("File=", 0) == 0) {
+          EXPECT_TRUE(fs::exists(Destination() / line.substr(5, line.size() - 6))) << line;
+        }
+      }
+      EXPECT_TRUE(fs::exists(Destination() / "uninst.exe"));
+      EXPECT_TRUE(Has(MachineRegistry(), kUninstallKey)) << MachineRegistry();
+      EXPECT_TRUE(Has(UserRegistry(), "\"SMP\"=")) << UserRegistry();
+    } else {
+      EXPECT_TRUE(FilesIn(Destination()).empty());
+      EXPECT_FALSE(Has(MachineRegistry(), kUninstallKey)) << MachineRegistry();
+      EXPECT_FALSE(Has(UserRegistry(), "\"SMP\"=")) << UserRegistry();
+      EXPECT_TRUE(AllLinks().empty());
+    }
   }
 }
 
