@@ -78,8 +78,8 @@ DWORD JournalRegistryValue(InstallTransaction& transaction, HKEY root, const cha
 DWORD JournalOutsideFile(InstallTransaction& transaction, const char* path);
 DWORD JournalOutsideFolder(InstallTransaction& transaction, const char* path);
 
-// Leaves the folder, and whatever was journaled outside it, as it was before BeginTransaction, committed or not, and
-// ends the transaction.
+// Leaves the folder, and whatever was journaled outside it, as it was before BeginTransaction,
+// committed or not, and ends the transaction.
 void UndoTransaction(InstallTransaction& transaction);
 
 // Ends a committed transaction for good: the backups are removed, and so is the journal.
