@@ -9,6 +9,8 @@
 
 namespace packer {
 
+using namespace rar20;
+
 namespace {
 
 constexpr uint32_t HashBits = 16;
