@@ -40,7 +40,8 @@ void PlainDecodeEntry(ExtractContext& c, uint8_t* window, bool solid) {
   bool stopped = false;
   while (remaining >= 0) {
     dec.WindowPos &= rar20::WindowMask;
-    if (dec.InputPos > 8162) engine::FillInput(c, false);
+    // The decoder refills two bytes into the carried ones before a symbol.
+    if (dec.InputPos > engine::FirstCarriedByte + 2) engine::FillInput(c, false);
     if (dec.InputPos >= dec.InputEnd) {
       stopped = true;
       break;
