@@ -34,6 +34,7 @@
 
 #include "engine/extract.h"
 #include "packer/packer.h"
+#include "temp_folder.h"
 
 namespace {
 
@@ -471,8 +472,8 @@ int main(int argc, char** argv) {
            std::find_if(argv + 1, argv + argc, [&](const char* a) { return std::strcmp(a, part) == 0; }) != argv + argc;
   };
   const ProgramRunner runner;
-  char pattern[] = "/tmp/codec-bench-XXXXXX";
-  const fs::path folder = mkdtemp(pattern);
+  const fixture::TempFolder temp("codec-bench");
+  const fs::path& folder = temp.path();
   if (wanted("text"))
     PrintCorpus(runner, "text", "manual and info pages of the required packages", TextCorpus(), folder);
   if (wanted("binary")) {
@@ -482,6 +483,5 @@ int main(int argc, char** argv) {
   }
   if (wanted("small")) PrintSmallFiles(folder);
   if (wanted("stored")) PrintStored(runner, folder);
-  fs::remove_all(folder);
   return 0;
 }

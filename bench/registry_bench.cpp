@@ -10,6 +10,8 @@
 #include <fstream>
 #include <string>
 
+#include "temp_folder.h"
+
 namespace {
 
 // A prefix with a user.reg of about this many keys: products in groups of 100 under their
@@ -17,8 +19,7 @@ namespace {
 class LargeHive {
  public:
   explicit LargeHive(int keys) {
-    char pattern[] = "/tmp/registry-bench-XXXXXX";
-    root_ = mkdtemp(pattern);
+    root_ = folder_.path();
     setenv("WINLAYER_ROOT", root_.c_str(), 1);
     text_ = "REGEDIT4\n\n";
     for (int i = 0; i < keys; ++i) {
@@ -27,7 +28,6 @@ class LargeHive {
     }
     Rewrite();
   }
-  ~LargeHive() { std::filesystem::remove_all(root_); }
 
   static std::string KeyName(int i) { return "Product" + std::to_string(i); }
   static std::string KeyPath(int i) { return "Software\\Vendor" + std::to_string(i / 100) + "\\" + KeyName(i); }
@@ -40,6 +40,7 @@ class LargeHive {
   }
 
  private:
+  fixture::TempFolder folder_{"registry-bench"};
   std::string root_;
   std::string text_;
 };

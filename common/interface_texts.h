@@ -17,6 +17,18 @@ struct TextRow {
 };
 using TextTable = const TextRow*;
 
+// Whether two tables hold the same ids in the same order: every language answers every id, and a
+// row added to one table alone is caught at compile time. The header's texts (the language codes)
+// differ by design; its id and the end row's are compared with the rest.
+template <size_t Rows, size_t OtherRows>
+constexpr bool SameRows(const TextRow (&table)[Rows], const TextRow (&other)[OtherRows]) {
+  if (Rows != OtherRows) return false;
+  for (size_t row = 0; row < Rows; ++row) {
+    if (table[row].id != other[row].id || (table[row].text == nullptr) != (other[row].text == nullptr)) return false;
+  }
+  return true;
+}
+
 // "DE" for the German, "IT" for the Italian system languages, else "US" (destination of 3+).
 void SystemLanguageCode(char* code);
 

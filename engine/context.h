@@ -12,10 +12,7 @@
 
 namespace engine {
 
-using namespace container;
-using namespace rar20;
-
-constexpr uint32_t NameCapacity = MaxNameLength + 1;  // entry names and their terminating zero
+constexpr uint32_t NameCapacity = container::MaxNameLength + 1;  // entry names and their terminating zero
 constexpr uint32_t InputBufferSize = 8192;
 constexpr uint32_t InputSlack = 8;  // lets a peek load a whole word at the buffer's last index
 // A refill moves the buffer's last CarriedBytes bytes to its front and keeps InputPos modulo
@@ -32,8 +29,8 @@ constexpr uint32_t StoredChunkSize = 32768;
 // Verifying a stored entry without output, nothing but the check sees the pieces: they are read
 // in larger chunks, which the page cache delivers faster and which still stay in the cache.
 constexpr uint32_t VerifyChunkSize = 256 * 1024;
-constexpr uint32_t MaxAlphabet = MainSymbols;  // the largest table: literals, repeats, switch, lengths
-constexpr uint32_t LengthListSize = AudioTableLengths;
+constexpr uint32_t MaxAlphabet = rar20::MainSymbols;  // the largest table: literals, repeats, switch, lengths
+constexpr uint32_t LengthListSize = rar20::AudioTableLengths;
 // Codes of up to a table's lookup bits are found by one lookup. A lookup has about eight entries
 // per symbol of its alphabet, so that few codes are longer than it and few entries are filled in
 // vain at every table block: those are built once per table of a small file.
@@ -43,8 +40,9 @@ constexpr uint32_t LookupBits(uint32_t alphabet) {
   while (bits < MaxLookupBits && (1u << bits) < 8 * alphabet) ++bits;
   return bits;
 }
-static_assert(LookupBits(MainSymbols) == 11 && LookupBits(DistanceSymbols) == 9 && LookupBits(RepeatSymbols) == 8);
-static_assert(AudioSymbols <= MaxAlphabet && TableLengths <= LengthListSize);
+static_assert(LookupBits(rar20::MainSymbols) == 11 && LookupBits(rar20::DistanceSymbols) == 9 &&
+              LookupBits(rar20::RepeatSymbols) == 8);
+static_assert(rar20::AudioSymbols <= MaxAlphabet && rar20::TableLengths <= LengthListSize);
 
 enum ArchiveKind : int { NotFound = 0, Plain = 1, Volume = 2, SelfExtracting = 3 };
 enum ArchiveFormat : int { FormatUnknown = 0, OldFormat = 1, NewFormat = 2 };
@@ -92,7 +90,7 @@ struct HuffmanTable {
 struct ArchiveState {
   const char* ArchivePath;  // owned by the caller
   FILE* ArchiveFile;
-  uint8_t Marker[MarkerSize];  // as read
+  uint8_t Marker[container::MarkerSize];  // as read
   uint16_t MainFlags;
   uint16_t MainSize;
   ArchiveKind Kind;
@@ -153,7 +151,7 @@ struct DecoderState {
   uint32_t MatchDistance;
   int32_t PreviousLength;
   uint32_t PreviousDistance;
-  uint32_t RecentDistances[RecentDistanceCount];
+  uint32_t RecentDistances[rar20::RecentDistanceCount];
   uint32_t RecentCount;
   uint8_t PreviousLengths[LengthListSize];
   bool AudioBlock;
@@ -163,11 +161,11 @@ struct DecoderState {
   HuffmanTable MainTable;
   HuffmanTable DistanceTable;
   HuffmanTable RepeatTable;
-  HuffmanTable AudioTables[MaxAudioChannels];
+  HuffmanTable AudioTables[rar20::MaxAudioChannels];
   // The LZ tables' lookups as whole pieces of a step, built with them (see lz_decoder.cpp).
-  uint32_t MainPieces[1u << LookupBits(MainSymbols)];
-  uint32_t DistancePieces[1u << LookupBits(DistanceSymbols)];
-  uint32_t RepeatPieces[1u << LookupBits(RepeatSymbols)];
+  uint32_t MainPieces[1u << LookupBits(rar20::MainSymbols)];
+  uint32_t DistancePieces[1u << LookupBits(rar20::DistanceSymbols)];
+  uint32_t RepeatPieces[1u << LookupBits(rar20::RepeatSymbols)];
 };
 
 struct ExtractContext {

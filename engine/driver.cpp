@@ -9,6 +9,9 @@
 
 namespace engine {
 
+using namespace container;
+using namespace rar20;
+
 namespace {
 
 constexpr uint8_t FirstDecodedVersion = 16;  // lower versions name methods this engine lacks

@@ -4,6 +4,8 @@
 
 namespace engine {
 
+using namespace container;
+
 namespace {
 
 int ListEntries(ExtractContext& context, ListCallback callback, void* userParam) {

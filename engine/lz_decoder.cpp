@@ -15,6 +15,8 @@
 
 namespace engine {
 
+using namespace rar20;
+
 namespace {
 
 // Refill thresholds, positions among the carried bytes: a refill happens once InputPos has passed

@@ -8,6 +8,8 @@
 
 namespace engine {
 
+using namespace container;
+
 namespace {
 
 using format::Load16;

@@ -6,6 +6,8 @@
 
 namespace packer {
 
+using namespace rar20;
+
 uint32_t LengthSlot(uint32_t lengthCode) {
   uint32_t slot = 0;
   while (slot + 1 < LengthSlots && LengthBase[slot + 1] <= lengthCode) ++slot;

@@ -1,22 +1,19 @@
-// The RAR 2.0 compressor: match finder, parser, block statistics and block output. The parser
-// keeps the decoder's own view of the stream (window, distance ring, last match, tables in
-// force), so that every symbol it chooses decodes to the bytes it stands for.
+// The RAR 2.0 compressor: parser, block statistics and block output, over the match finder of
+// match_finder.h. The parser keeps the decoder's own view of the stream (window, distance ring,
+// last match, tables in force), so that every symbol it chooses decodes to the bytes it stands for.
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
 
 #include "packer/compressor.h"
+#include "packer/match_finder.h"
 
 namespace packer {
 
+using namespace rar20;
+
 namespace {
 
-constexpr uint32_t HashBits = 16;
-constexpr size_t StreamTail = 4;  // zero bytes behind the stream's end
-constexpr uint32_t TripleHashBits = 16;
-constexpr uint32_t LongHashBits = 17;
-constexpr uint32_t LongHashBytes = 8;
-constexpr uint32_t MaxLongBucket = 16;  // positions a long hash keeps at most
 constexpr uint32_t DefaultLiteralCost = 8;
 constexpr uint32_t DefaultSymbolCost = 8;
 constexpr uint32_t UnusedSymbolCost = 14;  // a symbol the tables in force cannot code
@@ -26,9 +23,6 @@ constexpr uint64_t TableBlockCost = 64;
 // Tables that code every symbol weight the used ones this much above the unused ones; a block's
 // counts stay far below 2^32 / UsedSymbolWeight.
 constexpr uint32_t UsedSymbolWeight = 4096;
-// How far back the chain search looks for the start of an earlier run; a longer run is passed
-// in steps of this.
-constexpr uint64_t RunScan = 4 * MaxMatchLength;
 // A 3-byte match farther back than this costs more in distance bits than its literals do.
 constexpr uint32_t FarthestTriple = 0x2000;
 
@@ -54,28 +48,6 @@ constexpr bool LongBucketsFit() {
 }
 static_assert(LongBucketsFit());
 
-// Tables hold positions + 1 in 32 bits (0 for none). A position that wrapped around 4 GiB reads
-// as some other distance, which is still checked against the bytes like any candidate.
-uint32_t StoredDistance(uint64_t position, uint32_t stored) { return uint32_t(position) + 1 - stored; }
-
-uint32_t Load32(const uint8_t* p) {
-  uint32_t value;
-  std::memcpy(&value, p, sizeof value);
-  return value;
-}
-
-uint64_t Load64(const uint8_t* p) {
-  uint64_t value;
-  std::memcpy(&value, p, sizeof value);
-  return value;
-}
-
-uint32_t Hash4(const uint8_t* p) { return (Load32(p) * 2654435761u) >> (32 - HashBits); }
-
-uint32_t Hash8(const uint8_t* p) { return uint32_t((Load64(p) * 0x9E3779B97F4A7C15ull) >> (64 - LongHashBits)); }
-
-uint32_t Hash3(const uint8_t* p) { return ((Load32(p) << 8) * 2654435761u) >> (32 - TripleHashBits); }
-
 }  // namespace
 
 const LevelParams& ParamsOfLevel(int level) { return Levels[std::clamp(level, 1, 5) - 1]; }
@@ -92,77 +64,6 @@ Compressor::Compressor(int level)
 }
 
 Compressor::~Compressor() = default;
-
-// Keeps at least the WindowSize bytes before the new entry, and moves them only once the buffer
-// has grown well past that, so appending costs little per entry. The stream carries four zero
-// bytes behind its end, so that a hash may load four bytes at any position with three in it.
-void Compressor::AppendToStream(const uint8_t* data, uint64_t size) {
-  if (!stream_.empty()) stream_.resize(stream_.size() - StreamTail);
-  const uint64_t held = streamEnd_ - streamBase_;
-  if (held > 3 * uint64_t(WindowSize)) {
-    const uint64_t drop = held - WindowSize;
-    stream_.erase(stream_.begin(), stream_.begin() + std::ptrdiff_t(drop));
-    streamBase_ += drop;
-  }
-  const size_t needed = stream_.size() + size + StreamTail;
-  if (stream_.capacity() < needed) stream_.reserve(std::max(needed, 2 * stream_.capacity()));
-  stream_.insert(stream_.end(), data, data + size);
-  stream_.resize(stream_.size() + StreamTail);
-  streamEnd_ += size;
-}
-
-// Every position whose three bytes are in the stream enters the tables, in stream order; the
-// chains take those whose four bytes are.
-void Compressor::InsertHashes(uint64_t end) {
-  const uint64_t limit = std::min(end, streamEnd_ >= 2 ? streamEnd_ - 2 : 0);
-  for (uint64_t position = hashedUpTo_; position < limit; ++position) {
-    const uint8_t* p = &stream_[position - streamBase_];
-    const auto stored = uint32_t(position + 1);
-    if (position + 3 < streamEnd_) {
-      uint32_t& first = head_[Hash4(p)];
-      const uint32_t distance = first ? StoredDistance(position, first) : 0;
-      chain_[position & WindowMask] = distance <= WindowSize ? distance : 0;
-      first = stored;
-    }
-    if (position + LongHashBytes <= streamEnd_) {
-      const uint32_t hash = Hash8(p);
-      uint8_t& next = longNext_[hash];
-      longBuckets_[hash * params_.longBucket + next] = stored;
-      next = uint8_t(next + 1u < params_.longBucket ? next + 1u : 0u);
-    }
-    lastTriple_[Hash3(p)] = stored;
-    lastPair_[uint32_t(p[0]) << 8 | p[1]] = stored;
-  }
-  hashedUpTo_ = std::max(hashedUpTo_, limit);
-}
-
-uint32_t Compressor::MatchLengthAt(uint64_t position, uint32_t distance, uint32_t limit) const {
-  const uint8_t* here = &stream_[position - streamBase_];
-  const uint8_t* there = here - distance;
-  uint32_t length = 0;
-  for (; length + 8 <= limit; length += 8) {
-    const uint64_t differ = Load64(here + length) ^ Load64(there + length);
-    if (differ != 0) return length + uint32_t(__builtin_ctzll(differ)) / 8;
-  }
-  while (length < limit && here[length] == there[length]) ++length;
-  return length;
-}
-
-// How many bytes from position on (up to limit) equal the byte at position.
-uint32_t Compressor::RunLength(uint64_t position, uint32_t limit) const {
-  const uint8_t* p = &stream_[position - streamBase_];
-  uint32_t length = 1;
-  while (length < limit && p[length] == p[0]) ++length;
-  return length;
-}
-
-// The first position, not before floor, of the run of equal bytes that position lies in.
-uint64_t Compressor::RunStart(uint64_t position, uint64_t floor) const {
-  const uint8_t* p = &stream_[position - streamBase_];
-  uint64_t back = 0;
-  while (position - back > floor && p[-std::ptrdiff_t(back) - 1] == p[0]) ++back;
-  return position - back;
-}
 
 int32_t Compressor::LiteralCost(uint64_t position, uint32_t length) {
   const uint64_t last = position + length - costBase_;
@@ -203,81 +104,6 @@ void Compressor::ConsiderLongMatch(Match& best, uint64_t position, uint32_t leng
   if (length < shortest) return;
   const uint32_t code = length - shortest;
   Consider(best, position, length, distance, uint16_t(MatchSymbol + LengthSlot(code)), uint16_t(code));
-}
-
-// The longest matches of the hash chain, nearest first, each tried only when it is longer than
-// the longest so far. Inside a run of one byte the chain holds every position of every earlier
-// run; of each such run only the position whose remaining run equals this one's can match
-// further (those with more give this run's length, those with less their own), so the search
-// tries that one and goes on from the run's start.
-void Compressor::SearchChain(Match& best, uint64_t position, uint32_t available, uint64_t reach) {
-  const uint8_t* p = &stream_[position - streamBase_];
-  const uint32_t first = head_[Hash4(p)];
-  uint64_t distance = first ? StoredDistance(position, first) : 0;
-  uint32_t longest = std::max(best.length, MatchMinLength);
-  if (longest >= std::min(available, params_.niceLength)) return;
-  const uint32_t run = Load32(p) == p[0] * 0x01010101u ? RunLength(position, available) : 0;
-  uint32_t links = longest >= params_.goodLength ? params_.chainLimit / 4 : params_.chainLimit;
-  for (; distance != 0 && distance <= reach && links > 0; --links) {
-    uint64_t candidate = position - distance;
-    uint64_t next = candidate;  // the chain goes on from here
-    if (run != 0 && chain_[candidate & WindowMask] == 1) {
-      // Inside an earlier run: take the position with this run's remainder, when the run has it.
-      const uint64_t start = RunStart(candidate, std::max(position - reach, candidate - std::min(candidate, RunScan)));
-      const uint64_t end = candidate + RunLength(candidate, uint32_t(position - candidate));
-      next = start;
-      if (end - start < run) {
-        candidate = start;
-      } else {
-        candidate = end - run;
-      }
-    }
-    const uint64_t d = position - candidate;
-    const uint32_t limit = std::min(available, MatchLength(MaxLengthCode, uint32_t(d)));
-    // Only a longer match can be better than the ones nearer by.
-    if (longest < limit && p[longest] == p[std::ptrdiff_t(longest) - std::ptrdiff_t(d)]) {
-      const uint32_t length = MatchLengthAt(position, uint32_t(d), limit);
-      if (length > longest) {
-        ConsiderLongMatch(best, position, length, uint32_t(d));
-        if (longest < params_.goodLength && length >= params_.goodLength) links /= 4;
-        longest = length;
-        if (longest >= params_.niceLength || length >= limit) break;
-      }
-    }
-    const uint32_t step = chain_[next & WindowMask];
-    if (step == 0) break;
-    distance = position - next + step;
-  }
-}
-
-// The last positions whose next eight bytes hash alike, nearest first, found however far back they
-// lie: repeats of whole lines and blocks across the window, which the chain walk, kept near, leaves
-// out. As on the chain, only a match longer than the nearer ones can be better.
-void Compressor::ProbeLong(Match& best, uint64_t position, uint32_t available, uint64_t reach) {
-  const uint8_t* p = &stream_[position - streamBase_];
-  const uint32_t hash = Hash8(p);
-  const uint32_t size = params_.longBucket;
-  const uint32_t* bucket = &longBuckets_[hash * size];
-  uint32_t longest = std::max(best.length, MatchMinLength);
-  // The candidates' bytes lie anywhere in the window: all are fetched before the first compare.
-  uint32_t distances[MaxLongBucket];
-  uint32_t count = 0;
-  for (uint32_t age = 1, slot = longNext_[hash]; age <= size; ++age) {
-    slot = slot > 0 ? slot - 1 : size - 1;
-    const uint32_t distance = StoredDistance(position, bucket[slot]);
-    if (bucket[slot] == 0 || distance == 0 || distance > reach) break;  // the older ones lie farther still
-    __builtin_prefetch(p + longest - distance);
-    distances[count++] = distance;
-  }
-  for (uint32_t i = 0; i < count; ++i) {
-    const uint32_t distance = distances[i];
-    const uint32_t limit = std::min(available, MatchLength(MaxLengthCode, distance));
-    if (longest >= limit || p[longest] != p[std::ptrdiff_t(longest) - std::ptrdiff_t(distance)]) continue;
-    const uint32_t length = MatchLengthAt(position, distance, limit);
-    if (length <= longest) continue;
-    longest = length;
-    ConsiderLongMatch(best, position, length, distance);
-  }
 }
 
 // Candidates in the decoder's symbol kinds: the last match repeated (256), the four recent
@@ -331,17 +157,6 @@ Compressor::Match Compressor::FindBestMatch(uint64_t position, uint64_t end) {
   return best;
 }
 
-// The table entries a search at position starts from lie anywhere in their tables: fetched ahead.
-void Compressor::PrefetchTables(uint64_t position) const {
-  if (position + LongHashBytes > streamEnd_) return;
-  const uint8_t* p = &stream_[position - streamBase_];
-  const uint32_t hash = Hash8(p);
-  __builtin_prefetch(&longBuckets_[hash * params_.longBucket]);
-  __builtin_prefetch(&longNext_[hash]);
-  __builtin_prefetch(&head_[Hash4(p)]);
-}
-
-// The decoder's CopyMatch, as far as it concerns the history: every match enters the ring.
 void Compressor::TakeMatch(const Match& match) {
   recentDistances_[recentCount_ & 3] = match.distance;
   ++recentCount_;

@@ -9,9 +9,6 @@
 
 namespace packer {
 
-// The format's constants and rules, as the decoder reads them.
-using namespace rar20;
-
 uint32_t LengthSlot(uint32_t lengthCode);       // 0..255 -> 0..27
 uint32_t DistanceSlot(uint32_t distance);       // 1..1,048,576 -> 0..47
 uint32_t ShortDistanceSlot(uint32_t distance);  // 1..256 -> 0..7
@@ -47,8 +44,8 @@ struct Token {
 };
 
 struct CodeTables {
-  uint8_t lengths[TableLengths];  // main, then distance, then repeat lengths
-  uint16_t codes[TableLengths];
+  uint8_t lengths[rar20::TableLengths];  // main, then distance, then repeat lengths
+  uint16_t codes[rar20::TableLengths];
 };
 
 // Writes one table block (audio flag 0) with the 19-symbol length code, as deltas to previous
@@ -99,7 +96,7 @@ class Compressor {
     uint32_t recentCount;
     uint32_t previousLength;
     uint32_t previousDistance;
-    uint8_t previousLengths[TableLengths];
+    uint8_t previousLengths[rar20::TableLengths];
     CodeTables tables;
     bool tablesInForce;
   };
@@ -168,14 +165,14 @@ class Compressor {
   uint32_t previousDistance_ = 0;
 
   // The decoder's tables: previous code lengths and the codes in force.
-  uint8_t previousLengths_[TableLengths] = {};
+  uint8_t previousLengths_[rar20::TableLengths] = {};
   CodeTables tables_ = {};
   bool tablesInForce_ = false;
 
   // Bit costs used by the parser, from the tables in force or defaults.
-  uint8_t mainCost_[MainSymbols];
-  uint8_t distanceCost_[DistanceSymbols];
-  uint8_t repeatCost_[RepeatSymbols];
+  uint8_t mainCost_[rar20::MainSymbols];
+  uint8_t distanceCost_[rar20::DistanceSymbols];
+  uint8_t repeatCost_[rar20::RepeatSymbols];
 };
 
 }  // namespace packer

@@ -1,8 +1,6 @@
 // The installer's interface texts in three languages.
 #include "setup/texts.h"
 
-#include <iterator>
-
 #include "setup/resource.h"
 #include "setup/setup.h"
 
@@ -73,9 +71,11 @@ constexpr TextRow kItTexts[] = {
     {0, nullptr},
 };
 
-static_assert(std::size(kUsTexts) == std::size(kDeTexts) && std::size(kUsTexts) == std::size(kItTexts),
-              "every table has the same rows");
+static_assert(SameRows(kUsTexts, kDeTexts) && SameRows(kUsTexts, kItTexts),
+              "every table has the same rows in the same order");
 
+// A message's text is looked up with a capacity two below its buffer's, as the installer has always
+// cut it (the uninstaller takes its whole buffer); every table text is far shorter than either.
 constexpr size_t kMessageCapacity = 512;
 constexpr size_t kTextMessageCapacity = 510;
 

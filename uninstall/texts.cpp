@@ -2,7 +2,6 @@
 #include "uninstall/texts.h"
 
 #include <cstring>
-#include <iterator>
 
 #include "product/path_text.h"
 
@@ -54,8 +53,8 @@ constexpr TextRow kItTexts[] = {
     {0, nullptr},
 };
 
-static_assert(std::size(kUsTexts) == std::size(kDeTexts) && std::size(kUsTexts) == std::size(kItTexts),
-              "every table has the same rows");
+static_assert(SameRows(kUsTexts, kDeTexts) && SameRows(kUsTexts, kItTexts),
+              "every table has the same rows in the same order");
 
 constexpr size_t kTextCapacity = 512;
 

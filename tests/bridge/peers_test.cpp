@@ -1,5 +1,5 @@
 // ZELNET against peers we did not write, on 127.0.0.1 only: Python's HTTP server and curl.
-#include <cstdlib>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -7,9 +7,10 @@
 #include <vector>
 
 #include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
+#include "process.h"
+#include "temp_folder.h"
+#include "wait.h"
 #include "zelnet_calls.h"
 
 namespace {
@@ -17,46 +18,20 @@ namespace {
 // A process started for a test and ended with it.
 class Peer {
  public:
-  explicit Peer(std::vector<std::string> command) {
-    pid_ = fork();
-    if (pid_ == 0) {
-      std::vector<char*> arguments;
-      for (std::string& word : command) arguments.push_back(word.data());
-      arguments.push_back(nullptr);
-      execvp(arguments[0], arguments.data());
-      _exit(127);
-    }
-  }
+  explicit Peer(const std::vector<std::string>& command, const std::string& out = "")
+      : pid_(fixture::StartProgram(command, {"/dev/null", out, ""})) {}
   ~Peer() {
-    if (pid_ > 0 && !waited_) {
-      kill(pid_, SIGTERM);
-      Wait();
-    }
+    if (!waited_) fixture::StopProgram(pid_, SIGTERM);
   }
   int Wait() {
-    int status = 0;
-    waitpid(pid_, &status, 0);
     waited_ = true;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return fixture::WaitForProgram(pid_, std::chrono::seconds(60)).status;
   }
   bool Started() const { return pid_ > 0; }
 
  private:
-  pid_t pid_ = -1;
+  pid_t pid_;
   bool waited_ = false;
-};
-
-class TempFolder {
- public:
-  TempFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "zelnet-peers-XXXXXX").string();
-    path_ = mkdtemp(pattern.data());
-  }
-  ~TempFolder() { std::filesystem::remove_all(path_); }
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
 };
 
 std::string ReadFile(const std::string& path) {
@@ -81,28 +56,30 @@ std::string ReceiveAll(SOCKET s, int seconds) {
 class Peers : public ZelnetTest {};
 
 TEST_F(Peers, ClientFetchesAPageFromPythonsHttpServer) {
-  TempFolder folder;
+  fixture::TempFolder folder("zelnet-peers");
   const std::string page = "<html>served to the bridge</html>\n";
-  std::ofstream(folder.path() + "/page.html", std::ios::binary) << page;
+  std::ofstream(folder / "page.html", std::ios::binary) << page;
 
-  const uint16_t port = ClosedPort();
-  Peer server(
-      {"python3", "-m", "http.server", "--bind", "127.0.0.1", "--directory", folder.path(), std::to_string(port)});
+  // The server picks a free port itself and names it once it listens.
+  const std::string said = folder / "server.out";
+  Peer server({"python3", "-u", "-m", "http.server", "--bind", "127.0.0.1", "--directory", folder.path().string(), "0"},
+              said);
   ASSERT_TRUE(server.Started());
+  const std::string listening = "Serving HTTP on 127.0.0.1 port ";
+  ASSERT_TRUE(
+      fixture::WaitUntil([&] { return ReadFile(said).find(" (") != std::string::npos; }, std::chrono::seconds(30)))
+      << "the HTTP server did not start: " << ReadFile(said);
+  const std::string line = ReadFile(said);
+  ASSERT_EQ(line.rfind(listening, 0), 0u) << line;
+  const uint16_t port = static_cast<uint16_t>(std::stoi(line.substr(listening.size())));
 
-  // The server needs a moment to listen: try to connect for up to twenty seconds.
   const WS_sockaddr_in target = Loopback(port);
-  SOCKET client = INVALID_SOCKET;
-  for (int attempt = 0; attempt < 200 && client == INVALID_SOCKET; ++attempt) {
-    client = Zelnet(kSocket, {WS_AF_INET, WS_SOCK_STREAM, 0});
-    if (Zelnet(kConnect, {client, Slot(&target), sizeof(target)}) != 0) {
-      EXPECT_EQ(Zelnet(kGetLastError), WSAECONNREFUSED);
-      Zelnet(kCloseSocket, {client});
-      client = INVALID_SOCKET;
-      usleep(100000);
-    }
+  SOCKET client = Zelnet(kSocket, {WS_AF_INET, WS_SOCK_STREAM, 0});
+  if (Zelnet(kConnect, {client, Slot(&target), sizeof(target)}) != 0) {
+    Zelnet(kCloseSocket, {client});
+    client = INVALID_SOCKET;
   }
-  ASSERT_NE(client, INVALID_SOCKET) << "the HTTP server did not start";
+  ASSERT_NE(client, INVALID_SOCKET) << "the HTTP server does not answer";
 
   const std::string request = "GET /page.html HTTP/1.0\r\nHost: 127.0.0.1\r\n\r\n";
   ASSERT_EQ(Zelnet(kSend, {client, Slot(request.data()), static_cast<uint32_t>(request.size()), 0}),
@@ -115,10 +92,10 @@ TEST_F(Peers, ClientFetchesAPageFromPythonsHttpServer) {
 }
 
 TEST_F(Peers, ServerAnswersCurl) {
-  TempFolder folder;
+  fixture::TempFolder folder("zelnet-peers");
   const SOCKET server = ListeningSocket();
   const uint16_t port = BoundPort(server);
-  const std::string output = folder.path() + "/answer";
+  const std::string output = folder / "answer";
   Peer curl({"curl", "--silent", "--show-error", "--max-time", "30", "--output", output,
              "http://127.0.0.1:" + std::to_string(port) + "/greeting"});
   ASSERT_TRUE(curl.Started());

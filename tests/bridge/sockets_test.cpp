@@ -1,9 +1,17 @@
 // The sockets library's own behaviour: its handles, start-up, socket sets and host differences.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <fstream>
+#include <future>
+#include <string>
 #include <thread>
 
+#include <sys/syscall.h>
 #include <unistd.h>
+
+#include "wait.h"
 
 #define WS_PREFIXED
 #include <winsock.h>
@@ -215,19 +223,36 @@ TEST_F(Started, UrgentDataShowsInTheExceptionSetAndAtMark) {
   closesocket(accepted);
 }
 
+// Whether the thread sleeps in a call of the kernel: state S in its stat line.
+bool Sleeping(pid_t thread) {
+  std::ifstream stat("/proc/self/task/" + std::to_string(thread) + "/stat");
+  std::string line;
+  std::getline(stat, line);
+  const size_t name = line.rfind(')');
+  return name != std::string::npos && name + 2 < line.size() && line[name + 2] == 'S';
+}
+
 TEST_F(Started, ClosingASocketWakesACallBlockedOnItInAnotherThread) {
   SOCKET client, accepted;
   Connect(&client, &accepted);
-  int received = 1;
+  std::atomic<pid_t> readerThread{0};
+  std::promise<int> received;
+  std::future<int> result = received.get_future();
   std::thread reader([&] {
+    readerThread = static_cast<pid_t>(syscall(SYS_gettid));
     char byte;
-    received = WS_recv(accepted, &byte, 1, 0);
+    received.set_value(WS_recv(accepted, &byte, 1, 0));
   });
-  usleep(200000);
+  // The close has to find the reader blocked in the call, not on its way to it.
+  EXPECT_TRUE(fixture::WaitUntil([&] { return readerThread != 0 && Sleeping(readerThread); }, std::chrono::seconds(10)))
+      << "the reader did not block";
   EXPECT_EQ(closesocket(accepted), 0);
-  reader.join();
-  EXPECT_LE(received, 0);
+  const bool woken = result.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+  // Closing the other end ends the call of a reader the close did not wake.
   closesocket(client);
+  reader.join();
+  ASSERT_TRUE(woken) << "the close did not wake the reader";
+  EXPECT_LE(result.get(), 0);
 }
 
 }  // namespace

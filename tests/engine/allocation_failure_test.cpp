@@ -79,7 +79,7 @@ TEST_F(AllocationFailure, EachBufferOfTheWalk) {
   } cases[] = {
       {"context", archive, sizeof(engine::ExtractContext), ResultNoContext, 0},
       {"scan buffer", behind, 250000, ResultNoArchive, 0},
-      {"window", archive, engine::WindowSize, ResultNoWindow, 0},
+      {"window", archive, rar20::WindowSize, ResultNoWindow, 0},
       {"copy buffer, data expected", archive, engine::StoredChunkSize, ResultDamaged, 0},
       // Nothing was lost: the empty entry is delivered, and the walk then ends with the failure.
       {"copy buffer, empty entry", emptyArchive, engine::StoredChunkSize, ResultNoCopyBuffer, 1},
@@ -130,7 +130,7 @@ TEST_F(AllocationFailure, MemorySinkDropsWhatItHeldAndStartsAfresh) {
 // The decoder hands a large memory entry over in pieces of up to a window each: the sink must not
 // copy everything it holds once per piece.
 TEST_F(AllocationFailure, MemorySinkGrowsGeometrically) {
-  constexpr uint32_t Piece = engine::WindowSize;
+  constexpr uint32_t Piece = rar20::WindowSize;
   constexpr uint32_t Pieces = 64;
   const std::string piece = fixture::Pattern(Piece, 8);
   engine::MemorySink sink;

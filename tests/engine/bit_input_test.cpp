@@ -61,16 +61,17 @@ TEST(FillInput, RefillContinuesAtTheSameByte) {
   d.context.Archive.ArchiveFile = CountingFile(20000);
   d.context.Entry.PackedLeft = 20000;
   engine::FillInput(d.context, true);
-  d.context.Decoder.InputPos = 8160 + 5;
+  d.context.Decoder.InputPos = engine::FirstCarriedByte + 5;
   d.context.Decoder.InputBit = 3;
   const uint32_t before = engine::PeekBits(d.context);
   engine::FillInput(d.context, false);
   EXPECT_EQ(d.context.Decoder.InputPos, 5u);
   EXPECT_EQ(d.context.Decoder.InputBit, 3u);
   EXPECT_EQ(engine::PeekBits(d.context), before);
-  EXPECT_EQ(d.context.Decoder.InputEnd, 8192u);
-  EXPECT_EQ(d.context.Decoder.InputBuffer[0], 8160 & 0xFF);
-  EXPECT_EQ(d.context.Decoder.InputBuffer[32], 8192 & 0xFF);  // the new bytes follow the carried ones
+  EXPECT_EQ(d.context.Decoder.InputEnd, engine::InputBufferSize);
+  EXPECT_EQ(d.context.Decoder.InputBuffer[0], engine::FirstCarriedByte & 0xFF);
+  // the new bytes follow the carried ones
+  EXPECT_EQ(d.context.Decoder.InputBuffer[engine::CarriedBytes], engine::InputBufferSize & 0xFF);
   std::fclose(d.context.Archive.ArchiveFile);
 }
 
@@ -80,12 +81,13 @@ TEST(FillInput, EmptyRefillCountsTheCarriedDataBytes) {
     uint32_t packed;
     uint32_t expectedEnd;
   };
-  for (const Case& c : {Case{8190, 30}, Case{8192, 32}, Case{8165, 5}}) {
+  constexpr uint32_t kBuffer = engine::InputBufferSize, kCarried = engine::CarriedBytes;
+  for (const Case& c : {Case{kBuffer - 2, kCarried - 2}, Case{kBuffer, kCarried}, Case{kBuffer - kCarried + 5, 5}}) {
     Decoder d;
     d.context.Archive.ArchiveFile = CountingFile(c.packed);
     d.context.Entry.PackedLeft = int32_t(c.packed);
     engine::FillInput(d.context, true);
-    d.context.Decoder.InputPos = 8163;
+    d.context.Decoder.InputPos = engine::FirstCarriedByte + 3;
     engine::FillInput(d.context, false);
     EXPECT_EQ(d.context.Decoder.InputPos, 3u);
     EXPECT_EQ(d.context.Decoder.InputEnd, c.expectedEnd) << c.packed;

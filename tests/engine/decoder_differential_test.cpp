@@ -39,13 +39,14 @@ void PlainDecodeEntry(ExtractContext& c, uint8_t* window, bool solid) {
   remaining = remaining > 0 ? remaining - 1 : -1;
   bool stopped = false;
   while (remaining >= 0) {
-    dec.WindowPos &= engine::WindowMask;
-    if (dec.InputPos > 8162) engine::FillInput(c, false);
+    dec.WindowPos &= rar20::WindowMask;
+    // The decoder refills two bytes into the carried ones before a symbol.
+    if (dec.InputPos > engine::FirstCarriedByte + 2) engine::FillInput(c, false);
     if (dec.InputPos >= dec.InputEnd) {
       stopped = true;
       break;
     }
-    if (((dec.FlushedPos - dec.WindowPos) & engine::WindowMask) < 270 && dec.FlushedPos != dec.WindowPos) {
+    if (((dec.FlushedPos - dec.WindowPos) & rar20::WindowMask) < 270 && dec.FlushedPos != dec.WindowPos) {
       engine::FlushWindow(c);
     }
     const uint32_t s = engine::DecodeSymbolPlain(c, dec.MainTable);
@@ -106,7 +107,7 @@ std::vector<uint8_t> RandomStream(std::mt19937& random, bool withTables, uint32_
     if (kind < 7) {
       PutSymbol(w, random() % 4 ? 'a' + random() % 6 : random() % 256);
     } else if (kind < 10) {
-      const uint32_t distance = random() % 4 ? 1 + random() % 300 : 1 + random() % engine::WindowSize;
+      const uint32_t distance = random() % 4 ? 1 + random() % 300 : 1 + random() % rar20::WindowSize;
       PutMatch(w, 3 + random() % 255, distance);
     } else if (kind < 12) {
       PutSymbol(w, 257 + random() % 4);
@@ -175,7 +176,7 @@ TEST(DecoderDifferential, FastLoopAgreesWithThePlainSteps) {
       std::vector<uint8_t> packed = RandomStream(random, !solid || random() % 4 == 0, random() % 3000);
       Damage(random, packed);
       uint32_t size = random() % 40000;
-      if (archive % 13 == 0) size += engine::WindowSize;  // wraps the window
+      if (archive % 13 == 0) size += rar20::WindowSize;  // wraps the window
       fast.context.Block.EntryCrc = plain.context.Block.EntryCrc = uint32_t(random());
       const std::vector<uint8_t> fastOut = fast.Decode(packed, size, solid);
       const std::vector<uint8_t> plainOut = plain.Decode(packed, size, solid, PlainDecodeEntry);

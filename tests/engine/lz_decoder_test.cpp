@@ -199,7 +199,7 @@ TEST(LzDecoder, EmptyEntries) {
 TEST(LzDecoder, OutputWrapsAroundTheWindow) {
   std::string period;
   for (int i = 0; i < 1000; ++i) period += char('A' + (i * 7 + i / 26) % 26);
-  const uint32_t size = engine::WindowSize + 300000;
+  const uint32_t size = rar20::WindowSize + 300000;
   BitWriter w;
   PutUniformTables(w);
   PutText(w, period);
@@ -219,13 +219,13 @@ TEST(LzDecoder, OutputWrapsAroundTheWindow) {
   BitWriter exact;
   PutUniformTables(exact);
   PutSymbol(exact, 'a');
-  for (produced = 1; produced < engine::WindowSize - 1; produced += 256) {
-    PutMatch(exact, std::min<uint32_t>(engine::WindowSize - 1 - produced, 256), 1);
+  for (produced = 1; produced < rar20::WindowSize - 1; produced += 256) {
+    PutMatch(exact, std::min<uint32_t>(rar20::WindowSize - 1 - produced, 256), 1);
   }
   PutSymbol(exact, 'a');  // the last literal lands at the window's last index
-  const std::vector<uint8_t> whole = e.Decode(exact.Bytes(), engine::WindowSize, false);
-  ASSERT_EQ(whole.size(), engine::WindowSize);
-  EXPECT_EQ(e.context.Decoder.FlushedPos, engine::WindowSize);
+  const std::vector<uint8_t> whole = e.Decode(exact.Bytes(), rar20::WindowSize, false);
+  ASSERT_EQ(whole.size(), rar20::WindowSize);
+  EXPECT_EQ(e.context.Decoder.FlushedPos, rar20::WindowSize);
   BitWriter after;
   PutText(after, "end");
   EXPECT_EQ(e.Decode(after.Bytes(), 3, true), Text("end"));
@@ -235,7 +235,7 @@ TEST(LzDecoder, OutputWrapsAroundTheWindow) {
 // reach behind its first byte, to the window's end or to where the previous entry wrote, read
 // zeros. The previous entry either stayed below the window's end or wrapped around it.
 TEST(LzDecoder, NonSolidEntryReadsZerosBehindItsStart) {
-  for (const uint32_t previousSize : {5000u, engine::WindowSize + 5000}) {
+  for (const uint32_t previousSize : {5000u, rar20::WindowSize + 5000}) {
     Decoder d;
     BitWriter fill;
     PutUniformTables(fill);
@@ -245,8 +245,8 @@ TEST(LzDecoder, NonSolidEntryReadsZerosBehindItsStart) {
     BitWriter fresh;
     PutUniformTables(fresh);
     PutSymbol(fresh, 'b');
-    PutMatch(fresh, 10, engine::WindowSize - 100);  // window positions 101..110
-    PutMatch(fresh, 10, 1000);                      // the window's last 1000 bytes
+    PutMatch(fresh, 10, rar20::WindowSize - 100);  // window positions 101..110
+    PutMatch(fresh, 10, 1000);                     // the window's last 1000 bytes
     EXPECT_EQ(d.Decode(fresh.Bytes(), 21, false), Text("b" + std::string(20, '\0'))) << previousSize;
   }
 }

@@ -8,6 +8,7 @@
 
 namespace {
 
+using namespace container;
 using namespace engine;
 using fixture::FileHeader;
 

@@ -92,7 +92,7 @@ void PutRepeatLength(BitWriter& w, uint32_t lengthBeforeBonus) {
 
 Decoder::Decoder()
     : context(*static_cast<engine::ExtractContext*>(engine::AllocZeroed(sizeof(engine::ExtractContext)))),
-      window(engine::WindowSize) {
+      window(rar20::WindowSize) {
   context.Archive.Format = engine::NewFormat;
 }
 
@@ -129,7 +129,7 @@ std::string CompressedBlock(const std::string& name, const std::vector<uint8_t>&
   header.method = 0x33;
   header.unpackVersion = 20;
   header.packedSize = uint32_t(stream.size());
-  if (solid) header.flags |= engine::SolidFlag;
+  if (solid) header.flags |= container::SolidFlag;
   return fixture::FileBlock(header, std::string(stream.begin(), stream.end()));
 }
 

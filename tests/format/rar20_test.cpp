@@ -1,5 +1,6 @@
-// The RAR 2.0 slot tables against the rule they follow, computed here from the extra-bit counts
-// rather than read from the tables, and the length rules of each kind of match.
+// The RAR 2.0 slot tables' extra-bit counts against the rule they follow, computed here rather
+// than read from the tables (that each base follows from them the header asserts), and the length
+// rules of each kind of match.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -8,23 +9,6 @@
 #include "format/rar20.h"
 
 namespace {
-
-struct Slots {
-  std::vector<uint32_t> base;
-  std::vector<uint32_t> extra;
-  uint32_t end;  // one past the largest value the last slot carries
-};
-
-// Each slot starts where the one before ends: base 0, then the previous base plus 2 to the power
-// of the previous slot's extra bits.
-Slots FromExtraBits(std::vector<uint32_t> extra) {
-  Slots slots{{}, extra, 0};
-  for (uint32_t bits : extra) {
-    slots.base.push_back(slots.end);
-    slots.end += 1u << bits;
-  }
-  return slots;
-}
 
 template <typename T, size_t N>
 std::vector<uint32_t> Values(const T (&table)[N]) {
@@ -38,19 +22,8 @@ TEST(SlotTables, FollowTheirRule) {
   // Distances: four slots without extra bits, then two per bit count up to 15, the rest 16.
   std::vector<uint32_t> distanceExtra;
   for (uint32_t slot = 0; slot < 48; ++slot) distanceExtra.push_back(slot < 4 ? 0 : std::min(slot / 2 - 1, 16u));
-  const Slots length = FromExtraBits(lengthExtra);
-  const Slots distance = FromExtraBits(distanceExtra);
-  const Slots shortDistance = FromExtraBits({2, 2, 3, 4, 5, 6, 6, 6});
-
-  EXPECT_EQ(Values(rar20::LengthExtra), length.extra);
-  EXPECT_EQ(Values(rar20::LengthBase), length.base);
-  EXPECT_EQ(length.end, 256u) << "a length slot carries 0 to 255";
-  EXPECT_EQ(Values(rar20::DistanceExtra), distance.extra);
-  EXPECT_EQ(Values(rar20::DistanceBase), distance.base);
-  EXPECT_EQ(distance.end, 1u << 20) << "a distance is its value plus 1, at most the window";
-  EXPECT_EQ(Values(rar20::ShortDistanceExtra), shortDistance.extra);
-  EXPECT_EQ(Values(rar20::ShortDistanceBase), shortDistance.base);
-  EXPECT_EQ(shortDistance.end, 256u);
+  EXPECT_EQ(Values(rar20::LengthExtra), lengthExtra);
+  EXPECT_EQ(Values(rar20::DistanceExtra), distanceExtra);
 }
 
 // Matches of 270..297 gain one byte from distance 0x2000 on and another from 0x40000 on;
@@ -66,7 +39,6 @@ TEST(LengthRules, BonusesByDistance) {
     EXPECT_EQ(rar20::MatchLength(0, c.distance), c.match) << c.distance;
     EXPECT_EQ(rar20::OldDistanceLength(0, c.distance), c.oldDistance) << c.distance;
   }
-  EXPECT_EQ(rar20::MaxMatchLength, 260u);
 }
 
 }  // namespace

@@ -9,6 +9,8 @@
 namespace packer {
 namespace {
 
+using namespace rar20;
+
 TEST(Slots, EveryValueFallsInItsSlotsRange) {
   for (uint32_t distance = 1; distance <= WindowSize; ++distance) {
     const uint32_t slot = DistanceSlot(distance);

@@ -10,16 +10,6 @@
 
 namespace packer_test {
 
-TempDir::TempDir() {
-  char pattern[] = "/tmp/packer-test-XXXXXX";
-  path_ = mkdtemp(pattern);
-}
-
-TempDir::~TempDir() {
-  std::error_code ignored;
-  std::filesystem::remove_all(path_, ignored);
-}
-
 int WriteArchive(const std::filesystem::path& file, const std::vector<TestEntry>& entries,
                  const packer::PackOptions& options) {
   std::FILE* out = std::fopen(file.c_str(), "wb");

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "packer/packer.h"
+#include "temp_folder.h"
 
 namespace packer_test {
 
@@ -16,16 +17,7 @@ struct TestEntry {
   bool directory = false;
 };
 
-// A temporary folder removed with the fixture.
-class TempDir {
- public:
-  TempDir();
-  ~TempDir();
-  const std::filesystem::path& path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
-};
+using TempDir = fixture::TempFolder;
 
 // Writes the entries into an archive file; returns the first result that is not PackOk.
 int WriteArchive(const std::filesystem::path& file, const std::vector<TestEntry>& entries,

@@ -7,10 +7,12 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "temp_folder.h"
 #include "windows.h"
 
 namespace {
@@ -19,18 +21,13 @@ namespace {
 class TempPrefixEnvironment : public ::testing::Environment {
  public:
   void SetUp() override {
-    std::string pattern = (std::filesystem::temp_directory_path() / "winlayer-dialog-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    root_ = pattern;
-    setenv("WINLAYER_ROOT", root_.c_str(), 1);
+    folder_.emplace("winlayer-dialog");
+    setenv("WINLAYER_ROOT", folder_->path().c_str(), 1);
   }
-  void TearDown() override {
-    std::error_code ignored;
-    std::filesystem::remove_all(root_, ignored);
-  }
+  void TearDown() override { folder_.reset(); }
 
  private:
-  std::filesystem::path root_;
+  std::optional<fixture::TempFolder> folder_;
 };
 const auto* const kTempPrefix = ::testing::AddGlobalTestEnvironment(new TempPrefixEnvironment);
 

@@ -13,29 +13,27 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "temp_folder.h"
 
 namespace {
 
 class LayerFiles : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/layer-test-XXXXXX";
-    root_ = mkdtemp(pattern);
+    folder_.emplace("layer-test");
+    root_ = folder_->path();
     setenv("WINLAYER_ROOT", root_.c_str(), 1);
     std::filesystem::create_directories(root_ + "/drive_c/work");
   }
-  void TearDown() override {
-    std::error_code ignored;
-    for (auto& entry : std::filesystem::recursive_directory_iterator(root_, ignored))
-      std::filesystem::permissions(entry.path(), std::filesystem::perms::owner_all, std::filesystem::perm_options::add,
-                                   ignored);
-    std::filesystem::remove_all(root_, ignored);
-  }
+  void TearDown() override { folder_.reset(); }
   std::string Host(const std::string& relative) const { return root_ + "/drive_c/" + relative; }
   void Write(const std::string& relative, const std::string& text) const { std::ofstream(Host(relative)) << text; }
 
+  std::optional<fixture::TempFolder> folder_;
   std::string root_;
 };
 

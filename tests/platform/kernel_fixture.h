@@ -1,30 +1,29 @@
 // A fresh simulated machine per test, and the layer's settings cleared around it.
 #pragma once
 
-#include <ftw.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <unistd.h>
 
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
+
+#include "temp_folder.h"
 
 class TempPrefix : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/winlayer-kernel-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    root_ = pattern;
+    folder_.emplace("winlayer-kernel");
+    root_ = folder_->path();
     setenv("WINLAYER_ROOT", root_.c_str(), 1);
     for (const char* setting : {"WINLAYER_READONLY", "WINLAYER_LANGID", "WINLAYER_WINVER"}) unsetenv(setting);
   }
 
   void TearDown() override {
     for (const char* setting : {"WINLAYER_READONLY", "WINLAYER_LANGID", "WINLAYER_WINVER"}) unsetenv(setting);
-    nftw(
-        root_.c_str(), [](const char* path, const struct stat*, int, FTW*) { return remove(path); }, 16,
-        FTW_DEPTH | FTW_PHYS);
+    folder_.reset();
   }
 
   std::string HostFile(const std::string& name) const { return root_ + "/" + name; }
@@ -40,5 +39,6 @@ class TempPrefix : public ::testing::Test {
     std::ofstream(HostFile(name), std::ios::binary) << text;
   }
 
+  std::optional<fixture::TempFolder> folder_;
   std::string root_;
 };

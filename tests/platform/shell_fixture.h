@@ -7,16 +7,18 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include <windows.h>
 
+#include "temp_folder.h"
+
 class ShellTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (std::filesystem::temp_directory_path() / "shell-test-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    root_ = pattern;
+    folder_.emplace("shell-test");
+    root_ = folder_->path();
     setenv("WINLAYER_ROOT", root_.c_str(), 1);
     const passwd* entry = getpwuid(getuid());
     ASSERT_NE(entry, nullptr);
@@ -31,8 +33,7 @@ class ShellTest : public ::testing::Test {
   void TearDown() override {
     OleUninitialize();
     unsetenv("WINLAYER_ROOT");
-    std::error_code ignored;
-    std::filesystem::remove_all(root_, ignored);
+    folder_.reset();
   }
 
   // The host path of a path on drive C:, given with slashes and without the drive.
@@ -43,6 +44,7 @@ class ShellTest : public ::testing::Test {
   // The Windows path of the user's profile folder.
   std::string Profile() const { return "C:\\Users\\" + user_; }
 
+  std::optional<fixture::TempFolder> folder_;
   std::string root_;
   std::string user_;
 };

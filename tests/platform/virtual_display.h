@@ -13,8 +13,9 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
-#include <thread>
 #include <vector>
+
+#include "wait.h"
 
 class VirtualDisplay {
  public:
@@ -90,24 +91,24 @@ class VirtualDisplay {
 
   // Waits until count windows with this title are shown; the newest one's id, empty on time-out.
   std::string WaitForWindows(const std::string& title, size_t count = 1, int timeoutMs = 30000) const {
-    for (int waited = 0; waited < timeoutMs; waited += 100) {
-      std::vector<std::string> ids = Windows(title);
-      if (ids.size() >= count) return ids.back();
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    return {};
+    std::vector<std::string> ids;
+    const bool shown = fixture::WaitUntil([&] { return (ids = Windows(title)).size() >= count; },
+                                          std::chrono::milliseconds(timeoutMs), std::chrono::milliseconds(100));
+    return shown ? ids.back() : std::string();
   }
 
   // Keys for the window with the focus, after giving the focus to window (xdotool key names).
   void Keys(const std::string& window, const std::string& keys) const {
+    const std::string before = Picture();
     Run("xdotool windowfocus --sync " + window + " key --delay 60 " + keys);
-    Settle();
+    Settle(before);
   }
 
   // A click of a mouse button (1 left, 3 right) at a screen position.
   void Click(int x, int y, int button = 1) const {
+    const std::string before = Picture();
     Run("xdotool mousemove --sync " + std::to_string(x) + " " + std::to_string(y) + " click " + std::to_string(button));
-    Settle();
+    Settle(before);
   }
 
   // The window's client area in screen pixels: x, y, width, height.
@@ -133,8 +134,25 @@ class VirtualDisplay {
   }
 
  private:
-  // The program draws in its own time; the tests look after it has.
-  static void Settle() { std::this_thread::sleep_for(std::chrono::milliseconds(300)); }
+  // The whole screen's pixels.
+  std::string Picture() const { return Run("import -window root -depth 8 rgb:-"); }
+
+  // The program answers a key or a click in its own time: the tests look once the screen has
+  // changed from the picture before it and has stopped changing. Each wait has a limit, past which
+  // the test goes on and finds what it expects, or not.
+  void Settle(const std::string& before) const {
+    constexpr std::chrono::seconds kLimit(10);
+    std::string last = before;
+    fixture::WaitUntil([&] { return (last = Picture()) != before; }, kLimit, std::chrono::milliseconds(20));
+    fixture::WaitUntil(
+        [&] {
+          std::string now = Picture();
+          const bool still = now == last;
+          last = std::move(now);
+          return still;
+        },
+        kLimit, std::chrono::milliseconds(50));
+  }
 
   pid_t server_ = -1;
   std::string name_;

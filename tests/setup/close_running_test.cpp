@@ -121,10 +121,12 @@ TEST_F(CloseRunning, GivesUpOnAWindowThatSurvivesDestroy) {
 }
 
 TEST_F(CloseRunning, LeavesSetupsOwnDialogAlone) {
-  // Setup's own dialog is of the standard dialog class, which a payload may name.
+  // Setup's own dialog is of the standard dialog class, which a payload may name. A window of that
+  // class in another process ends once the closer has gone through the windows.
   const fs::path program = MakeSetup({InstallKeys("#32770")});
+  const pid_t product = StartProduct("#32770", false);
   const pid_t setup = StartSetup(program);
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  EXPECT_EQ(Wait(product, 20000), 0) << ReadFile(dir_ / "product.out");
   const setup_test::RunResult run = FinishSetup(setup, "dump\n");
   EXPECT_EQ(run.status, 1);  // closed without installing
   EXPECT_EQ(run.err, "");

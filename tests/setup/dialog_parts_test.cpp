@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "setup/edition.h"
 #include "setup/language_list.h"
 #include "setup/setup.h"
+#include "temp_folder.h"
 
 namespace fs = std::filesystem;
 
@@ -30,21 +32,16 @@ class LayerEnvironment : public ::testing::Environment {
  public:
   void SetUp() override {
     if (std::getenv("WINLAYER_ROOT") == nullptr) {
-      std::string pattern = (fs::temp_directory_path() / "dialog-parts-XXXXXX").string();
-      ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-      root_ = pattern;
-      setenv("WINLAYER_ROOT", pattern.c_str(), 1);
+      folder_.emplace("dialog-parts");
+      setenv("WINLAYER_ROOT", folder_->path().c_str(), 1);
     }
     setenv("WINLAYER_UI", "script", 1);
     setenv("WINLAYER_LANGID", "1033", 1);
   }
-  void TearDown() override {
-    std::error_code ignored;
-    if (!root_.empty()) fs::remove_all(root_, ignored);
-  }
+  void TearDown() override { folder_.reset(); }
 
  private:
-  fs::path root_;
+  std::optional<fixture::TempFolder> folder_;
 };
 const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new LayerEnvironment);
 

@@ -1,11 +1,11 @@
 // The setup dialog in the terminal front end, run inside tmux: the dialog with a payload, the
 // language list toggled with Space, its popup menu opened with F10, Cancel with Esc.
 #include <chrono>
-#include <cstdlib>
 #include <future>
-#include <thread>
+#include <optional>
 
 #include "setup_runner.h"
+#include "tmux.h"
 #include "windows.h"
 
 namespace fs = std::filesystem;
@@ -14,33 +14,23 @@ namespace {
 
 class TerminalDialog : public setup_test::SetupRun {
  protected:
+  void SetUp() override {
+    SetupRun::SetUp();
+    tmux_.emplace(dir_);
+  }
   void TearDown() override {
-    Tmux("kill-server");
+    tmux_.reset();
     SetupRun::TearDown();
   }
 
-  int Tmux(const std::string& arguments) {
-    return std::system(("tmux -S '" + (dir_ / "tmux.sock").string() + "' " + arguments + " >/dev/null 2>&1").c_str());
-  }
-
-  std::string Screen() {
-    const fs::path capture = dir_ / "screen.txt";
-    std::system(
-        ("tmux -S '" + (dir_ / "tmux.sock").string() + "' capture-pane -p > '" + capture.string() + "' 2>/dev/null")
-            .c_str());
-    return setup_test::ReadFile(capture);
-  }
-
+  int Tmux(const std::string& arguments) { return tmux_->Run(arguments); }
+  std::string Screen() { return tmux_->Screen(); }
   // Waits until the screen shows (or, with present false, no longer shows) the text.
-  bool WaitForScreen(const std::string& text, bool present = true) {
-    for (int waited = 0; waited < 20000; waited += 50) {
-      if ((Screen().find(text) != std::string::npos) == present) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return false;
-  }
+  bool WaitForScreen(const std::string& text, bool present = true) { return tmux_->WaitForText(text, present); }
 
   void Keys(const std::string& keys) { ASSERT_EQ(Tmux("send-keys " + keys), 0); }
+
+  std::optional<fixture::Tmux> tmux_;
 };
 
 TEST_F(TerminalDialog, ShowsThePayloadTogglesLanguagesOpensTheMenuAndCancels) {

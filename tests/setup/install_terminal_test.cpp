@@ -2,47 +2,15 @@
 // session, keys sent with send-keys, the screen read with capture-pane.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <filesystem>
-#include <functional>
 #include <set>
-#include <thread>
 
 #include "../platform/run_program.h"
+#include "tmux.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-class Session {
- public:
-  explicit Session(const fs::path& scratch) : socket_("setup-install-" + std::to_string(getpid())), scratch_(scratch) {}
-  ~Session() { Run("kill-server"); }
-
-  int Run(const std::string& arguments) {
-    const std::string command =
-        "tmux -L " + socket_ + " -f /dev/null " + arguments + " > '" + (scratch_ / "tmux.out").string() + "' 2>&1";
-    return std::system(command.c_str());
-  }
-  std::string Screen() {
-    Run("capture-pane -p");
-    return ReadWholeFile(scratch_ / "tmux.out");
-  }
-  bool WaitFor(const std::function<bool()>& done) {
-    for (int i = 0; i < 300; ++i) {
-      if (done()) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    return false;
-  }
-  bool WaitForText(const std::string& text) {
-    return WaitFor([&] { return Screen().find(text) != std::string::npos; });
-  }
-
- private:
-  std::string socket_;
-  fs::path scratch_;
-};
 
 // The sample's installer in the scratch folder.
 fs::path MakeSampleSetup(const fs::path& scratch) {
@@ -66,12 +34,12 @@ std::string TerminalRun(const fs::path& setup, const fs::path& prefix, const fs:
 }
 
 TEST(InstallTerminal, InstallsWithKeysOnly) {
-  if (std::system("command -v tmux > /dev/null") != 0) GTEST_SKIP() << "tmux is not installed";
+  if (!fixture::Tmux::Available()) GTEST_SKIP() << "tmux is not installed";
   ScratchFolder scratch;
   const fs::path setup = MakeSampleSetup(scratch.path());
   const fs::path prefix = scratch.path() / "prefix", exitFile = scratch.path() / "exit";
   const std::string command = TerminalRun(setup, prefix, exitFile);
-  Session tmux(scratch.path());
+  fixture::Tmux tmux(scratch.path());
   ASSERT_EQ(tmux.Run("new-session -d -x 100 -y 34 \"" + command + "\""), 0);
   ASSERT_TRUE(tmux.WaitForText("[x] Italian")) << tmux.Screen();
   EXPECT_NE(tmux.Screen().find("C:\\Program Files\\Sample Tool"), std::string::npos) << tmux.Screen();
@@ -97,11 +65,11 @@ TEST(InstallTerminal, InstallsWithKeysOnly) {
 // In a terminal of 80 × 24 the dialog's frame takes the screen's top line, where the wait
 // cursor's mark shows while the files are written: the border is whole again after it.
 TEST(InstallTerminal, TheTopBorderIsWholeAfterTheInstallation) {
-  if (std::system("command -v tmux > /dev/null") != 0) GTEST_SKIP() << "tmux is not installed";
+  if (!fixture::Tmux::Available()) GTEST_SKIP() << "tmux is not installed";
   ScratchFolder scratch;
   const fs::path setup = MakeSampleSetup(scratch.path());
   const fs::path exitFile = scratch.path() / "exit";
-  Session tmux(scratch.path());
+  fixture::Tmux tmux(scratch.path());
   ASSERT_EQ(tmux.Run("new-session -d -x 80 -y 24 \"" + TerminalRun(setup, scratch.path() / "prefix", exitFile) + "\""),
             0);
   ASSERT_TRUE(tmux.WaitForText("[x] Italian")) << tmux.Screen();

@@ -2,20 +2,20 @@
 // zeroed SetupState as the process's one record.
 #pragma once
 
-#include <ftw.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <optional>
 #include <string>
 
 #include "setup/setup.h"
+#include "temp_folder.h"
 
 class SetupTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/setup-test-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    root_ = pattern;
+    folder_.emplace("setup-test");
+    root_ = folder_->path();
     setenv("WINLAYER_ROOT", root_.c_str(), 1);
     setenv("WINLAYER_UI", "script", 1);
     unsetenv("WINLAYER_LANGID");
@@ -26,13 +26,12 @@ class SetupTest : public ::testing::Test {
   void TearDown() override {
     setupState = nullptr;
     unsetenv("WINLAYER_LANGID");
-    nftw(
-        root_.c_str(), [](const char* path, const struct stat*, int, FTW*) { return remove(path); }, 16,
-        FTW_DEPTH | FTW_PHYS);
+    folder_.reset();
   }
 
   std::string HostPath(const std::string& name) const { return root_ + "/" + name; }
 
+  std::optional<fixture::TempFolder> folder_;
   std::string root_;
   SetupState state_;
 };

@@ -1,16 +1,12 @@
 #include "setup_runner.h"
 
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <chrono>
-#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <sstream>
-#include <thread>
+
+#include "process.h"
+#include "wait.h"
 
 namespace fs = std::filesystem;
 
@@ -37,9 +33,8 @@ void WriteFile(const fs::path& path, const std::string& bytes) {
 }
 
 void SetupRun::SetUp() {
-  std::string pattern = (fs::temp_directory_path() / "setup-run-XXXXXX").string();
-  ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-  dir_ = pattern;
+  folder_.emplace("setup-run");
+  dir_ = folder_->path();
   root_ = dir_ / "prefix";
   env_ = {{"WINLAYER_ROOT", root_.string()},
           {"WINLAYER_UI", "script"},
@@ -47,10 +42,7 @@ void SetupRun::SetUp() {
           {"WINLAYER_WINVER", "nt"}};
 }
 
-void SetupRun::TearDown() {
-  std::error_code ignored;
-  fs::remove_all(dir_, ignored);
-}
+void SetupRun::TearDown() { folder_.reset(); }
 
 fs::path SetupRun::Pack(const std::vector<PayloadFile>& files) {
   const std::string run = std::to_string(++runs_);
@@ -78,47 +70,18 @@ fs::path SetupRun::MakeSetup(const std::vector<PayloadFile>& files, const std::s
 
 pid_t SetupRun::Start(const std::vector<std::string>& argv, const fs::path& scriptPath, const fs::path& outPath,
                       const fs::path& errPath) {
-  pid_t child = fork();
-  if (child != 0) return child;
-  int in = open("/dev/null", O_RDONLY);
-  int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  if (in < 0 || out < 0 || err < 0) _exit(127);
-  dup2(in, 0);
-  dup2(out, 1);
-  dup2(err, 2);
-  for (const auto& [name, value] : env_) setenv(name.c_str(), value.c_str(), 1);
-  if (!scriptPath.empty()) setenv("WINLAYER_SCRIPT", scriptPath.c_str(), 1);
-  std::vector<char*> args;
-  for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
-  args.push_back(nullptr);
-  execv(args[0], args.data());
-  _exit(127);
+  fixture::Environment environment = env_;
+  if (!scriptPath.empty()) environment["WINLAYER_SCRIPT"] = scriptPath;
+  return fixture::StartProgram(argv, {"/dev/null", outPath, errPath}, environment);
 }
 
 int SetupRun::Wait(pid_t process, int timeoutMs) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-  for (;;) {
-    int status = 0;
-    pid_t done = waitpid(process, &status, WNOHANG);
-    if (done == process) return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    if (done < 0) return -1;
-    if (std::chrono::steady_clock::now() >= deadline) {
-      kill(process, SIGKILL);
-      waitpid(process, &status, 0);
-      return -1;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
+  return fixture::WaitForProgram(process, std::chrono::milliseconds(timeoutMs)).status;
 }
 
 bool SetupRun::WaitForText(const fs::path& path, const std::string& text, int timeoutMs) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-  while (ReadFile(path).find(text) == std::string::npos) {
-    if (std::chrono::steady_clock::now() >= deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return true;
+  return fixture::WaitUntil([&] { return ReadFile(path).find(text) != std::string::npos; },
+                            std::chrono::milliseconds(timeoutMs));
 }
 
 RunResult SetupRun::Run(const fs::path& program, const std::vector<std::string>& script) {

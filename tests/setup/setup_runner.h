@@ -6,10 +6,13 @@
 
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
+
+#include "temp_folder.h"
 
 namespace setup_test {
 
@@ -51,6 +54,7 @@ class SetupRun : public ::testing::Test {
   // Waits until the file holds the text, up to timeoutMs.
   static bool WaitForText(const std::filesystem::path& path, const std::string& text, int timeoutMs);
 
+  std::optional<fixture::TempFolder> folder_;
   std::filesystem::path dir_;
   std::filesystem::path root_;
   std::map<std::string, std::string> env_;

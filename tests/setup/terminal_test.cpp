@@ -2,46 +2,10 @@
 // with send-keys, the screen read with capture-pane.
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <functional>
-#include <thread>
-
 #include "../platform/run_program.h"
+#include "tmux.h"
 
 namespace {
-
-class Tmux {
- public:
-  explicit Tmux(const std::filesystem::path& scratch)
-      : socket_("winlayer-test-" + std::to_string(getpid())), scratch_(scratch) {}
-  ~Tmux() { Run("kill-server"); }
-
-  std::string Run(const std::string& arguments) {
-    std::string command =
-        "tmux -L " + socket_ + " -f /dev/null " + arguments + " > " + (scratch_ / "tmux.out").string() + " 2>&1";
-    last_ = std::system(command.c_str());
-    return ReadWholeFile(scratch_ / "tmux.out");
-  }
-  int last() const { return last_; }
-
-  // The screen, with the escape sequences of its attributes when withAttributes.
-  std::string Screen(bool withAttributes = false) {
-    return Run(std::string("capture-pane -p") + (withAttributes ? " -e" : ""));
-  }
-
-  bool WaitFor(const std::function<bool()>& done) {
-    for (int i = 0; i < 300; ++i) {
-      if (done()) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    return false;
-  }
-
- private:
-  std::string socket_;
-  std::filesystem::path scratch_;
-  int last_ = 0;
-};
 
 // The reverse-video mark that the terminal front end gives the focused control.
 bool Highlighted(const std::string& screen, const std::string& label) {
@@ -55,16 +19,15 @@ bool Highlighted(const std::string& screen, const std::string& label) {
 }
 
 TEST(SetupTerminal, OpensTheDialogMovesWithTabAndClosesWithEsc) {
-  if (std::system("command -v tmux > /dev/null") != 0) GTEST_SKIP() << "tmux is not installed";
+  if (!fixture::Tmux::Available()) GTEST_SKIP() << "tmux is not installed";
   ScratchFolder scratch;
   std::filesystem::path exitFile = scratch.path() / "exit";
   // "\$?" is the status tmux's shell sees; a bare "$?" the calling shell would fill in first.
   std::string command = "env WINLAYER_ROOT='" + (scratch.path() / "prefix").string() +
                         "' WINLAYER_UI=terminal LANG=C.UTF-8 ASAN_OPTIONS=detect_leaks=0 '" + SETUP_PROGRAM +
                         "'; echo \\$? > '" + exitFile.string() + "'";
-  Tmux tmux(scratch.path());
-  tmux.Run("new-session -d -x 100 -y 34 \"" + command + "\"");
-  ASSERT_EQ(tmux.last(), 0);
+  fixture::Tmux tmux(scratch.path());
+  ASSERT_EQ(tmux.Run("new-session -d -x 100 -y 34 \"" + command + "\""), 0);
 
   // Without a payload the start-up reports a broken file before the dialog shows.
   ASSERT_TRUE(tmux.WaitFor([&] { return tmux.Screen().find("Broken file") != std::string::npos; })) << tmux.Screen();
@@ -90,15 +53,14 @@ TEST(SetupTerminal, OpensTheDialogMovesWithTabAndClosesWithEsc) {
 
 // A window that cannot open (no X server at the display) gives way to the terminal, and says so.
 TEST(SetupTerminal, AWindowThatCannotOpenGivesWayToTheTerminal) {
-  if (std::system("command -v tmux > /dev/null") != 0) GTEST_SKIP() << "tmux is not installed";
+  if (!fixture::Tmux::Available()) GTEST_SKIP() << "tmux is not installed";
   ScratchFolder scratch;
   const std::filesystem::path errFile = scratch.path() / "err", exitFile = scratch.path() / "exit";
   std::string command = "env -u WINLAYER_UI -u WINLAYER_SCRIPT DISPLAY=:999 WINLAYER_ROOT='" +
                         (scratch.path() / "prefix").string() + "' LANG=C.UTF-8 ASAN_OPTIONS=detect_leaks=0 '" +
                         SETUP_PROGRAM + "' 2> '" + errFile.string() + "'; echo \\$? > '" + exitFile.string() + "'";
-  Tmux tmux(scratch.path());
-  tmux.Run("new-session -d -x 100 -y 34 \"" + command + "\"");
-  ASSERT_EQ(tmux.last(), 0);
+  fixture::Tmux tmux(scratch.path());
+  ASSERT_EQ(tmux.Run("new-session -d -x 100 -y 34 \"" + command + "\""), 0);
   ASSERT_TRUE(tmux.WaitFor([&] { return tmux.Screen().find("Broken file") != std::string::npos; })) << tmux.Screen();
   tmux.Run("send-keys Enter");
   ASSERT_TRUE(tmux.WaitFor([&] { return tmux.Screen().find("[ Cancel ]") != std::string::npos; })) << tmux.Screen();
@@ -114,16 +76,15 @@ TEST(SetupTerminal, AWindowThatCannotOpenGivesWayToTheTerminal) {
 // A message box wraps its text between characters, at a space where one fits: in a narrow
 // terminal the German "Datei besch\xE4digt, bitte neu downloaden." keeps its a-umlaut whole.
 TEST(SetupTerminal, MessageBoxWrapsBetweenCharacters) {
-  if (std::system("command -v tmux > /dev/null") != 0) GTEST_SKIP() << "tmux is not installed";
+  if (!fixture::Tmux::Available()) GTEST_SKIP() << "tmux is not installed";
   ScratchFolder scratch;
   std::string command = "env WINLAYER_ROOT='" + (scratch.path() / "prefix").string() +
                         "' WINLAYER_UI=terminal WINLAYER_LANGID=1031 LANG=C.UTF-8 ASAN_OPTIONS=detect_leaks=0 '" +
                         SETUP_PROGRAM + "'";
-  Tmux tmux(scratch.path());
+  fixture::Tmux tmux(scratch.path());
   // 16 columns give a box of 16 and 12 for the text: byte by byte, the line would end in the
   // middle of the twelfth character.
-  tmux.Run("new-session -d -x 16 -y 20 \"" + command + "\"");
-  ASSERT_EQ(tmux.last(), 0);
+  ASSERT_EQ(tmux.Run("new-session -d -x 16 -y 20 \"" + command + "\""), 0);
   ASSERT_TRUE(tmux.WaitFor([&] { return tmux.Screen().find("downloaden") != std::string::npos; })) << tmux.Screen();
   const std::string screen = tmux.Screen();
   EXPECT_NE(screen.find("Datei"), std::string::npos) << screen;

@@ -46,30 +46,22 @@ TEST_F(Texts, LanguageCodeAlreadySetIgnoresCase) {
   }
 }
 
+// Every row of every table is found by its id, whole or cut to the capacity; an id a table lacks,
+// 0 among them, gives no text.
 TEST(TextLookup, TablesAndCuts) {
-  struct Case {
-    int table;  // index into kTextTables
-    int16_t id;
-    size_t capacity;
-    const char* text;
-  } const cases[] = {
-      {0, IDD_SETUP, 4, "Set"},
-      {0, IDD_SETUP, 260, "Setup"},
-      {0, 9999, 260, ""},
-      {0, 0, 260, ""},
-      {0, IDS_INSTALLED, 260, " has been successfully installed."},
-      {1, IDS_BROKEN_FILE, 260,
-       "Datei besch\xE4"
-       "digt, bitte neu downloaden."},
-      {1, IDC_DESTINATION_LABEL, 260, "Zielpfad:"},
-      {2, IDS_INSTALLED, 260, " \xE8 stato installato correttamente."},
-      {2, IDM_SELECT_ALL, 260, "Seleziona tutto"},
-      {2, IDS_GERMAN, 260, "German"},
-  };
-  for (const Case& c : cases) {
-    char text[260] = "old";
-    LookupText(kTextTables[c.table], c.id, text, c.capacity);
-    EXPECT_STREQ(text, c.text) << c.table << " " << c.id;
+  for (const TextTable* table = kTextTables; *table != nullptr; ++table) {
+    for (const TextRow* row = *table + 1; row->text != nullptr; ++row) {
+      for (const size_t capacity : {size_t{4}, size_t{260}}) {
+        char text[260] = "old";
+        LookupText(*table, row->id, text, capacity);
+        EXPECT_EQ(text, std::string(row->text).substr(0, capacity - 1)) << (*table)[0].text << " " << row->id;
+      }
+    }
+    for (const int16_t id : {int16_t{9999}, int16_t{0}}) {
+      char text[260] = "old";
+      LookupText(*table, id, text, sizeof text);
+      EXPECT_STREQ(text, "") << (*table)[0].text << " " << id;
+    }
   }
   char text[16] = "old";
   LookupText(nullptr, IDD_SETUP, text, sizeof text);

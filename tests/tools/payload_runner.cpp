@@ -1,32 +1,23 @@
 #include "payload_runner.h"
 
-#include <sys/wait.h>
-#include <unistd.h>
+#include <chrono>
 
-#include <cstdio>
+#include "process.h"
 
 namespace {
 
+// The tool packs at most a few megabytes in a test; a run that takes longer has hung.
+constexpr std::chrono::minutes kRunLimit(5);
+
 pid_t Start(const fixture::TempDir& dir, std::vector<std::string> wrapper, std::vector<std::string> arguments) {
-  const std::string out = dir / "stdout", err = dir / "stderr";
-  pid_t child = fork();
-  if (child == 0) {
-    if (freopen(out.c_str(), "w", stdout) == nullptr || freopen(err.c_str(), "w", stderr) == nullptr) _exit(126);
-    std::vector<char*> argv;
-    for (std::string& w : wrapper) argv.push_back(w.data());
-    argv.push_back(const_cast<char*>(PAYLOAD_PROGRAM));
-    for (std::string& a : arguments) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    execvp(argv[0], argv.data());
-    _exit(127);
-  }
-  return child;
+  std::vector<std::string> argv = std::move(wrapper);
+  argv.push_back(PAYLOAD_PROGRAM);
+  for (std::string& argument : arguments) argv.push_back(std::move(argument));
+  return fixture::StartProgram(argv, {"", dir / "stdout", dir / "stderr"});
 }
 
 Outcome Finish(const fixture::TempDir& dir, pid_t child) {
-  int status = 0;
-  waitpid(child, &status, 0);
-  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, fixture::ReadFile(dir / "stdout"),
+  return {fixture::WaitForProgram(child, kRunLimit).status, fixture::ReadFile(dir / "stdout"),
           fixture::ReadFile(dir / "stderr")};
 }
 

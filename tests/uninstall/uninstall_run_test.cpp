@@ -15,6 +15,8 @@
 #include <windows.h>
 
 #include "machine.h"
+#include "process.h"
+#include "wait.h"
 
 namespace uninstall_test {
 namespace {
@@ -39,17 +41,9 @@ class UninstallRun : public Machine {
   // what it says goes to productOut_.
   pid_t StartProduct(const char* mode) {
     productOut_ = scratch_.path() / "product.out";
-    const pid_t product = fork();
-    if (product == 0) {
-      std::freopen(productOut_.c_str(), "w", stdout);
-      setenv("WINLAYER_ROOT", prefix_.c_str(), 1);
-      execl(RUNNING_PRODUCT, RUNNING_PRODUCT, "SampleToolWnd", mode, static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!Has(ReadWholeFile(productOut_), "ready") && std::chrono::steady_clock::now() < deadline)
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    EXPECT_TRUE(Has(ReadWholeFile(productOut_), "ready"));
+    const pid_t product = fixture::StartProgram({RUNNING_PRODUCT, "SampleToolWnd", mode}, {"", productOut_, ""},
+                                                {{"WINLAYER_ROOT", prefix_.string()}});
+    EXPECT_TRUE(fixture::WaitUntil([&] { return Has(ReadWholeFile(productOut_), "ready"); }, std::chrono::seconds(20)));
     return product;
   }
 

@@ -348,3 +348,6 @@ LRESULT DefaultDialogProc(Window* dialog, UINT message, WPARAM wParam, LPARAM lP
 }
 
 }  // namespace winlayer
+
+// The common controls need no start-up: the layer has them from the beginning.
+WINLAYER_API void WINAPI InitCommonControls(void) {}

@@ -1,10 +1,13 @@
-// Icon files (.ico) decoded to pixels, for the front ends that show icons.
+// Icon files (.ico) decoded to pixels, for the front ends that show icons, and the icon handles
+// the program loads.
 //
 // The file is a directory of images: a 6-byte header (0, type 1, count), then 16 bytes per image
 // (width, height, colour count, 0, planes, bits per pixel, byte size, offset). Each image is a
 // BITMAPINFOHEADER whose height counts the colour bitmap and the transparency mask together,
 // the palette for 1, 4 and 8 bits, the colour rows bottom-up, then the 1-bit mask rows; every
 // row is padded to 4 bytes. A 32-bit image carries alpha when any of its alpha bytes is set.
+#include <strings.h>
+
 #include <cstring>
 
 #include "user/ui.h"
@@ -103,4 +106,44 @@ std::vector<IconImage> DecodeIcon(const std::string& file) {
   return images;
 }
 
+namespace {
+
+// Icons are numbered handles: the system's by their ids, the program's by their place among its
+// resources; only the program's own icon resources exist.
+constexpr uintptr_t kIconBase = 0x30000;
+constexpr uintptr_t kProgramIconBase = 0x38000;
+
+}  // namespace
+
+HICON ProgramIcon(const std::string& name) {
+  const std::vector<ResourceEntry>& files = ProgramResources().files;
+  for (size_t i = 0; i < files.size(); ++i) {
+    if (files[i].type == "ICON" && strcasecmp(files[i].name.c_str(), name.c_str()) == 0) {
+      return reinterpret_cast<HICON>(kProgramIconBase + i);
+    }
+  }
+  return nullptr;
+}
+
+std::vector<IconImage> IconImages(HICON icon) {
+  const std::vector<ResourceEntry>& files = ProgramResources().files;
+  uintptr_t number = reinterpret_cast<uintptr_t>(icon);
+  if (number < kProgramIconBase || number - kProgramIconBase >= files.size()) return {};
+  return DecodeIcon(files[number - kProgramIconBase].bytes);
+}
+
 }  // namespace winlayer
+
+using namespace winlayer;
+
+WINLAYER_API HICON WINAPI LoadIconA(HINSTANCE instance, LPCSTR name) {
+  // The system's icons (no instance) are numbered by their ids, the program's by their place in
+  // its resources.
+  if (instance == nullptr)
+    return IS_INTRESOURCE(name) ? reinterpret_cast<HICON>(kIconBase + reinterpret_cast<uintptr_t>(name)) : nullptr;
+  HICON icon = ProgramIcon(ResourceName(name));
+  if (icon == nullptr) SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
+  return icon;
+}
+
+WINLAYER_API BOOL WINAPI DestroyIcon(HICON) { return TRUE; }
