@@ -54,9 +54,10 @@ using UnitsToText = void (*)(const char16_t* units, size_t count, char* text, si
 // layer, whose code page it is.
 void Cp1252FromUnits(const char16_t* units, size_t count, char* text, size_t capacity);
 
-// A language file's header as single-byte text (HeaderCapacity bytes): behind the mark FF FE
-// the UTF-16LE units up to the first NUL or the data's end, converted; otherwise the bytes up to
-// the first zero byte. At most HeaderCapacity - 1 characters either way.
+// A language file's header as single-byte text (HeaderCapacity bytes) from its data (size bytes
+// followed by a zero byte): behind the mark FF FE the UTF-16LE units up to the first NUL or the
+// data's end, converted; otherwise the bytes up to the first zero byte. At most
+// HeaderCapacity - 1 characters either way.
 void LanguageHeaderText(const uint8_t* data, size_t size, UnitsToText convert, char* text);
 
 // Folds one entry of the archive, name and data (size bytes followed by a zero byte, as the
