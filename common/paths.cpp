@@ -61,13 +61,13 @@ void ToWide(WCHAR* wide, const char* text, size_t capacity) {
 }
 
 // Recurses once per missing ancestor, so the depth is bounded by the path's separators.
-int CreateDirectoryTree(const char* path) {
+TreeResult CreateDirectoryTree(const char* path) {
   if (CreateDirectoryA(path, nullptr)) return kTreeCreated;
   if (GetLastError() != ERROR_PATH_NOT_FOUND) return kTreeFailed;
   char parent[kPathCapacity];
   CopyBounded(parent, path, sizeof parent);
   CutToParent(parent);
   if (std::strlen(parent) < kShortestCreatableParent) return kTreeFailed;
-  if (const int result = CreateDirectoryTree(parent); result != kTreeCreated) return result;
+  if (const TreeResult result = CreateDirectoryTree(parent); result != kTreeCreated) return result;
   return CreateDirectoryA(path, nullptr) ? kTreeCreated : kTreeParentsOnly;
 }

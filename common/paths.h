@@ -20,11 +20,12 @@ bool SameFolder(const char* a, const char* b);
 // The ANSI text as UTF-16, cut to capacity - 1 units and always terminated.
 void ToWide(WCHAR* wide, const char* text, size_t capacity);
 
-// Results of CreateDirectoryTree.
-constexpr int kTreeCreated = 0;
-constexpr int kTreeFailed = 2;
-constexpr int kTreeParentsOnly = 3;
+// Results of CreateDirectoryTree, with the values the installer has always given them.
+enum TreeResult {
+  kTreeCreated = 0,
+  kTreeFailed = 2,       // the folder cannot be created, also when it exists already
+  kTreeParentsOnly = 3,  // its missing parents were created, but the folder itself was not
+};
 
-// Creates the folder and its missing parents: 0 created, 2 it cannot be created (also when it
-// exists already), 3 its parents were created but the folder itself was not.
-int CreateDirectoryTree(const char* path);
+// Creates the folder and its missing parents.
+TreeResult CreateDirectoryTree(const char* path);

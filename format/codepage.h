@@ -89,6 +89,34 @@ inline bool Utf8ToCp1252(std::string_view text, std::string& out) {
   return true;
 }
 
+// The lower-case byte of a code page 1252 byte: the ASCII letters, the Latin-1 capitals À to Þ
+// (less ×) and the page's own Š, Œ, Ž and Ÿ. Windows compares names, registry keys and the texts
+// of its sorted lists without regard to letter case so; two texts are equal so exactly when their
+// folded bytes are.
+constexpr unsigned char Cp1252Lower(unsigned char byte) {
+  if ((byte >= 'A' && byte <= 'Z') || (byte >= 0xC0 && byte <= 0xDE && byte != 0xD7)) return byte + 0x20;
+  switch (byte) {
+    case 0x8A:  // Š
+    case 0x8C:  // Œ
+    case 0x8E:  // Ž
+      return byte + 0x10;
+    case 0x9F:  // Ÿ
+      return 0xFF;
+    default:
+      return byte;
+  }
+}
+
+// The order of code page 1252 texts without regard to letter case: by their folded bytes, a text
+// before every longer one it begins. Negative, zero or positive, as strcmp.
+constexpr int CompareCp1252NoCase(std::string_view a, std::string_view b) {
+  for (size_t i = 0; i < a.size() && i < b.size(); ++i) {
+    const int x = Cp1252Lower(static_cast<unsigned char>(a[i])), y = Cp1252Lower(static_cast<unsigned char>(b[i]));
+    if (x != y) return x < y ? -1 : 1;
+  }
+  return a.size() == b.size() ? 0 : a.size() < b.size() ? -1 : 1;
+}
+
 // A control character: C0, DEL or C1. In code page 1252 the C1 ones are the five bytes the page
 // leaves undefined.
 constexpr bool IsControlCharacter(char32_t c) { return c < 0x20 || (c >= 0x7F && c < 0xA0); }

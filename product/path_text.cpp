@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-int AppendBounded(char* destination, const char* source, size_t capacity) {
+AppendResult AppendBounded(char* destination, const char* source, size_t capacity) {
   if (capacity == 0) return kAppendComplete;
   const size_t length = strnlen(destination, capacity);
   if (length + 1 >= capacity) return kAppendNoRoom;
@@ -38,7 +38,7 @@ void CutToParent(char* path) {
   path[cut] = '\0';
 }
 
-int JoinPath(char* directory, const char* name, size_t capacity) {
+AppendResult JoinPath(char* directory, const char* name, size_t capacity) {
   if (directory == nullptr || name == nullptr || name[0] == '\0') return kAppendComplete;
   if (IsSeparator(name[0])) ++name;
   EnsureTrailingSeparator(directory, capacity);

@@ -14,15 +14,18 @@
 // IsSeparator, the name comparisons and IsPlainName are the payload conventions' own.
 #include "product/product.h"
 
-// Results of AppendBounded.
-constexpr int kAppendComplete = 0;
-constexpr int kAppendCut = 111;
-constexpr int kAppendNoRoom = 123;
+// Results of AppendBounded, with the values the installer has always given them.
+enum AppendResult {
+  kAppendComplete = 0,  // all of the source was appended
+  kAppendCut = 111,     // as much of the source as fits was appended
+  kAppendNoRoom = 123,  // the destination was full already and is left alone
+};
 
-// Appends source behind the text in destination. Capacity 0 does nothing and gives 0; a
-// destination already holding capacity - 1 characters is left alone and gives 123; otherwise
-// as much as fits is appended, 111 telling that the source was cut.
-int AppendBounded(char* destination, const char* source, size_t capacity);
+// Appends source behind the text in destination. Capacity 0 does nothing and gives
+// kAppendComplete; a destination already holding capacity - 1 characters is left alone and
+// gives kAppendNoRoom; otherwise as much as fits is appended, kAppendCut telling that the source
+// was cut.
+AppendResult AppendBounded(char* destination, const char* source, size_t capacity);
 
 // Replaces destination with as much of source as fits (capacity at least 1).
 void CopyBounded(char* destination, const char* source, size_t capacity);
@@ -36,8 +39,8 @@ void EnsureTrailingSeparator(char* path, size_t capacity);
 void CutToParent(char* path);
 
 // Appends name (one leading separator skipped) to directory behind a separator. Does nothing and
-// gives 0 for an empty name; otherwise the result of the final AppendBounded.
-int JoinPath(char* directory, const char* name, size_t capacity);
+// gives kAppendComplete for an empty name; otherwise the result of the final AppendBounded.
+AppendResult JoinPath(char* directory, const char* name, size_t capacity);
 
 // The index just past the path's last separator: 0 without one, the length when it ends in one.
 uint16_t FileNameOffset(const char* path);

@@ -66,13 +66,21 @@ void ReadDescriptionLine(const char* text, char* productName, size_t nameCapacit
   CopyPrefix(productName, nameCapacity, line, std::strlen(line));
 }
 
-bool ReadInfValue(const char* text, const char* key, char* field, size_t capacity) {
+const char* FindInfValue(const char* text, const char* key, size_t& length) {
   const char* found = std::strstr(text, key);
-  if (found == nullptr) return false;
+  if (found == nullptr) return nullptr;
   const char* value = found + std::strlen(key);
-  if (*value != '=') return false;
+  if (*value != '=') return nullptr;
   ++value;
-  CopyPrefix(field, capacity, value, std::strcspn(value, "\r\n"));
+  length = std::strcspn(value, "\r\n");
+  return value;
+}
+
+bool ReadInfValue(const char* text, const char* key, char* field, size_t capacity) {
+  size_t length = 0;
+  const char* value = FindInfValue(text, key, length);
+  if (value == nullptr) return false;
+  CopyPrefix(field, capacity, value, length);
   return true;
 }
 

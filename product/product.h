@@ -67,9 +67,12 @@ constexpr char ProductIdKey[] = "ID";       // names the registry value that rec
 constexpr char GroupKey[] = "Group";        // the product's folder and program group
 constexpr char WindowClassKey[] = "Class";  // the window class of a running copy of the product
 
-// The value of an installation key (ID, Group, Class) of an .INF text into field: the text
-// behind "KEY=" up to the line's end. Only the key's first occurrence counts, wherever it stands;
-// without "=" right behind it the key is absent and the field is left as it was. False then.
+// The value of an installation key (ID, Group, Class) in an .INF text: the text behind "KEY=" up
+// to the line's end, of length characters. Only the key's first occurrence counts, wherever it
+// stands; without "=" right behind it the key is absent: null then.
+const char* FindInfValue(const char* text, const char* key, size_t& length);
+// The value FindInfValue finds, into field, cut to its capacity; without one the field is left
+// as it was. False then.
 bool ReadInfValue(const char* text, const char* key, char* field, size_t capacity);
 
 // "_XX.LNG": what a language file's name adds to the product's base name.

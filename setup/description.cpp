@@ -7,8 +7,9 @@
 
 #include <cstring>
 
-#include "setup/language_list.h"
 #include "common/paths.h"
+#include "product/description.h"
+#include "setup/language_list.h"
 #include "setup/resource.h"
 #include "setup/setup.h"
 
@@ -45,22 +46,47 @@ void MarkForMemory(char* name, size_t length, ScanKind kind) {
   name[0] = kind;
 }
 
+// The facts the scan gathers live in the SetupState between entries: each step of the fold takes
+// them from there and puts them back.
+ProductFacts FactsOfState() {
+  ProductFacts facts{};
+  CopyBounded(facts.productId, setupState->productId, sizeof facts.productId);
+  CopyBounded(facts.group, setupState->group, sizeof facts.group);
+  CopyBounded(facts.windowClass, setupState->windowClass, sizeof facts.windowClass);
+  CopyBounded(facts.baseName, setupState->baseName, sizeof facts.baseName);
+  return facts;
+}
+
+void KeepFacts(const ProductFacts& facts) {
+  CopyBounded(setupState->productId, facts.productId, sizeof setupState->productId);
+  CopyBounded(setupState->group, facts.group, sizeof setupState->group);
+  CopyBounded(setupState->windowClass, facts.windowClass, sizeof setupState->windowClass);
+  CopyBounded(setupState->baseName, facts.baseName, sizeof setupState->baseName);
+}
+
 // Language files name the product's files: the base name is the first one's name less "_XX.LNG".
 void NoteBaseName(const char* name) {
-  if (setupState->baseName[0] != '\0') return;
-  BaseNameOfLanguageFile(name, setupState->baseName, sizeof setupState->baseName);
+  ProductFacts facts = FactsOfState();
+  FoldLanguageFileName(facts, name);
+  KeepFacts(facts);
+}
+
+// A UTF-16 language header in the system's code page, as every text the installer shows.
+void ToSystemCodePage(const char16_t* units, size_t count, char* text, size_t capacity) {
+  const int written = WideCharToMultiByte(CP_ACP, 0, units, int(count), text, int(capacity - 1), nullptr, nullptr);
+  text[written > 0 ? written : 0] = '\0';
 }
 
 void ReadDescription(HWND dialog, const char* text) {
-  char productName[ProductNameCapacity];
-  char version[VersionCapacity];
-  ReadDescriptionLine(text, productName, sizeof productName, version, sizeof version);
+  ProductFacts facts = FactsOfState();
+  FoldDescription(facts, text);
+  KeepFacts(facts);
 
   // The heading names the product and its version; the title adds them to what it says already.
   char heading[HeaderCapacity];
-  CopyBounded(heading, productName, sizeof heading);
+  CopyBounded(heading, facts.productName, sizeof heading);
   AppendBounded(heading, " ", sizeof heading);
-  AppendBounded(heading, version, sizeof heading);
+  AppendBounded(heading, facts.version, sizeof heading);
   char title[HeaderCapacity];
   GetWindowTextA(dialog, title, sizeof title);
   AppendBounded(title, " ", sizeof title);
@@ -76,39 +102,15 @@ void ReadDescription(HWND dialog, const char* text) {
     SendDlgItemMessageA(dialog, IDC_HEADING, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
   }
   SetDlgItemTextA(dialog, IDC_HEADING, heading);
-
-  if (setupState->group[0] == '\0') CopyBounded(setupState->group, productName, sizeof setupState->group);
 }
 
-void ReadLanguageHeader(HWND dialog, const uint8_t* data, uint32_t size, const char* name) {
-  char text[HeaderCapacity] = "";
-  if (size >= 2 && data[0] == 0xFF && data[1] == 0xFE) {
-    // The units behind the mark, up to the first NUL or the entry's end; code page 1252 gives one
-    // byte per unit, so no more units than the text can hold are read.
-    WCHAR wide[HeaderCapacity];
-    const uint32_t available = (size - 2) / 2;
-    size_t units = 0;
-    while (units < available && units < HeaderCapacity - 1) {
-      const WCHAR unit = WCHAR(data[2 + 2 * units] | data[3 + 2 * units] << 8);
-      if (unit == 0) break;
-      wide[units++] = unit;
-    }
-    const int written =
-        units == 0 ? 0
-                   : WideCharToMultiByte(CP_ACP, 0, wide, int(units), text, int(HeaderCapacity - 1), nullptr, nullptr);
-    text[written > 0 ? written : 0] = '\0';
-  } else {
-    CopyBounded(text, reinterpret_cast<const char*>(data), sizeof text);
-  }
-
-  char shown[HeaderCapacity];
-  ReadLanguageName(text, shown, sizeof shown);
-  LanguageCode code = 0;
-  if (shown[0] == '\0' || !LanguageFileCode(name, code)) return;
-
+void ReadLanguage(HWND dialog, const uint8_t* data, uint32_t size, const char* name) {
+  LanguageOfFile language;
+  ReadLanguageOfFile(name, data, size, ToSystemCodePage, language);
+  if (!AddsLanguage(language)) return;
   HWND list = GetDlgItem(dialog, IDC_LANGUAGES);
-  if (FindLanguageItem(list, code) != -1) return;
-  InsertLanguageItem(list, shown, code);
+  if (FindLanguageItem(list, language.code) != -1) return;
+  InsertLanguageItem(list, language.name, language.code);
 }
 
 }  // namespace
@@ -143,14 +145,20 @@ int DescriptionScan(char* name, const uint8_t* data, uint32_t size, void* userPa
       ReadInstallKeys(text);
       break;
     case ScanLanguage:
-      if (size > LanguageSuffixLength) ReadLanguageHeader(dialog, data, size, name + 1);
+      ReadLanguage(dialog, data, size, name + 1);
       break;
   }
   return 0;
 }
 
 void ReadInstallKeys(const char* text) {
-  ReadInfValue(text, ProductIdKey, setupState->productId, sizeof setupState->productId);
-  ReadInfValue(text, GroupKey, setupState->group, sizeof setupState->group);
-  ReadInfValue(text, WindowClassKey, setupState->windowClass, sizeof setupState->windowClass);
+  ProductFacts facts = FactsOfState();
+  FoldInstallKeys(facts, text);
+  KeepFacts(facts);
+}
+
+void FinishDescriptionScan() {
+  ProductFacts facts = FactsOfState();
+  FinishDescription(facts);
+  KeepFacts(facts);
 }

@@ -9,5 +9,8 @@
 // entry a language of the list, and the first one the product's base name.
 int DescriptionScan(char* name, const uint8_t* data, uint32_t size, void* userParam);
 
+// Ends the scan: the class falls back to the group.
+void FinishDescriptionScan();
+
 // The installation keys of an .INF entry's text: ID, Group and Class, each where it first occurs.
 void ReadInstallKeys(const char* text);

@@ -43,9 +43,7 @@ void InitSetupDialog(HWND dialog) {
   InsertDefaultLanguages(list);
 
   const int scanResult = ExtractArchive(setupState->setupPath, DescriptionScan, dialog);
-  // The class rule: without a class of its own the product is found by its group's name.
-  if (setupState->windowClass[0] == '\0')
-    AppendBounded(setupState->windowClass, setupState->group, sizeof setupState->windowClass);
+  FinishDescriptionScan();
   StartInstanceCloser(setupState->windowClass);
   InitDestination(dialog);
 

@@ -13,7 +13,7 @@
 
 #include "format/container.h"
 #include "payload.h"
-#include "product/product.h"
+#include "product/description.h"
 
 namespace payload {
 
@@ -43,25 +43,10 @@ std::string Format(const char* format, ...) {
 // A text of the payload (code page 1252) in double quotes, as the terminal shows it.
 std::string Quoted(const std::string& text) { return "\"" + Cp1252ToUtf8(text) + "\""; }
 
-template <size_t N>
-void SetField(char (&field)[N], const char* text) {
-  const size_t length = strnlen(text, N - 1);
-  std::memcpy(field, text, length);
-  field[length] = '\0';
-}
-
 // Windows finds names without regard to letter case, in code page 1252 beyond ASCII too.
 std::string FoldCase(const std::string& name) {
   std::string folded = name;
-  for (char& c : folded) {
-    const auto byte = static_cast<unsigned char>(c);
-    if ((byte >= 'a' && byte <= 'z') || (byte >= 0xE0 && byte <= 0xFE && byte != 0xF7))
-      c = char(byte - 0x20);
-    else if (byte == 0x9A || byte == 0x9C || byte == 0x9E)
-      c = char(byte - 0x10);
-    else if (byte == 0xFF)
-      c = char(0x9F);
-  }
+  for (char& c : folded) c = char(format::Cp1252Lower(static_cast<unsigned char>(c)));
   return folded;
 }
 
@@ -79,30 +64,6 @@ bool Installed(const std::string& name) {
 std::string FileNameOf(const std::string& name) {
   const size_t separator = name.find_last_of("\\/");
   return separator == std::string::npos ? name : name.substr(separator + 1);
-}
-
-// A language file's header as the installer reads it: UTF-16LE behind FF FE, converted to code
-// page 1252 (a character it cannot hold becomes "?"), else the bytes; at most 259 either way.
-std::string LanguageHeader(const std::vector<uint8_t>& data) {
-  std::string header;
-  if (data.size() >= 2 && data[0] == 0xFF && data[1] == 0xFE) {
-    for (size_t at = 2; at + 1 < data.size() && header.size() < HeaderCapacity - 1; at += 2) {
-      const char32_t unit = char32_t(data[at] | data[at + 1] << 8);
-      if (unit == 0) break;
-      std::string utf8, single;
-      if (unit < 0x80)
-        utf8 = char(unit);
-      else if (unit < 0x800)
-        utf8 = {char(0xC0 | unit >> 6), char(0x80 | (unit & 0x3F))};
-      else
-        utf8 = {char(0xE0 | unit >> 12), char(0x80 | ((unit >> 6) & 0x3F)), char(0x80 | (unit & 0x3F))};
-      header += Utf8ToCp1252(utf8, single) ? single : "?";
-    }
-    return header;
-  }
-  header.assign(reinterpret_cast<const char*>(data.data()),
-                strnlen(reinterpret_cast<const char*>(data.data()), data.size()));
-  return header.substr(0, HeaderCapacity - 1);
 }
 
 }  // namespace
@@ -197,20 +158,10 @@ class Check {
   int errors_ = 0;           // names refused
   bool unreadable_ = false;  // a file could not be read
 
-  // The description scan's results, as the installer's SetupState holds them.
-  bool described_ = false;
-  std::string firstLine_;
-  char productName_[ProductNameCapacity] = "";
-  char version_[VersionCapacity] = "";
-  bool descriptionCut_ = false;
-  int installKeyFiles_ = 0;
-  bool keyFound_[3] = {};
-  char productId_[ProductIdCapacity] = "";
-  char group_[GroupCapacity] = "";
+  // The description scan's results, as the installer's fold gives them.
+  ProductFacts facts_ = {};
+  std::string firstLine_;    // FILE_ID.DIZ's
   std::string groupSource_;  // the file that gave the group
-  char windowClass_[WindowClassCapacity] = "";
-  bool classFromGroup_ = false;
-  char baseName_[BaseNameCapacity] = "";
   std::vector<Language> languages_;
   std::vector<Edition> editions_;
 };
@@ -280,69 +231,52 @@ void Check::CheckNames() {
 // ---- The description scan, in archive order ----
 
 void Check::ReadDescription(const Source& source, const char* text) {
-  described_ = true;
   firstLine_.assign(text, std::strcspn(text, "\r\n"));
-  ReadDescriptionLine(text, productName_, sizeof productName_, version_, sizeof version_);
-  char wholeName[HeaderCapacity], wholeVersion[HeaderCapacity];
-  ReadDescriptionLine(text, wholeName, sizeof wholeName, wholeVersion, sizeof wholeVersion);
-  descriptionCut_ = std::strcmp(wholeName, productName_) != 0 || std::strcmp(wholeVersion, version_) != 0 ||
-                    firstLine_.size() >= HeaderCapacity;
-  if (group_[0] == '\0') {
-    SetField(group_, productName_);
-    groupSource_ = source.shown;
-  }
+  const bool grouped = facts_.group[0] != '\0';
+  FoldDescription(facts_, text);
+  if (!grouped) groupSource_ = source.shown;
 }
 
 void Check::ReadInstallKeys(const Source& source, const char* text) {
-  ++installKeyFiles_;
-  const struct {
-    const char* key;
-    char* field;
-    size_t capacity;
-  } keys[] = {{ProductIdKey, productId_, sizeof productId_},
-              {GroupKey, group_, sizeof group_},
-              {WindowClassKey, windowClass_, sizeof windowClass_}};
-  for (size_t i = 0; i < 3; ++i) {
-    std::vector<char> whole(std::strlen(text) + 1);
-    if (!ReadInfValue(text, keys[i].key, whole.data(), whole.size())) continue;
-    keyFound_[i] = true;
-    ReadInfValue(text, keys[i].key, keys[i].field, keys[i].capacity);
-    if (keys[i].field == group_) groupSource_ = source.shown;
-    if (std::strlen(whole.data()) >= keys[i].capacity)
-      Warn(source.shown,
-           Format("%s=%s is cut to %s, the %zu characters the installer keeps", keys[i].key,
-                  Cp1252ToUtf8(whole.data()).c_str(), Cp1252ToUtf8(keys[i].field).c_str(), keys[i].capacity - 1));
+  FoldInstallKeys(facts_, text);
+  const char* const fields[InstallKeyCount] = {facts_.productId, facts_.group, facts_.windowClass};
+  for (size_t key = 0; key < InstallKeyCount; ++key) {
+    size_t length = 0;
+    const char* value = FindInfValue(text, InstallKeys[key], length);
+    if (value == nullptr) continue;
+    if (key == GroupKeyIndex) groupSource_ = source.shown;
+    if (facts_.keyCut[key])
+      Warn(source.shown, Format("%s=%s is cut to %s, the %zu characters the installer keeps", InstallKeys[key],
+                                Cp1252ToUtf8(std::string(value, length)).c_str(), Cp1252ToUtf8(fields[key]).c_str(),
+                                InstallKeyCapacities[key] - 1));
   }
 }
 
 void Check::ReadLanguage(const Source& source, const std::vector<uint8_t>& data) {
   char baseName[BaseNameCapacity];
   BaseNameOfLanguageFile(source.name.c_str(), baseName, sizeof baseName);
-  if (baseName_[0] == '\0') {
-    SetField(baseName_, baseName);
-  } else if (!EqualNoCase(baseName, baseName_)) {
+  if (facts_.baseName[0] != '\0' && !EqualNoCase(baseName, facts_.baseName)) {
     Warn(source.shown, Format("its base name is not %s, the first language file's: its language does not filter "
                               "files named %s_XX.*",
-                              Cp1252ToUtf8(baseName_).c_str(), Cp1252ToUtf8(baseName).c_str()));
+                              Cp1252ToUtf8(facts_.baseName).c_str(), Cp1252ToUtf8(baseName).c_str()));
   }
-  const size_t size = data.size() - 1;
-  char displayName[HeaderCapacity] = "";
-  if (size > LanguageSuffixLength) ReadLanguageName(LanguageHeader(data).c_str(), displayName, sizeof displayName);
-  LanguageCode code = 0;
-  if (displayName[0] == '\0') {
+  FoldLanguageFileName(facts_, source.name.c_str());
+  LanguageOfFile language;
+  ReadLanguageOfFile(source.name.c_str(), data.data(), data.size() - 1, Cp1252FromUnits, language);
+  if (language.name[0] == '\0') {
     Warn(source.shown,
          "adds no language: a language file starts with a \"[\" line and names itself in "
          "Language=NAME");
     return;
   }
-  if (!LanguageFileCode(source.name.c_str(), code)) {
+  if (!language.coded) {
     Warn(source.shown, "adds no language: its name has no two-letter code in front of .LNG");
     return;
   }
-  WarnSpacedLanguageName(source, displayName);
-  for (const Language& language : languages_)
-    if (language.code == code) return;
-  languages_.push_back({code, displayName});
+  WarnSpacedLanguageName(source, language.name);
+  for (const Language& known : languages_)
+    if (known.code == language.code) return;
+  languages_.push_back({language.code, language.name});
 }
 
 // The language list shows a name as the file gives it, spaces included, and a script that checks
@@ -370,27 +304,24 @@ void Check::ScanDescription() {
     if (kind == DescribingEntry::InstallKeys) ReadInstallKeys(source, text);
     if (kind == DescribingEntry::Language) ReadLanguage(source, data);
   }
-  if (windowClass_[0] == '\0') {
-    SetField(windowClass_, group_);
-    classFromGroup_ = true;
-  }
+  FinishDescription(facts_);
 }
 
 // The warnings about what the description scan found.
 void Check::CheckDescription() {
-  const std::string heading = std::string(productName_) + " " + version_;
-  if (!described_) {
+  const std::string heading = std::string(facts_.productName) + " " + facts_.version;
+  if (!facts_.described) {
     Warn(DescriptionName,
          "missing: the installer's title is a bare \"Setup\" and it shows no heading; its first "
          "line names the product: NAME Version VERSION");
-  } else if (productName_[0] == '\0') {
+  } else if (facts_.productName[0] == '\0') {
     Warn(DescriptionName, Format("its first line \"%s\" gives no product name: the line is empty or starts with "
                                  "\"(\" or \"[\"",
                                  Cp1252ToUtf8(firstLine_).c_str()));
-  } else if (descriptionCut_) {
+  } else if (facts_.descriptionCut) {
     Warn(DescriptionName, Format("its first line \"%s\" is longer than the installer keeps: the heading is %s",
                                  Cp1252ToUtf8(firstLine_).c_str(), Quoted(heading).c_str()));
-  } else if (version_[0] == '\0' || heading.front() == ' ' || heading.back() == ' ' ||
+  } else if (facts_.version[0] == '\0' || heading.front() == ' ' || heading.back() == ' ' ||
              heading.find("  ") != std::string::npos) {
     Warn(DescriptionName,
          Format("its first line \"%s\" gives the title %s, with a stray space; the title is the product name, "
@@ -403,15 +334,14 @@ void Check::CheckDescription() {
       "the program folder, the Start-menu group and the uninstall entry take the product name",
       "running copies of the product are found by the group as their window class",
   };
-  constexpr const char* Keys[] = {ProductIdKey, GroupKey, WindowClassKey};
-  if (installKeyFiles_ == 0) {
+  if (facts_.installKeyEntries == 0) {
     Warn("INSTALL.INF", "missing: no ID, Group or Class key; " + std::string(Consequences[0]) + ", " + Consequences[1] +
                             ", and " + Consequences[2]);
   } else {
-    for (size_t i = 0; i < 3; ++i)
-      if (!keyFound_[i]) Warn("INSTALL.INF", Format("no %s= key: %s", Keys[i], Consequences[i]));
+    for (size_t i = 0; i < InstallKeyCount; ++i)
+      if (!facts_.keyGiven[i]) Warn("INSTALL.INF", Format("no %s= key: %s", InstallKeys[i], Consequences[i]));
   }
-  if (group_[0] == '\0')
+  if (facts_.group[0] == '\0')
     Warn("group",
          "none: the installer proposes no destination and makes no uninstall entry and no shortcuts; name "
          "the product on FILE_ID.DIZ's first line or give Group= a folder name");
@@ -421,8 +351,8 @@ void Check::CheckDescription() {
 // without shortcuts and uninstall entry: an error, unlike having none, which is the product's
 // maker's choice.
 void Check::CheckGroup() {
-  if (group_[0] == '\0') return;
-  const std::string refusal = GroupRefusal(group_, keyFound_[1]);
+  if (facts_.group[0] == '\0') return;
+  const std::string refusal = GroupRefusal(facts_.group, facts_.keyGiven[GroupKeyIndex]);
   if (refusal.empty()) return;
   Report("%s: %s", (folder_ / groupSource_).c_str(), refusal.c_str());
   ++errors_;
@@ -439,7 +369,7 @@ Check::Edition Check::Install(const std::string& entry) {
     const char* part = EditionPart(source.name.c_str(), edition.tag.c_str());
     const std::string fileName = FileNameOf(source.name);
     if (part == nullptr || !IsPlainName(fileName.c_str())) continue;
-    if (LanguageCodeOfName(part, baseName_) == German) ++edition.germanFiles;
+    if (LanguageCodeOfName(part, facts_.baseName) == German) ++edition.germanFiles;
     if (const Document document = DocumentOf(fileName.c_str()); document != Document::None) {
       edition.documents[size_t(document)] = source.name;
     } else if (NeverInstalled(fileName.c_str())) {
@@ -499,7 +429,7 @@ void Check::CheckEditions() {
 // The target of every installed file, in the destination the installer proposes, must fit in a
 // path.
 void Check::CheckTargets() {
-  const std::string destination = std::string(ProgramFilesFolder) + "\\" + group_;
+  const std::string destination = std::string(ProgramFilesFolder) + "\\" + facts_.group;
   for (const Source& source : sources_) {
     if (source.directory || source.name.empty() || !Installed(source.name)) continue;
     const std::string target = destination + "\\" + FileNameOf(source.name);
@@ -513,23 +443,24 @@ void Check::CheckTargets() {
 // ---- What the installer will show ----
 
 void Check::Show() const {
-  const std::string heading = described_ ? std::string(productName_) + " " + version_ : "";
-  const std::string title = described_ ? std::string(SetupTitle) + " " + heading : SetupTitle;
+  const std::string heading = facts_.described ? std::string(facts_.productName) + " " + facts_.version : "";
+  const std::string title = facts_.described ? std::string(SetupTitle) + " " + heading : SetupTitle;
   Print("%s, as the installer will show it:", folder_.c_str());
   Print("  title         %s", Quoted(title).c_str());
   Print("  heading       %s", Quoted(heading).c_str());
-  Print("  group         %s", Quoted(group_).c_str());
-  Print("  ID            %s", Quoted(productId_).c_str());
-  Print("  window class  %s%s", Quoted(windowClass_).c_str(), classFromGroup_ ? " (the group)" : "");
-  if (IsPlainName(group_))
-    Print("  destination   %s\\%s", ProgramFilesFolder, Cp1252ToUtf8(group_).c_str());
+  Print("  group         %s", Quoted(facts_.group).c_str());
+  Print("  ID            %s", Quoted(facts_.productId).c_str());
+  Print("  window class  %s%s", Quoted(facts_.windowClass).c_str(), facts_.classFromGroup ? " (the group)" : "");
+  if (IsPlainName(facts_.group))
+    Print("  destination   %s\\%s", ProgramFilesFolder, Cp1252ToUtf8(facts_.group).c_str());
   else
     Print("  destination   none proposed");
 
   // The language list sorts its items by their text, without regard to letter case.
   std::vector<Language> languages = languages_;
-  std::stable_sort(languages.begin(), languages.end(),
-                   [](const Language& a, const Language& b) { return FoldCase(a.name) < FoldCase(b.name); });
+  std::stable_sort(languages.begin(), languages.end(), [](const Language& a, const Language& b) {
+    return format::CompareCp1252NoCase(a.name, b.name) < 0;
+  });
   std::string shown;
   for (const Language& language : languages) {
     const char code[3] = {char(language.code & 0xFF), char(language.code >> 8), '\0'};
@@ -539,12 +470,12 @@ void Check::Show() const {
 
   for (const Edition& edition : editions_) {
     Print("  %s, folder %s: %d files", edition.text.c_str(), edition.tag.c_str(), edition.files);
-    if (edition.mainProgram.empty() || !IsPlainName(group_)) {
+    if (edition.mainProgram.empty() || !IsPlainName(facts_.group)) {
       Print("    shortcuts     none");
       continue;
     }
     Print("    main program  %s: %s on the desktop, in Quick Launch and the Start menu",
-          Cp1252ToUtf8(edition.mainProgram).c_str(), Quoted(group_).c_str());
+          Cp1252ToUtf8(edition.mainProgram).c_str(), Quoted(facts_.group).c_str());
     std::string group = std::string("\"Uninstall\" (") + UninstallProgram + ")";
     constexpr const char* Shortcuts[] = {"", "License", "Order", "Bestellung"};
     for (size_t document = 1; document < 4; ++document) {

@@ -17,7 +17,8 @@
 #include "packer/packer.h"
 #include "payload.h"
 #include "product/path_text.h"
-#include "uninstall/description.h"
+#include "product/description.h"
+#include "product/uninstall_description.h"
 
 namespace payload {
 
@@ -30,9 +31,7 @@ namespace fs = std::filesystem;
 constexpr char OutputName[] = "uninst.exe";
 
 struct Description {
-  char productId[4] = "";
-  char group[32] = "";
-  char windowClass[32] = "";
+  UninstallKeys keys = {};
   bool groupGiven = false;             // by a Group= line, not by FILE_ID.DIZ's first line
   std::vector<std::string> fileNames;  // in entry order, each once without regard to letter case
 };
@@ -42,38 +41,30 @@ int Usage() {
   return ExitUsage;
 }
 
-// The entry's text as the engine hands it to the installer's scan: up to its first zero byte.
-bool ReadText(const Source& source, std::string& text) {
-  std::vector<uint8_t> bytes;
-  if (const char* reason = ReadWhole(source.path, bytes)) {
+// The entry's data as the engine hands it to the installer's scan: followed by a zero byte.
+bool ReadData(const Source& source, std::vector<uint8_t>& data) {
+  if (const char* reason = ReadWhole(source.path, data)) {
     Report("%s: cannot read: %s", source.path.c_str(), reason);
     return false;
   }
-  text.assign(bytes.begin(), std::find(bytes.begin(), bytes.end(), uint8_t(0)));
+  data.push_back(0);
   return true;
 }
 
-// The installer's description scan over the folder's files in archive order, then its class
-// rule; and the installed file names.
+// The installer's description fold over the folder's files in archive order, and the installed
+// file names. The keys come from FILE_ID.DIZ and the .INF entries; the language files say
+// nothing the uninstaller needs.
 int Describe(const std::vector<Source>& sources, Description& description) {
+  ProductFacts facts{};
   std::set<std::string> seen;  // upper case
   for (const Source& source : sources) {
     if (source.directory || source.name.empty()) continue;
     const DescribingEntry kind = DescribingEntryOf(source.name.c_str());
     if (kind == DescribingEntry::Description || kind == DescribingEntry::InstallKeys) {
-      std::string text;
-      if (!ReadText(source, text)) return ExitIoError;
-      if (kind == DescribingEntry::Description) {
-        char productName[ProductNameCapacity];
-        char version[VersionCapacity];
-        ReadDescriptionLine(text.c_str(), productName, sizeof productName, version, sizeof version);
-        if (description.group[0] == '\0') CopyBounded(description.group, productName, sizeof description.group);
-      } else {
-        ReadInfValue(text.c_str(), ProductIdKey, description.productId, sizeof description.productId);
-        if (ReadInfValue(text.c_str(), GroupKey, description.group, sizeof description.group))
-          description.groupGiven = true;
-        ReadInfValue(text.c_str(), WindowClassKey, description.windowClass, sizeof description.windowClass);
-      }
+      std::vector<uint8_t> data;
+      if (!ReadData(source, data)) return ExitIoError;
+      LanguageOfFile language;
+      FoldDescribingEntry(facts, source.name.c_str(), data.data(), data.size() - 1, Cp1252FromUnits, language);
     }
     const char* fileName = InstalledFileNameOf(source.name.c_str());
     if (fileName == nullptr || EqualNoCase(fileName, OutputName)) continue;
@@ -81,17 +72,12 @@ int Describe(const std::vector<Source>& sources, Description& description) {
     for (char& c : key) c = AsciiUpper(c);
     if (seen.insert(key).second) description.fileNames.push_back(fileName);
   }
-  // The class rule: without a class of its own the product is found by its group's name.
-  if (description.windowClass[0] == '\0')
-    CopyBounded(description.windowClass, description.group, sizeof description.windowClass);
+  FinishDescription(facts);
+  CopyBounded(description.keys.productId, facts.productId, sizeof description.keys.productId);
+  CopyBounded(description.keys.group, facts.group, sizeof description.keys.group);
+  CopyBounded(description.keys.windowClass, facts.windowClass, sizeof description.keys.windowClass);
+  description.groupGiven = facts.keyGiven[GroupKeyIndex];
   return ExitOk;
-}
-
-std::string DescriptionText(const Description& description) {
-  std::string text = std::string(ProductIdLine) + description.productId + "\r\n" + GroupLine + description.group +
-                     "\r\n" + ClassLine + description.windowClass + "\r\n";
-  for (const std::string& name : description.fileNames) text += FileLine + name + "\r\n";
-  return text;
 }
 
 int WriteUninstaller(const std::string& stubPath, const fs::path& target, const std::string& text) {
@@ -151,16 +137,16 @@ int UninstallerCommand(int argc, char** argv) {
   if (const int status = ReadProductFolder(root, target, sources); status != ExitOk) return status;
   Description description;
   if (const int status = Describe(sources, description); status != ExitOk) return status;
-  if (description.group[0] == '\0') {
+  if (description.keys.group[0] == '\0') {
     Report("%s: names no group: no .INF file has a Group= line, and FILE_ID.DIZ names no product on its first line",
            root.c_str());
     return ExitUsage;
   }
-  if (const std::string refusal = GroupRefusal(description.group, description.groupGiven); !refusal.empty()) {
+  if (const std::string refusal = GroupRefusal(description.keys.group, description.groupGiven); !refusal.empty()) {
     Report("%s: %s", root.c_str(), refusal.c_str());
     return ExitUsage;
   }
-  const int status = WriteUninstaller(stub, target, DescriptionText(description));
+  const int status = WriteUninstaller(stub, target, UninstallDescriptionText(description.keys, description.fileNames));
   if (status == ExitOk) PrintWritten(target);
   return status;
 }

@@ -2,7 +2,6 @@
 #include "uninstall/description.h"
 
 #include <cstring>
-#include <iterator>
 
 #include "engine/extract.h"
 #include "product/path_text.h"
@@ -29,12 +28,7 @@ int ReadDescriptionEntry(char* name, const uint8_t* data, uint32_t, void* userPa
 bool ParseDescription(const char* text, ProductDescription& description) {
   description.fileNames = static_cast<char*>(engine::AllocZeroed(NamesCapacity(std::strlen(text))));
   if (description.fileNames == nullptr) return false;
-  const KeyField fields[] = {
-      {ProductIdLine, description.productId, sizeof description.productId},
-      {GroupLine, description.group, sizeof description.group},
-      {ClassLine, description.windowClass, sizeof description.windowClass},
-  };
-  ReadKeyLines(text, fields, std::size(fields), description.fileNames);
+  ReadUninstallDescription(text, description, description.fileNames);
   return true;
 }
 

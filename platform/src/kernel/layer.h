@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <string>
+#include <vector>
 
 #include "windows.h"
 
@@ -48,6 +49,12 @@ enum class FinalLink { Follow, Keep };
 // as written. Every call has the file's status at hand, so none needs to ask the host again.
 WINLAYER_INTERNAL HostFile ResolveHostFile(const char* windowsPath, FinalLink link = FinalLink::Follow);
 WINLAYER_INTERNAL std::string HostPath(const char* windowsPath);
+
+// The folders a folder browser offers in a Windows folder: its subfolders by their Windows names,
+// in the order of the layer's sorted lists (code page 1252 without regard to letter case). A
+// folder whose name code page 1252 cannot hold cannot be named by a program and is left out. In
+// no folder (an empty path), the drives' roots ("C:\"): those of the prefix, and Z:.
+WINLAYER_INTERNAL std::vector<std::string> BrowsableFolders(const std::string& windowsPath);
 
 // The Windows form of a host path: under the prefix's drive_c as C:\..., elsewhere as Z:\...,
 // each name as WindowsNameOf gives it.

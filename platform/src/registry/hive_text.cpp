@@ -6,33 +6,19 @@
 
 #include <cstdio>
 
+#include "format/codepage.h"
+
 namespace winlayer {
 
 namespace {
 
 // ---- Names ----
 
-// Upper case in code page 1252, as Windows compares registry names.
-unsigned char UpperCase(unsigned char c) {
-  if ((c >= 'a' && c <= 'z') || (c >= 0xE0 && c <= 0xFE && c != 0xF7)) return c - 0x20;
-  switch (c) {
-    case 0x9A:
-      return 0x8A;
-    case 0x9C:
-      return 0x8C;
-    case 0x9E:
-      return 0x8E;
-    case 0xFF:
-      return 0x9F;
-    default:
-      return c;
-  }
-}
-
-// The name as the indexes hold it: names equal without regard to letter case fold alike.
+// The name as the indexes hold it: Windows compares registry names without regard to letter
+// case, and names equal so fold alike.
 std::string Folded(std::string_view name) {
   std::string folded(name);
-  for (char& c : folded) c = char(UpperCase(static_cast<unsigned char>(c)));
+  for (char& c : folded) c = char(format::Cp1252Lower(static_cast<unsigned char>(c)));
   return folded;
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "format/codepage.h"
 #include "user/ui.h"
 
 namespace winlayer {
@@ -87,7 +88,7 @@ LRESULT ComboProc(Window* combo, UINT message, WPARAM wParam, LPARAM lParam) {
       if (message == CB_ADDSTRING && (combo->style & CBS_SORT) != 0) {
         at = static_cast<int>(std::upper_bound(entries.begin(), entries.end(), entry,
                                                [](const ComboEntry& a, const ComboEntry& b) {
-                                                 return CompareTextNoCase(a.text, b.text) < 0;
+                                                 return format::CompareCp1252NoCase(a.text, b.text) < 0;
                                                }) -
                               entries.begin());
       }
@@ -133,7 +134,7 @@ LRESULT ComboProc(Window* combo, UINT message, WPARAM wParam, LPARAM lParam) {
     case CB_FINDSTRINGEXACT:
       for (int i = 0; i < count; ++i) {
         int at = (std::max(index, -1) + 1 + i) % count;
-        if (CompareTextNoCase(entries[at].text, TextOf(lParam)) == 0) return at;
+        if (format::CompareCp1252NoCase(entries[at].text, TextOf(lParam)) == 0) return at;
       }
       return CB_ERR;
     case WM_GETTEXT:
@@ -159,7 +160,7 @@ int InsertionIndex(const Window* list, const std::string& text, int wanted) {
   if ((list->style & LVS_SORTASCENDING) != 0) {
     return static_cast<int>(std::upper_bound(list->items.begin(), list->items.end(), text,
                                              [](const std::string& t, const ListItem& item) {
-                                               return CompareTextNoCase(t, item.text) < 0;
+                                               return format::CompareCp1252NoCase(t, item.text) < 0;
                                              }) -
                             list->items.begin());
   }
@@ -233,7 +234,7 @@ LRESULT ListViewProc(Window* list, UINT message, WPARAM wParam, LPARAM lParam) {
       for (int i = std::max(index + 1, 0); i < count; ++i) {
         if ((find->flags & LVFI_PARAM) != 0 && items[i].data != find->lParam) continue;
         if ((find->flags & LVFI_STRING) != 0 &&
-            (find->psz == nullptr || CompareTextNoCase(items[i].text, find->psz) != 0))
+            (find->psz == nullptr || format::CompareCp1252NoCase(items[i].text, find->psz) != 0))
           continue;
         return i;
       }

@@ -130,8 +130,6 @@ WINLAYER_INTERNAL Window* ActiveDialog();
 WINLAYER_INTERNAL void NotifyParent(Window* control, WORD code);
 
 // The terminal's and the scripts' text is UTF-8: Utf8FromAnsi and AnsiFromUtf8 of kernel/layer.h.
-// Orders two texts as the list view sorts them: code page 1252, without regard to letter case.
-int CompareTextNoCase(const std::string& a, const std::string& b);
 
 // The dialog templates and other resources of the running program, read from its resource
 // script (embedded into the executable by the build).

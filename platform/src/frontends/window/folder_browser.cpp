@@ -2,10 +2,6 @@
 // selection, answering the chosen folder as a Windows path. Folders are read when their branch
 // is first opened; a folder whose name code page 1252 cannot hold cannot be named by the program
 // and is left out.
-#include <dirent.h>
-#include <strings.h>
-#include <sys/stat.h>
-
 #include <FL/Fl.H>
 #include <FL/Fl_Box.H>
 #include <FL/Fl_Button.H>
@@ -15,6 +11,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "format/codepage.h"
 #include "frontends/window/window.h"
 
 namespace winlayer::window {
@@ -23,45 +20,6 @@ namespace {
 
 constexpr int kWidth = 340, kHeight = 380, kMargin = 11;
 constexpr int kButtonWidth = 75, kButtonHeight = 23;
-
-bool IsFolder(const std::string& hostPath) {
-  struct stat status;
-  return stat(hostPath.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
-}
-
-// The subfolders of a Windows folder, by their Windows names, sorted without regard to case.
-std::vector<std::string> Subfolders(const std::string& windowsPath) {
-  std::vector<std::string> names;
-  const std::string host = HostPath(windowsPath.c_str());
-  DIR* folder = opendir(host.c_str());
-  if (folder == nullptr) return names;
-  while (dirent* entry = readdir(folder)) {
-    const std::string name = entry->d_name;
-    std::string ansi;
-    if (name == "." || name == ".." || !IsFolder(host + "/" + name) || !AnsiFromUtf8(name, ansi)) continue;
-    names.push_back(ansi);
-  }
-  closedir(folder);
-  std::sort(names.begin(), names.end(),
-            [](const std::string& a, const std::string& b) { return strcasecmp(a.c_str(), b.c_str()) < 0; });
-  return names;
-}
-
-bool HasSubfolder(const std::string& windowsPath) {
-  const std::string host = HostPath(windowsPath.c_str());
-  DIR* folder = opendir(host.c_str());
-  if (folder == nullptr) return false;
-  bool found = false;
-  while (dirent* entry = readdir(folder)) {
-    const std::string name = entry->d_name;
-    if (name != "." && name != ".." && IsFolder(host + "/" + name)) {
-      found = true;
-      break;
-    }
-  }
-  closedir(folder);
-  return found;
-}
 
 // Labels for FLTK, which reads @ as a symbol.
 std::string TreeLabel(const std::string& ansi) {
@@ -117,10 +75,7 @@ class Browser : public Fl_Double_Window {
     MakeButton(kWidth - 2 * kButtonWidth - 6 - kMargin, "OK", Accept);
     MakeButton(kWidth - kButtonWidth - kMargin, "Cancel", Cancel);
     end();
-    for (char letter = 'a'; letter <= 'z'; ++letter) {
-      const std::string drive = std::string(1, char(letter - 'a' + 'A')) + ":";
-      if (letter == 'z' || IsFolder(PrefixRoot() + "/drive_" + letter)) AddItem(tree_->root(), drive, drive);
-    }
+    for (const std::string& root : BrowsableFolders("")) AddItem(tree_->root(), root.substr(0, 2), root);
   }
 
   // Opens the branches down to a Windows path and selects the deepest folder of it found.
@@ -137,7 +92,7 @@ class Browser : public Fl_Double_Window {
       Fill(at);
       Fl_Tree_Item* next = nullptr;
       for (int i = 0; i < at->children() && next == nullptr; ++i) {
-        if (strcasecmp(NameOf(at->child(i)).c_str(), part.c_str()) == 0) next = at->child(i);
+        if (format::CompareCp1252NoCase(NameOf(at->child(i)), part) == 0) next = at->child(i);
       }
       if (next == nullptr) break;
       if (deepest != nullptr) tree_->open(deepest, 0);
@@ -196,16 +151,17 @@ class Browser : public Fl_Double_Window {
     if (item == nullptr) return;
     paths_.push_back(std::make_unique<std::string>(path));
     item->user_data(paths_.back().get());
-    if (HasSubfolder(path + "\\")) tree_->add(item, "");
+    if (!BrowsableFolders(ChildPrefix(path)).empty()) tree_->add(item, "");
     tree_->close(item, 0);
   }
 
   static std::string PathOf(const Fl_Tree_Item* item) {
     const auto* path = static_cast<const std::string*>(item->user_data());
-    if (path == nullptr) return {};
-    // A drive is its root folder.
-    return path->size() == 2 ? *path + "\\" : *path;
+    return path != nullptr ? *path : std::string();
   }
+
+  // The path its subfolders' names follow: a drive's root ends in a separator already.
+  static std::string ChildPrefix(const std::string& path) { return path.back() == '\\' ? path : path + "\\"; }
 
   static std::string NameOf(const Fl_Tree_Item* item) {
     const std::string path = PathOf(item);
@@ -220,9 +176,8 @@ class Browser : public Fl_Double_Window {
       tree_->remove(item->child(0));
     else if (item->children() > 0)
       return;
-    const std::string path = PathOf(item);
-    const std::string parent = path.back() == '\\' ? path : path + "\\";
-    for (const std::string& name : Subfolders(parent)) AddItem(item, name, parent + name);
+    const std::string parent = ChildPrefix(PathOf(item));
+    for (const std::string& name : BrowsableFolders(parent)) AddItem(item, name, parent + name);
   }
 
   void Show(Fl_Tree_Item* item) {

@@ -4,10 +4,7 @@
 // boxes, Enter the default button, Esc Cancel, the menu key or F10 the list's popup menu. Edit
 // fields edit as Windows' do: a cursor, the arrows, Home, End, Delete and Backspace, Shift to
 // select, typing over a selection. The bottom line tells the keys of the focused control.
-#include <curses.h>
-#include <dirent.h>
 #include <poll.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -16,177 +13,22 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "user/ui.h"
+#include "frontends/terminal/terminal.h"
 
 namespace winlayer {
 
 namespace {
 
+using namespace terminal;
+
 constexpr int kCellWidth = kBaseUnitX;
 constexpr int kCellHeight = kBaseUnitY;
-constexpr int kEscape = 27;
-constexpr int kSelectAll = 1;  // Ctrl+A
-
-// The text as shown: UTF-8, with the accelerator marks (&) taken out and && kept as one &.
-std::string Shown(const std::string& ansi) {
-  std::string plain;
-  for (size_t i = 0; i < ansi.size(); ++i) {
-    if (ansi[i] == '&' && i + 1 < ansi.size())
-      ++i;
-    else if (ansi[i] == '&')
-      continue;
-    plain += ansi[i] == '\t' ? ' ' : ansi[i];
-  }
-  return Utf8FromAnsi(plain);
-}
-
-// The UTF-8 text cut to at most width characters.
-std::string Fit(const std::string& utf8, int width) {
-  std::string out;
-  int count = 0;
-  for (size_t i = 0; i < utf8.size(); ++i) {
-    bool lead = (static_cast<unsigned char>(utf8[i]) & 0xC0) != 0x80;
-    if (lead && count++ >= width) break;
-    out += utf8[i];
-  }
-  return out;
-}
-
-int Columns(const std::string& utf8) {
-  return static_cast<int>(
-      std::count_if(utf8.begin(), utf8.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
-}
-
-// A typed character in code page 1252; false for one the code page cannot hold.
-bool TypedAnsi(wint_t key, char& ansi) {
-  std::string utf8;
-  char32_t c = static_cast<char32_t>(key);
-  if (c < 0x80)
-    utf8 += static_cast<char>(c);
-  else if (c < 0x800)
-    utf8 += {static_cast<char>(0xC0 | (c >> 6)), static_cast<char>(0x80 | (c & 0x3F))};
-  else
-    utf8 += {static_cast<char>(0xE0 | (c >> 12)), static_cast<char>(0x80 | ((c >> 6) & 0x3F)),
-             static_cast<char>(0x80 | (c & 0x3F))};
-  std::string typed;
-  if (!AnsiFromUtf8(utf8, typed) || typed.size() != 1) return false;
-  ansi = typed[0];
-  return true;
-}
-
-bool IsEnter(int kind, wint_t key) {
-  return (kind == OK && (key == '\n' || key == '\r')) || (kind == KEY_CODE_YES && key == KEY_ENTER);
-}
-bool IsBackspace(int kind, wint_t key) {
-  return (kind == KEY_CODE_YES && key == KEY_BACKSPACE) || (kind == OK && (key == 127 || key == 8));
-}
 
 // The name ncurses gives a key ("kDN3" for Alt+Down in xterm and tmux), empty when none.
 std::string KeyName(int kind, wint_t key) {
   const char* name = kind == KEY_CODE_YES ? keyname(static_cast<int>(key)) : nullptr;
   return name != nullptr ? name : "";
 }
-
-// One line of editable code page 1252 text with a cursor and a selection, keyed as a Windows
-// edit control is: the selection runs from anchor to caret.
-struct EditLine {
-  std::string text;
-  size_t caret = 0, anchor = 0;
-
-  void SelectAll() {
-    anchor = 0;
-    caret = text.size();
-  }
-  size_t SelectionStart() const { return std::min(caret, anchor); }
-  size_t SelectionEnd() const { return std::max(caret, anchor); }
-
-  // Applies an editing key; false when the key is none.
-  bool Key(int kind, wint_t key) {
-    caret = std::min(caret, text.size());
-    anchor = std::min(anchor, text.size());
-    if (kind == OK && key == kSelectAll) {
-      SelectAll();
-    } else if (IsBackspace(kind, key)) {
-      if (caret == anchor && caret > 0) --anchor;
-      Replace("");
-    } else if (kind == KEY_CODE_YES && key == KEY_DC) {
-      if (caret == anchor && caret < text.size()) ++anchor;
-      Replace("");
-    } else if (kind == OK && key >= ' ' && key != 127) {
-      char typed;
-      if (TypedAnsi(key, typed))
-        Replace(std::string(1, typed));
-      else
-        beep();
-    } else if (kind == KEY_CODE_YES) {
-      const bool extend = key == KEY_SLEFT || key == KEY_SRIGHT || key == KEY_SHOME || key == KEY_SEND;
-      size_t to = caret;
-      switch (key) {
-        case KEY_LEFT:
-          to = caret != anchor ? SelectionStart() : (caret > 0 ? caret - 1 : 0);
-          break;
-        case KEY_RIGHT:
-          to = caret != anchor ? SelectionEnd() : std::min(caret + 1, text.size());
-          break;
-        case KEY_SLEFT:
-          to = caret > 0 ? caret - 1 : 0;
-          break;
-        case KEY_SRIGHT:
-          to = std::min(caret + 1, text.size());
-          break;
-        case KEY_HOME:
-        case KEY_SHOME:
-          to = 0;
-          break;
-        case KEY_END:
-        case KEY_SEND:
-          to = text.size();
-          break;
-        default:
-          return false;
-      }
-      caret = to;
-      if (!extend) anchor = caret;
-    } else {
-      return false;
-    }
-    return true;
-  }
-
- private:
-  void Replace(const std::string& with) {
-    const size_t start = SelectionStart();
-    std::string edited = text.substr(0, start);
-    edited.append(with).append(text, SelectionEnd(), std::string::npos);
-    text = std::move(edited);
-    caret = anchor = start + with.size();
-  }
-};
-
-// The UTF-8 text in lines of at most width characters, broken at the last space that fits (which
-// is dropped), and inside a word only where no space fits, between two characters.
-std::vector<std::string> Wrapped(const std::string& utf8, int width) {
-  width = std::max(width, 1);
-  std::vector<std::string> lines;
-  std::string rest = utf8;
-  while (Columns(rest) > width) {
-    const size_t cut = Fit(rest, width).size();  // a character boundary
-    const size_t space = rest.rfind(' ', cut);
-    if (space != std::string::npos && space > 0) {
-      lines.push_back(rest.substr(0, space));
-      rest.erase(0, space + 1);
-    } else {
-      lines.push_back(rest.substr(0, cut));
-      rest.erase(0, cut);
-    }
-  }
-  lines.push_back(rest);
-  return lines;
-}
-
-struct Cells {
-  int row, col, height, width;
-};
 
 class TerminalFrontEnd : public FrontEnd {
  public:
@@ -218,7 +60,7 @@ class TerminalFrontEnd : public FrontEnd {
   int MessageBox(Window*, const std::string& text, const std::string& caption, UINT style) override {
     bool wasStarted = started_;
     Start();
-    int answer = MessageBoxLoop(text, caption, style);
+    int answer = RunMessageBox(text, caption, style);
     if (!wasStarted) Stop();
     return answer;
   }
@@ -226,6 +68,15 @@ class TerminalFrontEnd : public FrontEnd {
   void TextChanged(Window* control) override {
     // A changed text shows at once, also while the program works without reading keys.
     if (started_ && control->parent != nullptr && control->parent == ActiveDialog()) Draw(control->parent);
+  }
+
+  bool BrowseForFolder(Window*, const std::string& initial, std::string& picked) override {
+    if (!started_) return false;
+    Window* dialog = ActiveDialog();
+    Cells focused{};
+    if (dialog != nullptr && focus_ != nullptr) focused = ToCells(dialog, focus_->rect);
+    return Closed(
+        RunFolderBrowser(dialog != nullptr && focus_ != nullptr ? &focused : nullptr, initial, picked, browserScroll_));
   }
 
   UINT TrackMenu(Window* owner, const std::vector<MenuItem>& items, POINT at) override {
@@ -263,92 +114,6 @@ class TerminalFrontEnd : public FrontEnd {
         return Closed(0);
       touchwin(stdscr);
       refresh();
-    }
-  }
-
-  // The folder browser of the terminal: the path in an edit line, the folders in it listed
-  // below (".." first, for the folder above); Down goes into the list, Right or Space opens a
-  // folder there, Left goes up, Enter chooses the path in the line, Esc cancels.
-  bool BrowseForFolder(Window*, const std::string& initial, std::string& picked) override {
-    if (!started_) return false;
-    EditLine path{initial, initial.size(), initial.size()};
-    int choice = -1;  // the folder marked in the list; -1 while the line has the focus
-    std::vector<std::string> folders;
-    std::string listed = "\x01";  // the path whose folders are listed
-    for (;;) {
-      if (listed != path.text) {
-        folders = Subfolders(path.text);
-        if (!path.text.empty()) folders.insert(folders.begin(), "..");  // up, to the drives at last
-        listed = path.text;
-        choice = std::min(choice, static_cast<int>(folders.size()) - 1);
-      }
-      const int width = std::min(COLS, std::max(40, std::min(72, COLS - 4)));
-      const int listRows = std::max(1, std::min(8, LINES / 2 - 6));
-      const int height = listRows + 6;
-      const int top = BrowserTop(height), left = std::max(0, (COLS - width) / 2);
-      WINDOW* box = newwin(height, width, top, left);
-      keypad(box, TRUE);
-      werase(box);
-      box_set(box, 0, 0);
-      mvwaddstr(box, 0, 2, " Browse for Folder ");
-      mvwaddstr(box, 1, 2, "Folder:");
-      const int fieldWidth = width - 4;
-      int caretColumn = DrawEditLine(box, 2, 2, fieldWidth, path, choice < 0, browserScroll_);
-      mvwhline(box, 3, 1, ACS_HLINE, width - 2);
-      const int first = std::clamp(choice - listRows + 1, 0, std::max(0, static_cast<int>(folders.size()) - listRows));
-      for (int i = 0; i < listRows && first + i < static_cast<int>(folders.size()); ++i) {
-        std::string row(1, ' ');
-        row += Fit(Utf8FromAnsi(folders[first + i]), width - 5);
-        row.append(static_cast<size_t>(std::max(0, width - 3 - Columns(row))), ' ');
-        if (first + i == choice) wattron(box, A_REVERSE);
-        mvwaddstr(box, 4 + i, 1, row.c_str());
-        wattroff(box, A_REVERSE);
-      }
-      mvwaddstr(box, height - 1, 2,
-                Fit(" Enter choose  Esc cancel  Down folders  Right open  Left up ", width - 4).c_str());
-      if (choice < 0) {
-        curs_set(1);
-        wmove(box, 2, 2 + caretColumn);
-      } else {
-        curs_set(0);
-      }
-      wrefresh(box);
-      wint_t key = 0;
-      int kind = wget_wch(box, &key);
-      delwin(box);
-      touchwin(stdscr);
-      refresh();
-      if (kind == ERR || (kind == OK && key == kEscape)) return Closed(false);
-      if (IsEnter(kind, key)) {
-        picked = path.text;
-        return Closed(!path.text.empty());
-      }
-      if (kind == KEY_CODE_YES && key == KEY_RESIZE) {
-        clear();
-        continue;
-      }
-      if (choice < 0) {
-        if (kind == KEY_CODE_YES && key == KEY_DOWN && !folders.empty())
-          choice = 0;
-        else
-          path.Key(kind, key);
-        continue;
-      }
-      if (kind == KEY_CODE_YES && key == KEY_UP)
-        --choice;
-      else if (kind == KEY_CODE_YES && key == KEY_DOWN)
-        choice = std::min(choice + 1, static_cast<int>(folders.size()) - 1);
-      else if ((kind == KEY_CODE_YES && key == KEY_RIGHT) || (kind == OK && key == ' ')) {
-        path.text = folders[choice] == ".." ? Parent(path.text) : Joined(path.text, folders[choice]);
-        path.caret = path.anchor = path.text.size();
-        choice = 0;
-      } else if ((kind == KEY_CODE_YES && key == KEY_LEFT) || IsBackspace(kind, key)) {
-        path.text = Parent(path.text);
-        path.caret = path.anchor = path.text.size();
-        choice = 0;
-      } else if (kind == OK && key == '\t') {
-        choice = -1;
-      }
     }
   }
 
@@ -595,25 +360,6 @@ class TerminalFrontEnd : public FrontEnd {
     }
   }
 
-  // Draws an edit line into a window; the caret's column within the field.
-  static int DrawEditLine(WINDOW* window, int row, int col, int width, const EditLine& line, bool focused,
-                          int& scroll) {
-    width = std::max(1, width);
-    const int caret = static_cast<int>(line.caret);
-    if (caret < scroll) scroll = caret;
-    if (caret > scroll + width - 1) scroll = caret - width + 1;
-    scroll = std::clamp(scroll, 0, std::max(0, static_cast<int>(line.text.size())));
-    for (int i = 0; i < width; ++i) {
-      const size_t at = static_cast<size_t>(scroll + i);
-      const bool selected = focused && at >= line.SelectionStart() && at < line.SelectionEnd();
-      const std::string cell = at < line.text.size() ? Utf8FromAnsi(line.text.substr(at, 1)) : "_";
-      wattron(window, selected ? A_REVERSE : A_NORMAL);
-      mvwaddstr(window, row, col + i, cell.c_str());
-      wattroff(window, A_REVERSE);
-    }
-    return caret - scroll;
-  }
-
   // The list: a frame, the column heading, the items; the focused item's whole row highlighted.
   void DrawList(Window* list, Cells at, bool focused) {
     WINDOW* frame = subwin(stdscr, at.height, at.width, at.row, at.col);
@@ -855,131 +601,6 @@ class TerminalFrontEnd : public FrontEnd {
         ToggleListItem(focus_);
       else if (focus_->kind == Kind::Combo)
         OpenCombo(dialog, focus_);
-    }
-  }
-
-  // The row the folder browser's box starts on: above the focused control and the label over
-  // it where there is room, else below the control.
-  int BrowserTop(int height) {
-    Window* dialog = ActiveDialog();
-    if (dialog == nullptr || focus_ == nullptr) return std::max(0, (LINES - height) / 2);
-    Cells at = ToCells(dialog, focus_->rect);
-    if (at.row - 2 - height >= 0) return at.row - 2 - height;
-    return std::min(at.row + 1, std::max(0, LINES - 1 - height));
-  }
-
-  // The folders in a Windows folder, by their Windows names, sorted without regard to case; a
-  // folder whose name code page 1252 cannot hold cannot be named by the program and is left out.
-  // Without a folder, the drives.
-  static std::vector<std::string> Subfolders(const std::string& windowsPath) {
-    std::vector<std::string> names;
-    if (windowsPath.empty()) {
-      // No folder yet: the drives of the machine, C: and the others of the prefix, and Z:.
-      for (char letter = 'a'; letter <= 'z'; ++letter) {
-        struct stat status;
-        const std::string drive = PrefixRoot() + "/drive_" + letter;
-        if (letter == 'z' || (stat(drive.c_str(), &status) == 0 && S_ISDIR(status.st_mode))) {
-          names.push_back(std::string(1, char(letter - 'a' + 'A')) + ":\\");
-        }
-      }
-      return names;
-    }
-    const std::string host = HostPath(windowsPath.c_str());
-    DIR* folder = opendir(host.c_str());
-    if (folder == nullptr) return names;
-    while (dirent* entry = readdir(folder)) {
-      const std::string name = entry->d_name;
-      struct stat status;
-      std::string ansi;
-      if (name == "." || name == ".." || stat((host + "/" + name).c_str(), &status) != 0 || !S_ISDIR(status.st_mode) ||
-          !AnsiFromUtf8(name, ansi)) {
-        continue;
-      }
-      names.push_back(ansi);
-    }
-    closedir(folder);
-    std::sort(names.begin(), names.end(),
-              [](const std::string& a, const std::string& b) { return CompareTextNoCase(a, b) < 0; });
-    return names;
-  }
-
-  static std::string Joined(const std::string& folder, const std::string& name) {
-    return folder.empty() || folder.back() == '\\' ? folder + name : folder + "\\" + name;
-  }
-
-  // The folder above a path; above a drive's root, no folder (the list of drives).
-  static std::string Parent(const std::string& path) {
-    if (path.size() <= 3 && path.size() >= 2 && path[1] == ':') return "";
-    std::string trimmed = path;
-    if (trimmed.size() > 3 && trimmed.back() == '\\') trimmed.pop_back();
-    size_t slash = trimmed.rfind('\\');
-    if (slash == std::string::npos) return trimmed;
-    return slash <= 2 ? trimmed.substr(0, slash + 1) : trimmed.substr(0, slash);
-  }
-
-  // A centred box with the text and the buttons of its style; Enter picks the button shown
-  // selected (first the default one), Esc the Cancel button where there is one.
-  int MessageBoxLoop(const std::string& text, const std::string& caption, UINT style) {
-    curs_set(0);
-    const std::vector<int>& buttons = ButtonsOf(style);
-    int current = 0;
-    for (size_t i = 0; i < buttons.size(); ++i) {
-      if (buttons[i] == DefaultButtonOf(style)) current = static_cast<int>(i);
-    }
-    // As wide as its caption needs, as Windows makes a box, where the screen has room.
-    const std::string title = Utf8FromAnsi(caption);
-    int width = std::min(std::max({30, COLS * 2 / 3, Columns(title) + 6}), COLS);
-    int room = width - 4;
-    std::string shown = Utf8FromAnsi(text);
-    while (!shown.empty() && (shown.back() == '\n' || shown.back() == '\r')) shown.pop_back();
-    std::vector<std::string> lines;
-    for (size_t start = 0; !shown.empty() && start <= shown.size();) {
-      size_t end = shown.find('\n', start);
-      if (end == std::string::npos) end = shown.size();
-      std::string paragraph = shown.substr(start, end - start);
-      paragraph.erase(std::remove(paragraph.begin(), paragraph.end(), '\r'), paragraph.end());
-      for (std::string& line : Wrapped(paragraph, room)) lines.push_back(line);
-      start = end + 1;
-    }
-    int height = std::min(static_cast<int>(lines.size()) + 4, LINES);
-    for (;;) {
-      WINDOW* box = newwin(height, width, std::max(0, (LINES - height) / 2), std::max(0, (COLS - width) / 2));
-      werase(box);
-      box_set(box, 0, 0);
-      mvwaddstr(box, 0, 2, (" " + Fit(title, width - 6) + " ").c_str());
-      for (size_t i = 0; i < lines.size() && static_cast<int>(i) + 1 < height - 2; ++i) {
-        mvwaddstr(box, static_cast<int>(i) + 1, 2, lines[i].c_str());
-      }
-      int col = 2;
-      for (size_t i = 0; i < buttons.size(); ++i) {
-        std::string caption = ButtonText(buttons[i]);
-        caption.erase(std::remove(caption.begin(), caption.end(), '&'), caption.end());
-        const std::string label = "[ " + Utf8FromAnsi(caption) + " ]";
-        if (static_cast<int>(i) == current) wattron(box, A_REVERSE);
-        mvwaddstr(box, height - 2, col, label.c_str());
-        wattroff(box, A_REVERSE);
-        col += Columns(label) + 2;
-      }
-      wrefresh(box);
-      keypad(box, TRUE);
-      int key = wgetch(box);
-      delwin(box);
-      touchwin(stdscr);
-      refresh();
-      int count = static_cast<int>(buttons.size());
-      if (key == ERR) return DefaultButtonOf(style);
-      if (key == '\t' || key == KEY_RIGHT)
-        current = (current + 1) % count;
-      else if (key == KEY_BTAB || key == KEY_LEFT)
-        current = (current + count - 1) % count;
-      else if (key == '\n' || key == '\r' || key == KEY_ENTER || key == ' ')
-        return buttons[current];
-      else if (key == kEscape) {
-        for (const int button : buttons) {
-          if (button == IDCANCEL) return IDCANCEL;
-        }
-        if (count == 1) return buttons[0];
-      }
     }
   }
 

@@ -5,11 +5,11 @@
 #include <string>
 
 #include "common/paths.h"
-#include "setup_fixture.h"
+#include "machine_fixture.h"
 
 namespace {
 
-using Paths = SetupTest;
+using Paths = MachineTest;
 
 TEST(BoundedText, Append) {
   struct Case {
