@@ -1,8 +1,10 @@
 // The setup dialog in the terminal front end, run inside tmux: the dialog with a payload, the
 // language list toggled with Space, its popup menu opened with F10, Cancel with Esc.
+#include <algorithm>
 #include <chrono>
 #include <future>
 #include <optional>
+#include <vector>
 
 #include "setup_runner.h"
 #include "tmux.h"
@@ -32,6 +34,27 @@ class TerminalDialog : public setup_test::SetupRun {
 
   std::optional<fixture::Tmux> tmux_;
 };
+
+// A captured screen's line as its cells, one UTF-8 character each.
+std::vector<std::string> Cells(const std::string& line) {
+  std::vector<std::string> cells;
+  for (const char c : line) {
+    if ((static_cast<unsigned char>(c) & 0xC0) == 0x80 && !cells.empty())
+      cells.back() += c;
+    else
+      cells.emplace_back(1, c);
+  }
+  return cells;
+}
+
+// The screen's lines, as cells.
+std::vector<std::vector<std::string>> Lines(const std::string& screen) {
+  std::vector<std::vector<std::string>> lines;
+  size_t start = 0;
+  for (size_t end; (end = screen.find('\n', start)) != std::string::npos; start = end + 1)
+    lines.push_back(Cells(screen.substr(start, end - start)));
+  return lines;
+}
 
 TEST_F(TerminalDialog, ShowsThePayloadTogglesLanguagesOpensTheMenuAndCancels) {
   const fs::path program = MakeSetup(
@@ -106,6 +129,72 @@ TEST_F(TerminalDialog, EditsChoosesAndBrowsesAsAPersonExpects) {
   Keys("Escape");
   ASSERT_TRUE(WaitForText(status, "\n", 20000)) << Screen();
   EXPECT_EQ(setup_test::ReadFile(status), "1\n");  // closed without installing
+}
+
+// The folder browser lists the folder "\xC9t\xE9" (code page 1252) in the columns of the other
+// names, in a UTF-8 locale and in the POSIX locale of a plain console, where the letters show
+// without their accents; lines show as lines where the locale has characters for them. The
+// terminal type is the one tmux is often set up with, under which ncurses draws the
+// alternate character set's lines as such rather than as Unicode.
+TEST_F(TerminalDialog, AccentedNamesKeepTheirColumnsAndLinesShowAsLines) {
+  const fs::path program = MakeSetup({{"FILE_ID.DIZ", "Sample Tool Version 2.1\r\n"}});
+  fs::create_directories(root_ / "drive_c" / "\xC3\x89t\xC3\xA9");
+  struct Case {
+    const char* locale;
+    std::vector<std::string> name;  // as the cells show it
+    bool unicodeLines;
+  };
+  const Case cases[] = {
+      {"C.UTF-8", {"\xC3\x89", "t", "\xC3\xA9"}, true},
+      {"C", {"E", "t", "e"}, false},  // the lines are the terminal's own line characters there
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.locale);
+    const std::string command =
+        "env WINLAYER_ROOT='" + root_.string() + "' WINLAYER_UI=terminal WINLAYER_LANGID=1033 " +
+        "TERM=xterm-256color LANG=" + c.locale + " LC_ALL=" + c.locale + " '" + program.string() + "'; sleep 60";
+    ASSERT_EQ(Tmux("new-session -d -x 100 -y 40 \"" + command + "\""), 0);
+    ASSERT_TRUE(WaitForScreen("Setup Sample Tool 2.1")) << Screen();
+    Keys("Tab Tab Tab Tab C : \\\\ Tab Enter");  // C:\ in the destination, then the browse button
+    ASSERT_TRUE(WaitForScreen("Browse for Folder")) << Screen();
+    ASSERT_TRUE(WaitForScreen(" ..  ")) << Screen();
+
+    const std::string screen = Screen();
+    const auto lines = Lines(screen);
+    const std::vector<std::string> up = {".", "."};
+    size_t upRow = lines.size(), upCol = 0;
+    for (size_t row = 0; row < lines.size() && upRow == lines.size(); ++row) {
+      const auto at = std::search(lines[row].begin(), lines[row].end(), up.begin(), up.end());
+      if (at != lines[row].end() && at > lines[row].begin() && *(at - 1) == " ") {
+        upRow = row;
+        upCol = static_cast<size_t>(at - lines[row].begin());
+      }
+    }
+    ASSERT_LT(upRow, lines.size()) << screen;
+    // The name's row is the row of ".." with the name in its place: the same cells to the
+    // right of it, through the box's right edge (the first cell after ".." that is no space).
+    const auto& upCells = lines[upRow];
+    const auto edge =
+        std::find_if(upCells.begin() + upCol + 2, upCells.end(), [](const std::string& cell) { return cell != " "; });
+    ASSERT_NE(edge, upCells.end()) << screen;
+    const auto afterName = upCells.begin() + upCol + c.name.size();
+    bool found = false;
+    for (size_t row = upRow + 1; row < lines.size() && !found; ++row) {
+      const auto& cells = lines[row];
+      if (cells.size() < upCells.size() || !std::equal(c.name.begin(), c.name.end(), cells.begin() + upCol)) continue;
+      found = true;
+      EXPECT_TRUE(std::equal(afterName, edge + 1, cells.begin() + (afterName - upCells.begin())))
+          << "the cells after the name are those after \"..\"\n"
+          << screen;
+    }
+    EXPECT_TRUE(found) << screen;
+    if (c.unicodeLines) {
+      EXPECT_EQ(screen.find("qqq"), std::string::npos) << screen;
+    }
+    Keys("Escape Escape");
+    ASSERT_TRUE(WaitForScreen("Setup Sample Tool 2.1", false)) << Screen();
+    Tmux("kill-server");
+  }
 }
 
 // A message another process sends is served while the dialog waits for a key: here a close.

@@ -99,7 +99,7 @@ int DrawEditLine(WINDOW* window, int row, int col, int width, const EditLine& li
     const bool selected = focused && at >= line.SelectionStart() && at < line.SelectionEnd();
     const std::string cell = at < line.text.size() ? Utf8FromAnsi(line.text.substr(at, 1)) : "_";
     wattron(window, selected ? A_REVERSE : A_NORMAL);
-    mvwaddstr(window, row, col + i, cell.c_str());
+    PutText(window, row, col + i, cell);
     wattroff(window, A_REVERSE);
   }
   return caret - scroll;

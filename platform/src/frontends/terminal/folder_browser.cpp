@@ -52,22 +52,21 @@ bool RunFolderBrowser(const Cells* focused, const std::string& initial, std::str
     keypad(box, TRUE);
     werase(box);
     box_set(box, 0, 0);
-    mvwaddstr(box, 0, 2, " Browse for Folder ");
-    mvwaddstr(box, 1, 2, "Folder:");
+    PutText(box, 0, 2, " Browse for Folder ");
+    PutText(box, 1, 2, "Folder:");
     const int fieldWidth = width - 4;
     int caretColumn = DrawEditLine(box, 2, 2, fieldWidth, path, choice < 0, scroll);
-    mvwhline(box, 3, 1, ACS_HLINE, width - 2);
+    PutLine(box, 3, 1, width - 2);
     const int first = std::clamp(choice - listRows + 1, 0, std::max(0, static_cast<int>(folders.size()) - listRows));
     for (int i = 0; i < listRows && first + i < static_cast<int>(folders.size()); ++i) {
       std::string row(1, ' ');
       row += Fit(Utf8FromAnsi(folders[first + i]), width - 5);
       row.append(static_cast<size_t>(std::max(0, width - 3 - Columns(row))), ' ');
       if (first + i == choice) wattron(box, A_REVERSE);
-      mvwaddstr(box, 4 + i, 1, row.c_str());
+      PutText(box, 4 + i, 1, row);
       wattroff(box, A_REVERSE);
     }
-    mvwaddstr(box, height - 1, 2,
-              Fit(" Enter choose  Esc cancel  Down folders  Right open  Left up ", width - 4).c_str());
+    PutText(box, height - 1, 2, Fit(" Enter choose  Esc cancel  Down folders  Right open  Left up ", width - 4));
     if (choice < 0) {
       curs_set(1);
       wmove(box, 2, 2 + caretColumn);

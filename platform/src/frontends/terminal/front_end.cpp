@@ -98,7 +98,7 @@ class TerminalFrontEnd : public FrontEnd {
         std::string label(" ");
         label.append(Fit(Shown(items[i].text), width - 4));
         label.append(static_cast<size_t>(std::max(1, width - 2 - Columns(label))), ' ');
-        mvwaddstr(box, static_cast<int>(i) + 1, 1, label.c_str());
+        PutText(box, static_cast<int>(i) + 1, 1, label);
         wattroff(box, A_REVERSE);
       }
       wrefresh(box);
@@ -224,9 +224,9 @@ class TerminalFrontEnd : public FrontEnd {
       delwin(frame);
     }
     const std::string title = dialog->text.empty() ? "" : " " + Fit(Shown(dialog->text), areaWidth_ - 2) + " ";
-    mvaddstr(top_, left_ + 1, title.c_str());
+    PutText(stdscr, top_, left_ + 1, title);
     const int busyAt = left_ + areaWidth_ - Columns(kBusyMark);
-    if (busy_ && busyAt > left_ + 1 + Columns(title)) mvaddstr(top_, busyAt, kBusyMark);
+    if (busy_ && busyAt > left_ + 1 + Columns(title)) PutText(stdscr, top_, busyAt, kBusyMark);
     caretRow_ = -1;
     for (Window* control : dialog->children) {
       if (control->visible) DrawControl(dialog, control);
@@ -280,7 +280,7 @@ class TerminalFrontEnd : public FrontEnd {
   void Put(int row, int col, const std::string& utf8, int width, attr_t attributes = A_NORMAL) {
     if (width <= 0 || row < 0 || row >= LINES) return;
     attron(attributes);
-    mvaddstr(row, col, Fit(utf8, width).c_str());
+    PutText(stdscr, row, col, Fit(utf8, width));
     attroff(attributes);
   }
 
@@ -300,7 +300,7 @@ class TerminalFrontEnd : public FrontEnd {
         if ((control->style & SS_TYPEMASK) == SS_ETCHEDHORZ) {
           // The line reaches as far right as it starts left: its right edge is rounded up.
           int right = (static_cast<int>(control->rect.right) * areaWidth_ + pixelWidth_ - 1) / pixelWidth_;
-          mvhline(at.row, at.col, ACS_HLINE, std::max(1, left_ + 1 + right - at.col));
+          PutLine(stdscr, at.row, at.col, std::max(1, left_ + 1 + right - at.col));
         } else if ((control->style & SS_TYPEMASK) != SS_ICON) {
           Put(at.row, at.col, Shown(control->text), at.width);
         }
@@ -482,7 +482,7 @@ class TerminalFrontEnd : public FrontEnd {
         std::string row = Fit(Shown(combo->entries[first + i].text), width - 2);
         row.append(static_cast<size_t>(std::max(0, width - 2 - Columns(row))), ' ');
         if (first + i == current) wattron(box, A_REVERSE);
-        mvwaddstr(box, 1 + i, 1, row.c_str());
+        PutText(box, 1 + i, 1, row);
         wattroff(box, A_REVERSE);
       }
       wrefresh(box);

@@ -58,9 +58,9 @@ int RunMessageBox(const std::string& text, const std::string& caption, UINT styl
     WINDOW* box = newwin(height, width, std::max(0, (LINES - height) / 2), std::max(0, (COLS - width) / 2));
     werase(box);
     box_set(box, 0, 0);
-    mvwaddstr(box, 0, 2, (" " + Fit(title, width - 6) + " ").c_str());
+    PutText(box, 0, 2, " " + Fit(title, width - 6) + " ");
     for (size_t i = 0; i < lines.size() && static_cast<int>(i) + 1 < height - 2; ++i) {
-      mvwaddstr(box, static_cast<int>(i) + 1, 2, lines[i].c_str());
+      PutText(box, static_cast<int>(i) + 1, 2, lines[i]);
     }
     int col = 2;
     for (size_t i = 0; i < buttons.size(); ++i) {
@@ -68,7 +68,7 @@ int RunMessageBox(const std::string& text, const std::string& caption, UINT styl
       caption.erase(std::remove(caption.begin(), caption.end(), '&'), caption.end());
       const std::string label = "[ " + Utf8FromAnsi(caption) + " ]";
       if (static_cast<int>(i) == current) wattron(box, A_REVERSE);
-      mvwaddstr(box, height - 2, col, label.c_str());
+      PutText(box, height - 2, col, label);
       wattroff(box, A_REVERSE);
       col += Columns(label) + 2;
     }

@@ -25,6 +25,12 @@ std::string Shown(const std::string& ansi);
 std::string Fit(const std::string& utf8, int width);
 // The characters of a UTF-8 text, one column each.
 int Columns(const std::string& utf8);
+// Writes a UTF-8 text into a window from a cell on, each character in one column as Columns
+// counts it: one the terminal's locale cannot show there (any beyond ASCII in the POSIX
+// locale) shows as its letter without the accent, or as "?". All text meets the screen here.
+void PutText(WINDOW* window, int row, int col, const std::string& utf8);
+// A horizontal line of the given length from a cell on, drawn as the frames are.
+void PutLine(WINDOW* window, int row, int col, int length);
 
 // A key as wget_wch reads it: kind OK for a character, KEY_CODE_YES for a function key.
 bool IsEnter(int kind, wint_t key);

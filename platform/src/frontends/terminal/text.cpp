@@ -1,9 +1,52 @@
 // The screen's text in character cells and the keys as ncurses reads them.
 #include <algorithm>
+#include <wchar.h>
 
 #include "frontends/terminal/terminal.h"
 
 namespace winlayer::terminal {
+
+namespace {
+
+// The letters U+00C0 to U+00FF without their accents, for a terminal whose locale has no
+// character for them (the POSIX locale of a plain console): one column each, as the letter.
+constexpr char kPlainLatin1[] = "AAAAAAACEEEEIIIIDNOOOOOxOUUUUYTsaaaaaaaceeeeiiiidnooooo/ouuuuyty";
+
+// The characters of a UTF-8 text as the text converted from code page 1252 holds it (at most
+// three bytes each).
+std::wstring Decoded(const std::string& utf8) {
+  std::wstring wide;
+  for (size_t i = 0; i < utf8.size();) {
+    const unsigned char lead = static_cast<unsigned char>(utf8[i]);
+    const size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : 3;
+    wchar_t c = length == 1 ? lead : lead & (length == 2 ? 0x1F : 0x0F);
+    for (size_t k = 1; k < length && i + k < utf8.size(); ++k) c = (c << 6) | (utf8[i + k] & 0x3F);
+    wide += c;
+    i += length;
+  }
+  return wide;
+}
+
+// What shows in one column for a character: itself where the locale draws it in one column,
+// else its plain letter, else a question mark.
+wchar_t OneColumn(wchar_t c) {
+  if (wcwidth(c) == 1) return c;
+  if (c >= 0xC0 && c <= 0xFF) return static_cast<unsigned char>(kPlainLatin1[c - 0xC0]);
+  return L'?';
+}
+
+}  // namespace
+
+void PutText(WINDOW* window, int row, int col, const std::string& utf8) {
+  std::wstring shown = Decoded(utf8);
+  std::transform(shown.begin(), shown.end(), shown.begin(), OneColumn);
+  mvwaddnwstr(window, row, col, shown.c_str(), static_cast<int>(shown.size()));
+}
+
+// The line is the wide one that box_set draws the frames with: under a UTF-8 locale both are
+// the Unicode box-drawing line; the narrow ACS_HLINE went out as the terminal's alternate
+// character set there, which tmux keeps as the letter "q" and consoles in UTF-8 mode show so.
+void PutLine(WINDOW* window, int row, int col, int length) { mvwhline_set(window, row, col, WACS_HLINE, length); }
 
 // The text as shown: UTF-8, with the accelerator marks (&) taken out and && kept as one &.
 std::string Shown(const std::string& ansi) {
