@@ -74,7 +74,12 @@ uint32_t ReadBytes(FILE* stream, void* buffer, uint32_t count) {
   return uint32_t(std::fread(buffer, 1, count, stream));
 }
 
-void SeekStream(FILE* stream, long offset, int origin) { std::fseek(stream, offset, origin); }
+// A seek to where the stream already stands is left out: the C library asks the system even for
+// one within its buffer, and the walk's seeks mostly land where the reads before them ended.
+void SeekStream(FILE* stream, long offset, int origin) {
+  if (origin == SEEK_CUR ? offset == 0 : origin == SEEK_SET && std::ftell(stream) == offset) return;
+  std::fseek(stream, offset, origin);
+}
 
 uint32_t UpdateCheck(uint32_t value, const uint8_t* bytes, uint32_t count, int kind) {
   if (kind == 1) return format::OldChecksumUpdate(uint16_t(value), bytes, count);
