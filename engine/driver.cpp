@@ -33,17 +33,31 @@ bool CheckPassed(const ExtractContext& context) {
   return entry.EntryCheck == ~context.Block.EntryCrc;
 }
 
-// The written file takes the archived time, read as local time, as its last-write time.
-void SetEntryTime(const ExtractContext& context, const char* path) {
-  HANDLE file =
-      CreateFileA(path, GENERIC_WRITE, FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return;
-  FILETIME created, accessed, written, local;
-  if (GetFileTime(file, &created, &accessed, &written) &&
-      DosDateTimeToFileTime(HIWORD(context.Block.EntryTime), LOWORD(context.Block.EntryTime), &local) &&
+// The written file takes the archived time, read as local time, as its last-write time. It is set
+// on the open file once its bytes are with the system, so that nothing opens the file again.
+void SetEntryTime(const ExtractContext& context, FILE* file) {
+  FILETIME local, written;
+  if (DosDateTimeToFileTime(HIWORD(context.Block.EntryTime), LOWORD(context.Block.EntryTime), &local) &&
       LocalFileTimeToFileTime(&local, &written))
-    SetFileTime(file, &created, &accessed, &written);
-  CloseHandle(file);
+    SetFileTime(reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file))), nullptr, nullptr, &written);
+}
+
+// Closes the entry's output file, a verified one with its time set. A write that fails only when
+// the buffer is flushed is as short as one that failed at once. False when the file is not whole.
+bool CloseOutput(ExtractContext& context, bool verified) {
+  EntryState& entry = context.Entry;
+  FILE* const file = entry.OutputFile;
+  entry.OutputFile = nullptr;
+  errno = 0;
+  bool whole = std::fflush(file) == 0;
+  int error = errno;
+  if (whole && verified) SetEntryTime(context, file);
+  if (std::fclose(file) != 0 && whole) {
+    whole = false;
+    error = errno;
+  }
+  if (!whole && entry.WriteError == 0) entry.WriteError = error != 0 ? error : EIO;
+  return whole;
 }
 
 // A file entry is written under a pending name in its path's folder, "~" and four hexadecimal
@@ -92,7 +106,6 @@ bool TakePlaceOf(const char* pending, const char* path) {
 
 // Puts the verified pending file in the place of the entry's path, replacing a file there.
 int CommitPending(const ExtractContext& context, const char* pending, const char* path) {
-  SetEntryTime(context, pending);
   if (!TakePlaceOf(pending, path)) {
     const DWORD error = GetLastError();
     _unlink(pending);
@@ -171,14 +184,7 @@ EntryOutcome ProcessEntry(ExtractContext& context, MemorySink& sink, char (&name
   SeekToNextBlock(context);
 
   bool failed = !entry.SkipEntry && !CheckPassed(context);
-  if (entry.OutputFile != nullptr) {
-    // A write that fails only when the buffer is flushed is as short as one that failed at once.
-    if (std::fclose(entry.OutputFile) != 0) {
-      failed = true;
-      if (entry.WriteError == 0) entry.WriteError = errno != 0 ? errno : EIO;
-    }
-    entry.OutputFile = nullptr;
-  }
+  if (entry.OutputFile != nullptr && !CloseOutput(context, !failed)) failed = true;
   if (failed) {
     if (output == Output::File) _unlink(pending);
     return {entry.WriteError != 0 ? WriteFailure(entry.WriteError) : ResultDamaged, true};
@@ -194,7 +200,6 @@ EntryOutcome ProcessEntry(ExtractContext& context, MemorySink& sink, char (&name
     entry.MemoryOutput = nullptr;
     if (context.Callback(name, sink.Data, block.UnpackedSize, context.UserParam) != 0) return {result, true};
   } else if (output == Output::File && inPlace) {
-    SetEntryTime(context, pending);
     SetFileAttributesA(pending, block.Attributes);
   } else if (output == Output::File) {
     if (const int committed = CommitPending(context, pending, name); committed != ResultOk) return {committed, true};
