@@ -92,6 +92,7 @@ struct HuffmanTable {
 struct ArchiveState {
   const char* ArchivePath;  // owned by the caller
   FILE* ArchiveFile;
+  long Position;               // of ArchiveFile, as its reads and seeks left it; UnknownPosition after a failed read
   uint8_t Marker[MarkerSize];  // as read
   uint16_t MainFlags;
   uint16_t MainSize;
@@ -186,8 +187,11 @@ struct ExtractContext {
 // Archive reader.
 FILE* OpenShared(const char* path, const char* mode, int sharing);
 void CloseStream(FILE* stream);
-uint32_t ReadBytes(FILE* stream, void* buffer, uint32_t count);
-void SeekStream(FILE* stream, long offset, int origin);
+// The archive's reads and seeks, which keep its Position; every read and seek of ArchiveFile goes
+// through them.
+constexpr long UnknownPosition = -1;
+uint32_t ReadBytes(ArchiveState& archive, void* buffer, uint32_t count);
+void SeekStream(ArchiveState& archive, long offset, int origin);
 // Kind 1 continues the old 16-bit checksum on the low 16 bits of value, any other kind CRC-32.
 uint32_t UpdateCheck(uint32_t value, const uint8_t* bytes, uint32_t count, int kind);
 int LocateArchive(ExtractContext& context);

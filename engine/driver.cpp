@@ -60,6 +60,12 @@ bool CloseOutput(ExtractContext& context, bool verified) {
   return whole;
 }
 
+// A new file has the archive bit already, as Windows creates every file: only other attributes
+// are set.
+void SetEntryAttributes(const ExtractContext& context, const char* path) {
+  if (context.Block.Attributes != FILE_ATTRIBUTE_ARCHIVE) SetFileAttributesA(path, context.Block.Attributes);
+}
+
 // A file entry is written under a pending name in its path's folder, "~" and four hexadecimal
 // digits and ".tmp", created anew so that no file of that name is ever overwritten. Only a
 // verified entry is renamed to its path, so a failed entry leaves what was there before, and an
@@ -111,7 +117,7 @@ int CommitPending(const ExtractContext& context, const char* pending, const char
     _unlink(pending);
     return error == ERROR_SHARING_VIOLATION ? ResultOutputInUse : ResultCreateFailed;
   }
-  SetFileAttributesA(path, context.Block.Attributes);
+  SetEntryAttributes(context, path);
   return ResultOk;
 }
 
@@ -119,12 +125,10 @@ int CommitPending(const ExtractContext& context, const char* pending, const char
 int WriteFailure(int error) { return error == ENOSPC || error == EDQUOT ? ResultDiskFull : ResultWriteFailed; }
 
 void SeekToEntryData(ExtractContext& context) {
-  SeekStream(context.Archive.ArchiveFile, long(context.Archive.NextBlock) - long(context.Block.PackedSize), SEEK_SET);
+  SeekStream(context.Archive, long(context.Archive.NextBlock) - long(context.Block.PackedSize), SEEK_SET);
 }
 
-void SeekToNextBlock(ExtractContext& context) {
-  SeekStream(context.Archive.ArchiveFile, context.Archive.NextBlock, SEEK_SET);
-}
+void SeekToNextBlock(ExtractContext& context) { SeekStream(context.Archive, context.Archive.NextBlock, SEEK_SET); }
 
 struct EntryOutcome {
   int result;
@@ -200,7 +204,7 @@ EntryOutcome ProcessEntry(ExtractContext& context, MemorySink& sink, char (&name
     entry.MemoryOutput = nullptr;
     if (context.Callback(name, sink.Data, block.UnpackedSize, context.UserParam) != 0) return {result, true};
   } else if (output == Output::File && inPlace) {
-    SetFileAttributesA(pending, block.Attributes);
+    SetEntryAttributes(context, pending);
   } else if (output == Output::File) {
     if (const int committed = CommitPending(context, pending, name); committed != ResultOk) return {committed, true};
   }
@@ -213,6 +217,7 @@ int OpenArchive(ExtractContext& context) {
   ArchiveState& archive = context.Archive;
   archive.ArchiveFile = OpenShared(archive.ArchivePath, "rb", _SH_DENYWR);
   if (archive.ArchiveFile == nullptr) return ResultNoArchive;
+  archive.Position = 0;
   if (LocateArchive(context) == NotFound) {
     CloseArchive(context);
     return ResultNoArchive;

@@ -87,9 +87,14 @@ BOOL ShiftTime(const FILETIME* from, LPFILETIME to, bool toUtc) {
   return TRUE;
 }
 
-DWORD StoredAttributes(const std::string& host) {
+// What a file has that no record changed: the archive bit, which Windows gives every file it
+// creates, and nothing for a folder. So a new file needs no record, and setting its attributes to
+// what it has costs nothing.
+DWORD DefaultAttributes(const struct stat& status) { return S_ISDIR(status.st_mode) ? 0 : FILE_ATTRIBUTE_ARCHIVE; }
+
+DWORD StoredAttributes(const std::string& host, const struct stat& status) {
   DWORD kept = 0;
-  if (getxattr(host.c_str(), AttributeXattr, &kept, sizeof kept) != sizeof kept) return 0;
+  if (getxattr(host.c_str(), AttributeXattr, &kept, sizeof kept) != sizeof kept) return DefaultAttributes(status);
   return kept & KeptAttributes;
 }
 
@@ -247,7 +252,7 @@ WINLAYER_API BOOL WINAPI SetFileAttributesA(LPCSTR fileName, DWORD attributes) {
   if (mode != (file.status.st_mode & 07777) && chmod(file.path.c_str(), mode) != 0)
     return Fail(winlayer::ErrorFromErrno(errno));
   const DWORD kept = attributes & KeptAttributes;
-  if (kept != 0)
+  if (kept != DefaultAttributes(file.status))
     setxattr(file.path.c_str(), AttributeXattr, &kept, sizeof kept, 0);
   else
     removexattr(file.path.c_str(), AttributeXattr);
@@ -271,7 +276,7 @@ WINLAYER_API DWORD WINAPI GetFileAttributesA(LPCSTR fileName) {
     const bool folder = stat(file.path.c_str(), &named) == 0 && S_ISDIR(named.st_mode);
     return FILE_ATTRIBUTE_REPARSE_POINT | (folder ? FILE_ATTRIBUTE_DIRECTORY : 0);
   }
-  DWORD attributes = StoredAttributes(file.path);
+  DWORD attributes = StoredAttributes(file.path, file.status);
   if (S_ISDIR(file.status.st_mode))
     attributes |= FILE_ATTRIBUTE_DIRECTORY;
   else if ((file.status.st_mode & S_IWUSR) == 0)
