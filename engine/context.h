@@ -29,6 +29,7 @@ static_assert(CarriedBytes < InputBufferSize && (CarriedBytes & (CarriedBytes - 
 // that the check still finds their bytes in the processor's cache.
 constexpr uint32_t FlushPiece = 256 * 1024;
 constexpr uint32_t StoredChunkSize = 32768;
+constexpr uint32_t OutputBufferSize = 65536;
 // Verifying a stored entry without output, nothing but the check sees the pieces: they are read
 // in larger chunks, which the page cache delivers faster and which still stay in the cache.
 constexpr uint32_t VerifyChunkSize = 256 * 1024;
@@ -126,6 +127,7 @@ struct BlockHeader {
 struct EntryState {
   char EntryName[NameCapacity];
   FILE* OutputFile;
+  char OutputBuffer[OutputBufferSize];  // OutputFile's, while it is open
   MemorySink* MemoryOutput;
   bool SkipEntry;      // decoded without output and without check
   bool StreamStopped;  // the guard ended its damaged stream: the entry fails its check

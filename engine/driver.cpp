@@ -171,6 +171,8 @@ EntryOutcome ProcessEntry(ExtractContext& context, MemorySink& sink, char (&name
       entry.OutputFile = CreatePending(name, pending);
     }
     if (entry.OutputFile == nullptr) return {errno == ENOSPC ? ResultDiskFull : ResultCreateFailed, true};
+    // A buffer of the engine's own: the C library would ask the system for the file's block size.
+    std::setvbuf(entry.OutputFile, entry.OutputBuffer, _IOFBF, sizeof entry.OutputBuffer);
   }
   entry.EntryCheck = context.Archive.Format == OldFormat ? 0 : NewFormatCheckStart;
   entry.StreamStopped = false;
