@@ -132,8 +132,11 @@ DWORD CommitEntry(const std::string& folder, const InstallTransaction::Entry& en
       }
     }
   }
-  // A read-only target is replaced as well; the new file brings its own attributes.
-  MakeWritable(target);
+  // A read-only target is replaced as well; the new file brings its own attributes. The target's
+  // attributes are those it had when the entry was staged, under the product's lock: no lookup of
+  // a target that is not there.
+  if (entry.attributes != INVALID_FILE_ATTRIBUTES && (entry.attributes & FILE_ATTRIBUTE_READONLY) != 0)
+    SetFileAttributesA(target.c_str(), entry.attributes & ~DWORD(FILE_ATTRIBUTE_READONLY));
   if (MoveFileExA(StagedPath(folder, entry.number).c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING)) return 0;
   // An entry that is written nowhere (a volume label) leaves no file.
   const DWORD error = GetLastError();
