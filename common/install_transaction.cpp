@@ -150,8 +150,11 @@ DWORD HeldByAProgram(const std::string& path) {
 DWORD CommitEntry(const std::string& folder, const InstallTransaction::Entry& entry) {
   const std::string target = InFolder(folder, entry.name);
   // A read-only target is replaced as well; made writable first, it can be asked whether a
-  // program holds it. Its attribute comes back with the undoing, in this run or the next.
-  MakeWritable(target);
+  // program holds it. Its attributes are those it had when the entry was staged, under the
+  // product's lock, so a target that is not there is not looked up; they come back with the
+  // undoing, in this run or the next.
+  if (entry.attributes != INVALID_FILE_ATTRIBUTES && (entry.attributes & FILE_ATTRIBUTE_READONLY) != 0)
+    SetFileAttributesA(target.c_str(), entry.attributes & ~DWORD(FILE_ATTRIBUTE_READONLY));
   if (entry.attributes != INVALID_FILE_ATTRIBUTES) {
     if (const DWORD error = HeldByAProgram(target); error != 0) return error;
     const std::string backup = BackupPath(folder, entry.number);

@@ -7,13 +7,12 @@
 namespace engine {
 
 uint32_t ReadPacked(ExtractContext& context, uint8_t* destination, uint32_t count) {
-  FILE* const file = context.Archive.ArchiveFile;
   int32_t& packedLeft = context.Entry.PackedLeft;
   uint32_t total = 0;
   while (count != 0) {
     const uint32_t n = int64_t(count) <= packedLeft ? count : uint32_t(packedLeft);
-    if (file == nullptr) return 0;
-    const uint32_t read = ReadBytes(file, destination, n);
+    if (context.Archive.ArchiveFile == nullptr) return 0;
+    const uint32_t read = ReadBytes(context.Archive, destination, n);
     if (read == 0) return 0;  // what earlier reads of this call delivered is not counted
     destination += read;
     total += read;

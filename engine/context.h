@@ -26,6 +26,7 @@ static_assert(CarriedBytes < InputBufferSize && (CarriedBytes & (CarriedBytes - 
 // that the check still finds their bytes in the processor's cache.
 constexpr uint32_t FlushPiece = 256 * 1024;
 constexpr uint32_t StoredChunkSize = 32768;
+constexpr uint32_t OutputBufferSize = 65536;
 // Verifying a stored entry without output, nothing but the check sees the pieces: they are read
 // in larger chunks, which the page cache delivers faster and which still stay in the cache.
 constexpr uint32_t VerifyChunkSize = 256 * 1024;
@@ -90,6 +91,7 @@ struct HuffmanTable {
 struct ArchiveState {
   const char* ArchivePath;  // owned by the caller
   FILE* ArchiveFile;
+  long Position;  // of ArchiveFile, as its reads and seeks left it; UnknownPosition after a failed read
   uint8_t Marker[container::MarkerSize];  // as read
   uint16_t MainFlags;
   uint16_t MainSize;
@@ -123,6 +125,7 @@ struct BlockHeader {
 struct EntryState {
   char EntryName[NameCapacity];
   FILE* OutputFile;
+  char OutputBuffer[OutputBufferSize];  // OutputFile's, while it is open
   MemorySink* MemoryOutput;
   bool SkipEntry;      // decoded without output and without check
   bool StreamStopped;  // the guard ended its damaged stream: the entry fails its check
@@ -184,8 +187,11 @@ struct ExtractContext {
 // Archive reader.
 FILE* OpenShared(const char* path, const char* mode, int sharing);
 void CloseStream(FILE* stream);
-uint32_t ReadBytes(FILE* stream, void* buffer, uint32_t count);
-void SeekStream(FILE* stream, long offset, int origin);
+// The archive's reads and seeks, which keep its Position; every read and seek of ArchiveFile goes
+// through them.
+constexpr long UnknownPosition = -1;
+uint32_t ReadBytes(ArchiveState& archive, void* buffer, uint32_t count);
+void SeekStream(ArchiveState& archive, long offset, int origin);
 // Kind 1 continues the old 16-bit checksum on the low 16 bits of value, any other kind CRC-32.
 uint32_t UpdateCheck(uint32_t value, const uint8_t* bytes, uint32_t count, int kind);
 int LocateArchive(ExtractContext& context);

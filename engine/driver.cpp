@@ -36,17 +36,37 @@ bool CheckPassed(const ExtractContext& context) {
   return entry.EntryCheck == ~context.Block.EntryCrc;
 }
 
-// The written file takes the archived time, read as local time, as its last-write time.
-void SetEntryTime(const ExtractContext& context, const char* path) {
-  HANDLE file =
-      CreateFileA(path, GENERIC_WRITE, FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return;
-  FILETIME created, accessed, written, local;
-  if (GetFileTime(file, &created, &accessed, &written) &&
-      DosDateTimeToFileTime(HIWORD(context.Block.EntryTime), LOWORD(context.Block.EntryTime), &local) &&
+// The written file takes the archived time, read as local time, as its last-write time. It is set
+// on the open file once its bytes are with the system, so that nothing opens the file again.
+void SetEntryTime(const ExtractContext& context, FILE* file) {
+  FILETIME local, written;
+  if (DosDateTimeToFileTime(HIWORD(context.Block.EntryTime), LOWORD(context.Block.EntryTime), &local) &&
       LocalFileTimeToFileTime(&local, &written))
-    SetFileTime(file, &created, &accessed, &written);
-  CloseHandle(file);
+    SetFileTime(reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file))), nullptr, nullptr, &written);
+}
+
+// Closes the entry's output file, a verified one with its time set. A write that fails only when
+// the buffer is flushed is as short as one that failed at once. False when the file is not whole.
+bool CloseOutput(ExtractContext& context, bool verified) {
+  EntryState& entry = context.Entry;
+  FILE* const file = entry.OutputFile;
+  entry.OutputFile = nullptr;
+  errno = 0;
+  bool whole = std::fflush(file) == 0;
+  int error = errno;
+  if (whole && verified) SetEntryTime(context, file);
+  if (std::fclose(file) != 0 && whole) {
+    whole = false;
+    error = errno;
+  }
+  if (!whole && entry.WriteError == 0) entry.WriteError = error != 0 ? error : EIO;
+  return whole;
+}
+
+// A new file has the archive bit already, as Windows creates every file: only other attributes
+// are set.
+void SetEntryAttributes(const ExtractContext& context, const char* path) {
+  if (context.Block.Attributes != FILE_ATTRIBUTE_ARCHIVE) SetFileAttributesA(path, context.Block.Attributes);
 }
 
 // A file entry is written under a pending name in its path's folder (see IsPendingName), created
@@ -100,13 +120,12 @@ bool TakePlaceOf(const char* pending, const char* path) {
 
 // Puts the verified pending file in the place of the entry's path, replacing a file there.
 int CommitPending(const ExtractContext& context, const char* pending, const char* path) {
-  SetEntryTime(context, pending);
   if (!TakePlaceOf(pending, path)) {
     const DWORD error = GetLastError();
     _unlink(pending);
     return error == ERROR_SHARING_VIOLATION ? ResultOutputInUse : ResultCreateFailed;
   }
-  SetFileAttributesA(path, context.Block.Attributes);
+  SetEntryAttributes(context, path);
   return ResultOk;
 }
 
@@ -114,12 +133,10 @@ int CommitPending(const ExtractContext& context, const char* pending, const char
 int WriteFailure(int error) { return error == ENOSPC || error == EDQUOT ? ResultDiskFull : ResultWriteFailed; }
 
 void SeekToEntryData(ExtractContext& context) {
-  SeekStream(context.Archive.ArchiveFile, long(context.Archive.NextBlock) - long(context.Block.PackedSize), SEEK_SET);
+  SeekStream(context.Archive, long(context.Archive.NextBlock) - long(context.Block.PackedSize), SEEK_SET);
 }
 
-void SeekToNextBlock(ExtractContext& context) {
-  SeekStream(context.Archive.ArchiveFile, context.Archive.NextBlock, SEEK_SET);
-}
+void SeekToNextBlock(ExtractContext& context) { SeekStream(context.Archive, context.Archive.NextBlock, SEEK_SET); }
 
 struct EntryOutcome {
   int result;
@@ -162,6 +179,8 @@ EntryOutcome ProcessEntry(ExtractContext& context, MemorySink& sink, char (&name
       entry.OutputFile = CreatePending(name, pending);
     }
     if (entry.OutputFile == nullptr) return {errno == ENOSPC ? ResultDiskFull : ResultCreateFailed, true};
+    // A buffer of the engine's own: the C library would ask the system for the file's block size.
+    std::setvbuf(entry.OutputFile, entry.OutputBuffer, _IOFBF, sizeof entry.OutputBuffer);
   }
   entry.EntryCheck = context.Archive.Format == OldFormat ? 0 : NewFormatCheckStart;
   entry.StreamStopped = false;
@@ -179,14 +198,7 @@ EntryOutcome ProcessEntry(ExtractContext& context, MemorySink& sink, char (&name
   SeekToNextBlock(context);
 
   bool failed = !entry.SkipEntry && !CheckPassed(context);
-  if (entry.OutputFile != nullptr) {
-    // A write that fails only when the buffer is flushed is as short as one that failed at once.
-    if (std::fclose(entry.OutputFile) != 0) {
-      failed = true;
-      if (entry.WriteError == 0) entry.WriteError = errno != 0 ? errno : EIO;
-    }
-    entry.OutputFile = nullptr;
-  }
+  if (entry.OutputFile != nullptr && !CloseOutput(context, !failed)) failed = true;
   if (failed) {
     if (output == Output::File) _unlink(pending);
     return {entry.WriteError != 0 ? WriteFailure(entry.WriteError) : ResultDamaged, true};
@@ -202,8 +214,7 @@ EntryOutcome ProcessEntry(ExtractContext& context, MemorySink& sink, char (&name
     entry.MemoryOutput = nullptr;
     if (context.Callback(name, sink.Data, block.UnpackedSize, context.UserParam) != 0) return {result, true};
   } else if (output == Output::File && inPlace) {
-    SetEntryTime(context, pending);
-    SetFileAttributesA(pending, block.Attributes);
+    SetEntryAttributes(context, pending);
   } else if (output == Output::File) {
     if (const int committed = CommitPending(context, pending, name); committed != ResultOk) return {committed, true};
   }
@@ -216,6 +227,7 @@ int OpenArchive(ExtractContext& context) {
   ArchiveState& archive = context.Archive;
   archive.ArchiveFile = OpenShared(archive.ArchivePath, "rb", _SH_DENYWR);
   if (archive.ArchiveFile == nullptr) return ResultNoArchive;
+  archive.Position = 0;
   if (LocateArchive(context) == NotFound) {
     CloseArchive(context);
     return ResultNoArchive;

@@ -31,7 +31,7 @@ int ListEntries(ExtractContext& context, ListCallback callback, void* userParam)
       if (callback(entry, userParam) != 0) return ResultOk;
       if (!EntryInRange(context)) return ResultEntryTooLarge;
     }
-    SeekStream(context.Archive.ArchiveFile, context.Archive.NextBlock, SEEK_SET);
+    SeekStream(context.Archive, context.Archive.NextBlock, SEEK_SET);
   }
   return context.Archive.CutShort ? ResultDamaged : ResultOk;
 }

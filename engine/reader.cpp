@@ -15,12 +15,14 @@ namespace {
 using format::Load16;
 using format::Load32;
 
-int StreamPosition(FILE* stream) { return int(std::ftell(stream)); }
+int StreamPosition(const ArchiveState& archive) {
+  return int(archive.Position >= 0 ? archive.Position : std::ftell(archive.ArchiveFile));
+}
 
 // The file's size; the stream is left at its end.
-int FileEnd(FILE* stream) {
-  SeekStream(stream, 0, SEEK_END);
-  return StreamPosition(stream);
+int FileEnd(ArchiveState& archive) {
+  SeekStream(archive, 0, SEEK_END);
+  return StreamPosition(archive);
 }
 
 // A block's fixed header must be whole: a file header's 32 bytes; of any other block its common
@@ -47,7 +49,7 @@ bool ScanCandidate(ExtractContext& context, const uint8_t* buffer, uint32_t coun
       std::memcmp(buffer + q, OldMarkerTail, sizeof OldMarkerTail) == 0) {
     archive.Format = OldFormat;
     archive.ArchiveOffset = base + int(at);
-    SeekStream(archive.ArchiveFile, archive.ArchiveOffset, SEEK_SET);
+    SeekStream(archive, archive.ArchiveOffset, SEEK_SET);
     if (ReadFixedHeader(context, MainHeaderType) == MainHeaderSize) archive.Kind = SelfExtracting;
     return true;
   }
@@ -55,8 +57,8 @@ bool ScanCandidate(ExtractContext& context, const uint8_t* buffer, uint32_t coun
       buffer[at + MainTypeOffset] == MainHeaderType) {
     archive.Format = NewFormat;
     archive.ArchiveOffset = base + int(at);
-    SeekStream(archive.ArchiveFile, archive.ArchiveOffset, SEEK_SET);
-    ReadBytes(archive.ArchiveFile, archive.Marker, MarkerSize);
+    SeekStream(archive, archive.ArchiveOffset, SEEK_SET);
+    ReadBytes(archive, archive.Marker, MarkerSize);
     if (ReadFixedHeader(context, MainHeaderType) == MainHeaderSize)
       archive.Kind = (archive.MainFlags & VolumeFlag) != 0 ? Volume : SelfExtracting;
     return true;
@@ -72,11 +74,33 @@ void CloseStream(FILE* stream) {
   if (stream != nullptr) std::fclose(stream);
 }
 
-uint32_t ReadBytes(FILE* stream, void* buffer, uint32_t count) {
-  return uint32_t(std::fread(buffer, 1, count, stream));
+uint32_t ReadBytes(ArchiveState& archive, void* buffer, uint32_t count) {
+  const size_t read = std::fread(buffer, 1, count, archive.ArchiveFile);
+  const bool known = archive.Position >= 0 && (read == count || !std::ferror(archive.ArchiveFile));
+  archive.Position = known ? archive.Position + long(read) : UnknownPosition;
+  return uint32_t(read);
 }
 
-void SeekStream(FILE* stream, long offset, int origin) { std::fseek(stream, offset, origin); }
+// A seek to where the stream already stands is left out, and a short one forward reads what it
+// skips: the C library asks the system even for a seek within its buffer (and for its position,
+// at times), and the walk's seeks mostly land where the reads before them ended or a little ahead
+// (a listing steps over small packed entries). A read that comes short leaves the seek to the
+// library, so that the position is what a seek would have made it.
+constexpr long SkippedByReading = 4096;
+
+void SeekStream(ArchiveState& archive, long offset, int origin) {
+  const bool relative = origin == SEEK_CUR && archive.Position >= 0;
+  const long target = origin == SEEK_SET ? offset : relative ? archive.Position + offset : UnknownPosition;
+  if (target >= 0 && target == archive.Position) return;
+  if (target > archive.Position && archive.Position >= 0 && target - archive.Position <= SkippedByReading) {
+    uint8_t skipped[SkippedByReading];
+    const auto ahead = uint32_t(target - archive.Position);
+    if (ReadBytes(archive, skipped, ahead) == ahead) return;
+  }
+  const bool moved = target >= 0 ? std::fseek(archive.ArchiveFile, target, SEEK_SET) == 0
+                                 : std::fseek(archive.ArchiveFile, offset, origin) == 0;
+  archive.Position = moved && target >= 0 ? target : std::ftell(archive.ArchiveFile);
+}
 
 uint32_t UpdateCheck(uint32_t value, const uint8_t* bytes, uint32_t count, int kind) {
   if (kind == 1) return format::OldChecksumUpdate(uint16_t(value), bytes, count);
@@ -88,7 +112,7 @@ int LocateArchive(ExtractContext& context) {
   archive.Kind = NotFound;
   archive.ArchiveOffset = 0;
   archive.Format = FormatUnknown;
-  if (ReadBytes(archive.ArchiveFile, archive.Marker, MarkerSize) < MarkerSize) return NotFound;
+  if (ReadBytes(archive, archive.Marker, MarkerSize) < MarkerSize) return NotFound;
   if (std::memcmp(archive.Marker, container::Marker, MarkerSize) == 0) {
     archive.Format = NewFormat;
     if (ReadFixedHeader(context, MainHeaderType) < MainHeaderSize) return archive.Kind = NotFound;
@@ -97,8 +121,8 @@ int LocateArchive(ExtractContext& context) {
 
   auto* buffer = static_cast<uint8_t*>(AllocZeroed(ScanBufferSize));
   if (buffer == nullptr) return NotFound;
-  const int base = StreamPosition(archive.ArchiveFile);
-  const uint32_t count = ReadBytes(archive.ArchiveFile, buffer, ScanReadSize);
+  const int base = StreamPosition(archive);
+  const uint32_t count = ReadBytes(archive, buffer, ScanReadSize);
   // Old-format self-extracting images carry their tag at file offsets 28 to 31.
   static_assert(OldFormatTagOffset >= MarkerSize, "the tag lies in the scanned part of the file");
   const uint32_t tagAt = uint32_t(int(OldFormatTagOffset) - base);
@@ -119,12 +143,12 @@ int LocateArchive(ExtractContext& context) {
 uint32_t ReadFixedHeader(ExtractContext& context, uint8_t type) {
   uint8_t bytes[FileHeaderFixedSize] = {};
   if (type == MainHeaderType) {
-    const uint32_t n = ReadBytes(context.Archive.ArchiveFile, bytes, MainHeaderSize);
+    const uint32_t n = ReadBytes(context.Archive, bytes, MainHeaderSize);
     context.Archive.MainFlags = Load16(bytes + FlagsOffset);
     context.Archive.MainSize = Load16(bytes + SizeOffset);
     return n;
   }
-  const uint32_t n = ReadBytes(context.Archive.ArchiveFile, bytes, FileHeaderFixedSize);
+  const uint32_t n = ReadBytes(context.Archive, bytes, FileHeaderFixedSize);
   BlockHeader& block = context.Block;
   block.BlockType = bytes[TypeOffset];
   block.BlockFlags = Load16(bytes + FlagsOffset);
@@ -142,7 +166,7 @@ uint32_t ReadFixedHeader(ExtractContext& context, uint8_t type) {
 }
 
 void SkipMainHeaderRest(ExtractContext& context) {
-  SeekStream(context.Archive.ArchiveFile, long(context.Archive.MainSize) - long(MainHeaderSize), SEEK_CUR);
+  SeekStream(context.Archive, long(context.Archive.MainSize) - long(MainHeaderSize), SEEK_CUR);
 }
 
 // Invariant on return with n > 0 at a file header: the stream stands after the name, and
@@ -157,9 +181,9 @@ uint32_t FindBlock(ExtractContext& context, uint32_t request) {
   const uint8_t wanted = uint8_t(request & 0xFF);
   uint32_t n;
   for (;;) {
-    archive.BlockStart = StreamPosition(archive.ArchiveFile);
+    archive.BlockStart = StreamPosition(archive);
     n = ReadFixedHeader(context, FileHeaderType);
-    if (n == 0) archive.CutShort = archive.BlockStart > FileEnd(archive.ArchiveFile);
+    if (n == 0) archive.CutShort = archive.BlockStart > FileEnd(archive);
     if (n > 0) {
       if (HeaderCutShort(block, n)) {
         archive.CutShort = true;
@@ -177,12 +201,12 @@ uint32_t FindBlock(ExtractContext& context, uint32_t request) {
     }
     if (n == 0 || block.BlockType == wanted || (block.BlockType == SubBlockType && (request & IncludeSubBlocks) != 0))
       break;
-    SeekStream(archive.ArchiveFile, archive.NextBlock, SEEK_SET);
+    SeekStream(archive, archive.NextBlock, SEEK_SET);
   }
   archive.LastBlockType = block.BlockType;
   if (n > 0 && block.BlockType == wanted) {
     if (block.NameLength > MaxNameLength) block.NameLength = MaxNameLength;
-    const uint32_t got = ReadBytes(archive.ArchiveFile, context.Entry.EntryName, block.NameLength);
+    const uint32_t got = ReadBytes(archive, context.Entry.EntryName, block.NameLength);
     context.Entry.EntryName[got] = '\0';
     if (got < block.NameLength) {
       archive.CutShort = true;
@@ -193,7 +217,7 @@ uint32_t FindBlock(ExtractContext& context, uint32_t request) {
     return n;
   }
   block = saved;
-  SeekStream(archive.ArchiveFile, archive.BlockStart, SEEK_SET);
+  SeekStream(archive, archive.BlockStart, SEEK_SET);
   return n;
 }
 

@@ -435,6 +435,7 @@ TEST(ExtractArchive, WrittenFilesTakeTheArchivedTimeAsLocalTimeAndTheAttributes)
   ASSERT_EQ(stat((h.dir / "SUMMER").c_str(), &info), 0);
   EXPECT_EQ(info.st_mtim.tv_sec, 1715949296 - 2 * 3600);  // 12:34:56 as UTC, less two hours
   EXPECT_NE(info.st_mode & S_IWUSR, 0u);
+  EXPECT_EQ(GetFileAttributesA((h.dir / "SUMMER").c_str()), DWORD(FILE_ATTRIBUTE_ARCHIVE));
   ASSERT_EQ(stat((h.dir / "WINTER").c_str(), &info), 0);
   EXPECT_EQ(info.st_mtim.tv_sec, 1672628650 - 3600);
   EXPECT_EQ(info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH), 0u);

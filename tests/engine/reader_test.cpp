@@ -114,13 +114,13 @@ std::vector<Step> Walk(const std::string& bytes, bool* cutShort = nullptr) {
   ExtractContext& c = archive.context();
   std::vector<Step> steps;
   if (LocateArchive(c) == NotFound) return steps;
-  SeekStream(c.Archive.ArchiveFile, long(c.Archive.MainSize) - 13, SEEK_CUR);
+  SeekStream(c.Archive, long(c.Archive.MainSize) - 13, SEEK_CUR);
   for (int guard = 0; guard < 20; guard++) {
     const uint32_t n = FindBlock(c, FileHeaderType | IncludeSubBlocks);
     if (cutShort != nullptr) *cutShort = c.Archive.CutShort;
     if (n == 0) break;
     steps.push_back({n, c.Archive.LastBlockType, c.Archive.LastBlockType == FileHeaderType ? c.Entry.EntryName : ""});
-    SeekStream(c.Archive.ArchiveFile, c.Archive.NextBlock, SEEK_SET);
+    SeekStream(c.Archive, c.Archive.NextBlock, SEEK_SET);
   }
   return steps;
 }
@@ -181,7 +181,7 @@ TEST(FindBlock, LeavesASubBlockUnreadAndTheEntryFieldsAsTheyWere) {
   ExtractContext& c = archive.context();
   ASSERT_EQ(LocateArchive(c), Plain);
   ASSERT_GT(FindBlock(c, FileHeaderType | IncludeSubBlocks), 0u);
-  SeekStream(c.Archive.ArchiveFile, c.Archive.NextBlock, SEEK_SET);
+  SeekStream(c.Archive, c.Archive.NextBlock, SEEK_SET);
   const long subBlockStart = archive.Position();
   EXPECT_GT(FindBlock(c, FileHeaderType | IncludeSubBlocks), 0u);
   EXPECT_EQ(c.Archive.LastBlockType, SubBlockType);
@@ -202,9 +202,9 @@ TEST(FindBlock, CutsLongNamesAndStillFindsTheData) {
   EXPECT_EQ(FindBlock(c, FileHeaderType | IncludeSubBlocks), 32u + 259u);
   EXPECT_EQ(c.Block.NameLength, 259);
   EXPECT_EQ(std::string(c.Entry.EntryName), longName.substr(0, 259));
-  SeekStream(c.Archive.ArchiveFile, c.Archive.NextBlock - long(c.Block.PackedSize), SEEK_SET);
+  SeekStream(c.Archive, c.Archive.NextBlock - long(c.Block.PackedSize), SEEK_SET);
   char data[8] = {};
-  EXPECT_EQ(ReadBytes(c.Archive.ArchiveFile, data, 7), 7u);
+  EXPECT_EQ(ReadBytes(c.Archive, data, 7), 7u);
   EXPECT_STREQ(data, "payload");
 }
 

@@ -121,7 +121,7 @@ TEST_F(LayerFiles, OpeningFailuresCarryWindowsErrors) {
 
 TEST_F(LayerFiles, ReadOnlyIsTheWritePermission) {
   Write("work/f.txt", "f");
-  EXPECT_EQ(GetFileAttributesA("C:\\work\\f.txt"), DWORD(FILE_ATTRIBUTE_NORMAL));
+  EXPECT_EQ(GetFileAttributesA("C:\\work\\f.txt"), DWORD(FILE_ATTRIBUTE_ARCHIVE));
   ASSERT_TRUE(SetFileAttributesA("C:\\work\\f.txt", FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_ARCHIVE));
   struct stat info;
   ASSERT_EQ(stat(Host("work/f.txt").c_str(), &info), 0);
@@ -132,6 +132,9 @@ TEST_F(LayerFiles, ReadOnlyIsTheWritePermission) {
   EXPECT_EQ(_unlink("C:\\work\\f.txt"), -1);
   ASSERT_TRUE(SetFileAttributesA("C:\\work\\f.txt", FILE_ATTRIBUTE_NORMAL));
   EXPECT_EQ(GetFileAttributesA("C:\\work\\f.txt"), DWORD(FILE_ATTRIBUTE_NORMAL));
+  // The archive bit, which every new file has, comes back as it went.
+  ASSERT_TRUE(SetFileAttributesA("C:\\work\\f.txt", FILE_ATTRIBUTE_ARCHIVE));
+  EXPECT_EQ(GetFileAttributesA("C:\\work\\f.txt"), DWORD(FILE_ATTRIBUTE_ARCHIVE));
   EXPECT_TRUE(DeleteFileA("C:\\work\\f.txt"));
   EXPECT_FALSE(std::filesystem::exists(Host("work/f.txt")));
 
@@ -167,7 +170,7 @@ TEST_F(LayerFiles, LinksAreDescribedAndNeverChangedThrough) {
     EXPECT_TRUE(DeleteFileA(path.c_str()));
     EXPECT_FALSE(std::filesystem::is_symlink(Host(std::string("work/") + c.link)));
   }
-  EXPECT_EQ(GetFileAttributesA("C:\\work\\target.txt"), DWORD(FILE_ATTRIBUTE_READONLY));
+  EXPECT_EQ(GetFileAttributesA("C:\\work\\target.txt"), DWORD(FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_ARCHIVE));
   EXPECT_EQ(ReadWhole(Host("work/target.txt")), "kept");
   EXPECT_TRUE(std::filesystem::is_directory(Host("work/folder")));
 }
@@ -413,7 +416,7 @@ TEST_F(LayerFiles, NamesAreUtf8OnTheHost) {
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(Host("")), {}), 2) << "work and the new folder only";
   EXPECT_EQ(GetFileAttributesA("C:\\\xDC"
                                "BER TOOL\\gr\xDCn.txt"),
-            DWORD(FILE_ATTRIBUTE_NORMAL));
+            DWORD(FILE_ATTRIBUTE_ARCHIVE));
   EXPECT_TRUE(
       DeleteFileA("C:\\\xDC"
                   "ber tool\\Gr\xDCn.Txt"));

@@ -22,3 +22,9 @@ WINLAYER_API FILE* _fsopen(const char* path, const char* mode, int sharing);
 // Deletes the file at a Windows path; 0 on success, -1 with errno set otherwise (EACCES for a
 // read-only file or one that another opener holds against writing).
 WINLAYER_API int _unlink(const char* path);
+
+// The descriptor of a stream, and the handle of a descriptor, through which the file calls that
+// take a HANDLE (SetFileTime) reach a file open as a stream. The handle stays the descriptor's: it
+// is valid while the descriptor is open and is never closed by its caller.
+WINLAYER_API int _fileno(FILE* stream);
+WINLAYER_API intptr_t _get_osfhandle(int descriptor);

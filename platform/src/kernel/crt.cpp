@@ -59,13 +59,15 @@ int OpenUnlessWriteDenied(const std::string& hostPath, int flags) {
   return file;
 }
 
-bool HeldAgainstWriting(const std::string& hostPath) {
-  const int probe = OpenUnlessWriteDenied(hostPath, O_RDONLY);
-  if (probe >= 0) {
-    close(probe);
-    return false;
-  }
-  return errno == EWOULDBLOCK;
+// Only a regular file is held so (the layer opens nothing else): a probe needs no status of its own,
+// and the lock the probe gets goes with its descriptor.
+bool HeldAgainstWriting(const HostFile& file) {
+  if (!S_ISREG(file.status.st_mode)) return false;
+  const int probe = open(file.path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (probe < 0) return false;
+  const bool held = flock(probe, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+  close(probe);
+  return held;
 }
 
 void MakeRunnableIfProgram(const std::string& hostPath) {
@@ -121,9 +123,11 @@ WINLAYER_API int _unlink(const char* path) {
     errno = file.error;
     return -1;
   }
-  if (winlayer::IsReadOnly(file.status) || (!S_ISLNK(file.status.st_mode) && winlayer::HeldAgainstWriting(file.path))) {
+  if (winlayer::IsReadOnly(file.status) || winlayer::HeldAgainstWriting(file)) {
     errno = EACCES;
     return -1;
   }
   return unlink(file.path.c_str());
 }
+
+WINLAYER_API int _fileno(FILE* stream) { return fileno(stream); }

@@ -9,17 +9,24 @@
 #include <climits>
 #include <cstring>
 #include <ctime>
+#include <mutex>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "kernel/layer.h"
 
 namespace {
 
+// A file's handle owns its descriptor; one that _get_osfhandle lends stands for a descriptor of the
+// C runtime and leaves it open.
 struct FileObject : winlayer::KernelObject {
-  explicit FileObject(int descriptor) : fd(descriptor) {}
-  ~FileObject() override { close(fd); }
+  explicit FileObject(int descriptor, bool owned = true) : fd(descriptor), owns(owned) {}
+  ~FileObject() override {
+    if (owns) close(fd);
+  }
   int fd;
+  bool owns;
 };
 
 // Hidden, system and archive have no place in the host's permissions.
@@ -49,29 +56,45 @@ timespec ToTimespec(const FILETIME& time) {
   return timespec{time_t(ticks / TicksPerSecond - UnixEpochSeconds), long(ticks % TicksPerSecond) * 100};
 }
 
-// Moves a FILETIME between time zones by way of the broken-down time, so that the rules of the
-// date itself (summer time) apply.
+// The UTC second at which the local clock shows local (its seconds counted as if it were UTC): the
+// offset of the zone at a first guess, then at the time that guess gives, so that the rules of the
+// date itself (summer time) apply. Only localtime_r is asked, which reads the zone once per
+// process, where mktime looks at the zone's file again on every call.
+bool UtcOfLocal(time_t local, time_t& utc) {
+  struct tm fields;
+  utc = local;
+  for (int round = 0; round < 2; ++round) {
+    if (localtime_r(&utc, &fields) == nullptr) return false;
+    utc = local - fields.tm_gmtoff;
+  }
+  return true;
+}
+
+// Moves a FILETIME between time zones.
 BOOL ShiftTime(const FILETIME* from, LPFILETIME to, bool toUtc) {
   if (from == nullptr || to == nullptr) return Fail(ERROR_INVALID_PARAMETER);
   const int64_t ticks = Ticks(*from);
   const time_t seconds = time_t(ticks / TicksPerSecond - UnixEpochSeconds);
-  struct tm fields;
   time_t shifted;
   if (toUtc) {
-    if (gmtime_r(&seconds, &fields) == nullptr) return Fail(ERROR_INVALID_PARAMETER);
-    fields.tm_isdst = -1;
-    shifted = mktime(&fields);
+    if (!UtcOfLocal(seconds, shifted)) return Fail(ERROR_INVALID_PARAMETER);
   } else {
+    struct tm fields;
     if (localtime_r(&seconds, &fields) == nullptr) return Fail(ERROR_INVALID_PARAMETER);
-    shifted = timegm(&fields);
+    shifted = seconds + fields.tm_gmtoff;
   }
   *to = FromTicks((int64_t(shifted) + UnixEpochSeconds) * TicksPerSecond + ticks % TicksPerSecond);
   return TRUE;
 }
 
-DWORD StoredAttributes(const std::string& host) {
+// What a file has that no record changed: the archive bit, which Windows gives every file it
+// creates, and nothing for a folder. So a new file needs no record, and setting its attributes to
+// what it has costs nothing.
+DWORD DefaultAttributes(const struct stat& status) { return S_ISDIR(status.st_mode) ? 0 : FILE_ATTRIBUTE_ARCHIVE; }
+
+DWORD StoredAttributes(const std::string& host, const struct stat& status) {
   DWORD kept = 0;
-  if (getxattr(host.c_str(), AttributeXattr, &kept, sizeof kept) != sizeof kept) return 0;
+  if (getxattr(host.c_str(), AttributeXattr, &kept, sizeof kept) != sizeof kept) return DefaultAttributes(status);
   return kept & KeptAttributes;
 }
 
@@ -142,10 +165,28 @@ WINLAYER_API HANDLE WINAPI CreateFileA(LPCSTR fileName, DWORD access, DWORD, LPS
   return new FileObject(fd);
 }
 
+// A lent handle belongs to its descriptor, which the C runtime closes: it is refused here.
 WINLAYER_API BOOL WINAPI CloseHandle(HANDLE object) {
   if (object == nullptr || object == INVALID_HANDLE_VALUE) return Fail(ERROR_INVALID_HANDLE);
+  if (const FileObject* file = AsFile(object); file != nullptr && !file->owns) return Fail(ERROR_INVALID_HANDLE);
   delete static_cast<winlayer::KernelObject*>(object);
   return TRUE;
+}
+
+// One lent handle per descriptor number, made on its first use and kept: the number stands for
+// whatever descriptor has it, as the handle does. Never destroyed: other threads may still ask
+// while the process exits.
+WINLAYER_API intptr_t _get_osfhandle(int descriptor) {
+  if (descriptor < 0) {
+    errno = EBADF;
+    return intptr_t(INVALID_HANDLE_VALUE);
+  }
+  static std::mutex lock;
+  static auto* const lent = new std::unordered_map<int, FileObject*>;
+  std::lock_guard<std::mutex> hold(lock);
+  FileObject*& handle = (*lent)[descriptor];
+  if (handle == nullptr) handle = new FileObject(descriptor, false);
+  return reinterpret_cast<intptr_t>(static_cast<winlayer::KernelObject*>(handle));
 }
 
 WINLAYER_API BOOL WINAPI GetFileTime(HANDLE file, LPFILETIME creation, LPFILETIME lastAccess, LPFILETIME lastWrite) {
@@ -211,7 +252,7 @@ WINLAYER_API BOOL WINAPI SetFileAttributesA(LPCSTR fileName, DWORD attributes) {
   if (mode != (file.status.st_mode & 07777) && chmod(file.path.c_str(), mode) != 0)
     return Fail(winlayer::ErrorFromErrno(errno));
   const DWORD kept = attributes & KeptAttributes;
-  if (kept != 0)
+  if (kept != DefaultAttributes(file.status))
     setxattr(file.path.c_str(), AttributeXattr, &kept, sizeof kept, 0);
   else
     removexattr(file.path.c_str(), AttributeXattr);
@@ -235,7 +276,7 @@ WINLAYER_API DWORD WINAPI GetFileAttributesA(LPCSTR fileName) {
     const bool folder = stat(file.path.c_str(), &named) == 0 && S_ISDIR(named.st_mode);
     return FILE_ATTRIBUTE_REPARSE_POINT | (folder ? FILE_ATTRIBUTE_DIRECTORY : 0);
   }
-  DWORD attributes = StoredAttributes(file.path);
+  DWORD attributes = StoredAttributes(file.path, file.status);
   if (S_ISDIR(file.status.st_mode))
     attributes |= FILE_ATTRIBUTE_DIRECTORY;
   else if ((file.status.st_mode & S_IWUSR) == 0)
@@ -249,7 +290,7 @@ WINLAYER_API BOOL WINAPI DeleteFileA(LPCSTR fileName) {
   const winlayer::HostFile file = winlayer::ResolveHostFile(fileName, winlayer::FinalLink::Keep);
   if (file.error != 0) return Fail(winlayer::ErrorFromErrno(file.error));
   if (S_ISDIR(file.status.st_mode) || winlayer::IsReadOnly(file.status)) return Fail(ERROR_ACCESS_DENIED);
-  if (!S_ISLNK(file.status.st_mode) && winlayer::HeldAgainstWriting(file.path)) return Fail(ERROR_SHARING_VIOLATION);
+  if (winlayer::HeldAgainstWriting(file)) return Fail(ERROR_SHARING_VIOLATION);
   if (unlink(file.path.c_str()) != 0) return Fail(winlayer::ErrorFromErrno(errno));
   return TRUE;
 }
@@ -261,12 +302,12 @@ WINLAYER_API BOOL WINAPI MoveFileExA(LPCSTR existingName, LPCSTR newName, DWORD 
   const winlayer::HostFile to = winlayer::ResolveHostFile(newName, winlayer::FinalLink::Keep);
   if (from.error != 0)
     return Fail(from.error == ENOENT ? DWORD(ERROR_FILE_NOT_FOUND) : winlayer::ErrorFromErrno(from.error));
-  if (!S_ISLNK(from.status.st_mode) && winlayer::HeldAgainstWriting(from.path)) return Fail(ERROR_SHARING_VIOLATION);
+  if (winlayer::HeldAgainstWriting(from)) return Fail(ERROR_SHARING_VIOLATION);
   if (to.error == 0) {
     if ((flags & MOVEFILE_REPLACE_EXISTING) == 0) return Fail(ERROR_ALREADY_EXISTS);
     if (S_ISDIR(to.status.st_mode) || winlayer::IsSpecialFile(to.status) || winlayer::IsReadOnly(to.status))
       return Fail(ERROR_ACCESS_DENIED);
-    if (!S_ISLNK(to.status.st_mode) && winlayer::HeldAgainstWriting(to.path)) return Fail(ERROR_SHARING_VIOLATION);
+    if (winlayer::HeldAgainstWriting(to)) return Fail(ERROR_SHARING_VIOLATION);
   }
   if (rename(from.path.c_str(), to.path.c_str()) != 0)
     return Fail(errno == ENOENT ? DWORD(ERROR_PATH_NOT_FOUND) : winlayer::ErrorFromErrno(errno));

@@ -87,8 +87,9 @@ struct KernelObject {
 // (then -1 with errno EWOULDBLOCK): the lock is asked of the descriptor that is then used, and
 // O_TRUNC takes effect only after the answer.
 int OpenUnlessWriteDenied(const std::string& hostPath, int flags);
-// True while another opener holds the file so: it can then be neither written nor deleted.
-bool HeldAgainstWriting(const std::string& hostPath);
+// True while another opener holds the file so: it can then be neither written nor deleted. file is
+// as resolved, its status that of the name itself (a symbolic link is never held).
+bool HeldAgainstWriting(const HostFile& file);
 
 // Windows runs a program by its name: a regular file whose name ends in ".exe" gets execute
 // permission wherever it has read permission, so that the host can run it too.
