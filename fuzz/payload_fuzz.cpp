@@ -16,9 +16,9 @@
 #include <string_view>
 #include <vector>
 
+#include "common/paths.h"
 #include "kernel/layer.h"
 #include "setup/dialog.h"
-#include "common/paths.h"
 #include "setup/setup.h"
 #include "tests/fixtures/archive_writer.h"
 #include "user/ui.h"

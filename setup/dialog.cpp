@@ -4,14 +4,14 @@
 
 #include <cstring>
 
+#include "common/closer.h"
+#include "common/paths.h"
 #include "engine/extract.h"
 #include "setup/browse.h"
-#include "common/closer.h"
 #include "setup/description.h"
 #include "setup/edition.h"
 #include "setup/install.h"
 #include "setup/language_list.h"
-#include "common/paths.h"
 #include "setup/resource.h"
 #include "setup/setup.h"
 

@@ -9,11 +9,11 @@
 
 #include <cstring>
 
+#include "common/paths.h"
+#include "common/product_lock.h"
 #include "engine/extract.h"
 #include "product/installed_items.h"
 #include "setup/language_list.h"
-#include "common/paths.h"
-#include "common/product_lock.h"
 #include "setup/resource.h"
 #include "setup/setup.h"
 #include "setup/shortcuts.h"

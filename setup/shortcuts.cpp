@@ -5,10 +5,10 @@
 
 #include <cstring>
 
-#include "product/installed_items.h"
 #include "common/paths.h"
-#include "setup/setup.h"
 #include "common/shell_folders.h"
+#include "product/installed_items.h"
+#include "setup/setup.h"
 
 namespace {
 

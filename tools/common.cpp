@@ -7,8 +7,8 @@
 #include <cerrno>
 #include <cinttypes>
 #include <cstdarg>
-#include <cstring>
 #include <cstdio>
+#include <cstring>
 
 #include "engine/extract.h"
 #include "format/container.h"

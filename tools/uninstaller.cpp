@@ -16,8 +16,8 @@
 #include "format/container.h"
 #include "packer/packer.h"
 #include "payload.h"
-#include "product/path_text.h"
 #include "product/description.h"
+#include "product/path_text.h"
 #include "product/uninstall_description.h"
 
 namespace payload {

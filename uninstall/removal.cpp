@@ -4,9 +4,9 @@
 
 #include <cstring>
 
-#include "product/installed_items.h"
 #include "common/paths.h"
 #include "common/shell_folders.h"
+#include "product/installed_items.h"
 
 namespace {
 

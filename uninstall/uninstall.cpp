@@ -4,10 +4,10 @@
 
 #include <cstring>
 
-#include "engine/extract.h"
 #include "common/closer.h"
 #include "common/install_transaction.h"
 #include "common/product_lock.h"
+#include "engine/extract.h"
 #include "product/path_text.h"
 #include "uninstall/removal.h"
 #include "uninstall/texts.h"

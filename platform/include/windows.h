@@ -2,8 +2,8 @@
 // place of this header; here each part is declared by the layer that stands in for it.
 #pragma once
 
-#include "win/types.h"
 #include "win/error.h"
+#include "win/types.h"
 #if __has_include("win/crt.h")
 #include "win/crt.h"
 #endif

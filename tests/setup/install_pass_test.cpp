@@ -5,10 +5,10 @@
 #include <cstring>
 #include <string>
 
-#include "product/product.h"
 #include "common/paths.h"
-#include "setup/install.h"
 #include "product/path_text.h"
+#include "product/product.h"
+#include "setup/install.h"
 #include "setup_fixture.h"
 
 namespace {

@@ -1,17 +1,17 @@
 // payload pack and payload attach, run as a program: what the archives hold, the order of
 // entries, names, times and attributes, refusals and exit statuses, and that a refused or failed
 // run leaves no output behind.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <ctime>
-#include <sstream>
 #include <filesystem>
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "archive_writer.h"
 #include "../platform/small_disk.h"
+#include "archive_writer.h"
 #include "payload_runner.h"
 
 namespace {

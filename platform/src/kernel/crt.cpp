@@ -1,7 +1,7 @@
 // The C runtime's stream opening with sharing modes, and deletion by name, on Windows paths.
+#include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <strings.h>

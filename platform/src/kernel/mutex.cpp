@@ -1,8 +1,8 @@
 // Named mutexes shared by the processes of one simulated machine: a lock file in the prefix per
 // name, held with flock, so that a process that ends, however it ends, lets go of it.
+#include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>

@@ -1,6 +1,6 @@
 // The screen's text in character cells and the keys as ncurses reads them.
-#include <algorithm>
 #include <wchar.h>
+#include <algorithm>
 
 #include "frontends/terminal/terminal.h"
 
