@@ -120,13 +120,6 @@ inline uint32_t SymbolAt(const HuffmanTable& table, uint32_t v, uint32_t length)
   return table.Symbols[position];
 }
 
-inline uint32_t DecodePlain(const HuffmanTable& table, BitCursor& cursor) {
-  const uint32_t v = Peek(cursor) & 0xFFFE;
-  const uint32_t length = CodeLength(table, v);
-  Skip(cursor, length);
-  return SymbolAt(table, v, length);
-}
-
 // Fills a lookup of the top `bits` bits of a peek (up to MaxLookupBits): every prefix whose code
 // length the limits settle within those bits gets make(symbol, code length), never 0, and the
 // others 0, where the search must run. For L up to `bits`, Limits[L] is a multiple of 2^(16 - L)

@@ -150,8 +150,6 @@ struct DecoderState {
   // The window is zero-filled when obtained; since it was last known zero, only its first
   // WindowDirty bytes may hold produced bytes (WindowSize once output wrapped around its end).
   uint32_t WindowDirty;
-  int32_t MatchLength;
-  uint32_t MatchDistance;
   int32_t PreviousLength;
   uint32_t PreviousDistance;
   uint32_t RecentDistances[rar20::RecentDistanceCount];
@@ -213,15 +211,11 @@ void BuildHuffmanTable(const uint8_t* lengths, HuffmanTable& table, uint32_t cou
 // Builds the code alone, for a table whose caller builds its own lookup.
 void BuildCode(const uint8_t* lengths, HuffmanTable& table, uint32_t count);
 uint32_t DecodeSymbol(ExtractContext& context, const HuffmanTable& table);
-// The same decode by the code-length search alone, without the lookup table; kept as the
-// reference that the fast path must agree with.
-uint32_t DecodeSymbolPlain(ExtractContext& context, const HuffmanTable& table);
 
 // LZ decoder.
 void DecodeEntry(ExtractContext& context, uint8_t* window, bool solid);
 void ResetDecoder(ExtractContext& context, bool solid);
 void ReadCodeTables(ExtractContext& context);
-void CopyMatch(ExtractContext& context);
 void FlushWindow(ExtractContext& context);
 void CheckTrailingTables(ExtractContext& context);
 

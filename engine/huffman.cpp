@@ -49,11 +49,4 @@ uint32_t DecodeSymbol(ExtractContext& context, const HuffmanTable& table) {
   return symbol;
 }
 
-uint32_t DecodeSymbolPlain(ExtractContext& context, const HuffmanTable& table) {
-  BitCursor cursor = LoadCursor(context);
-  const uint32_t symbol = DecodePlain(table, cursor);
-  StoreCursor(context, cursor);
-  return symbol;
-}
-
 }  // namespace engine

@@ -5,8 +5,8 @@
 //
 // The symbol loop keeps its input in a word-sized bit buffer and the window position and match
 // history in locals, takes each step's pieces whole from lookups built with the tables, and copies
-// matches in chunks where that cannot change a byte; DecodeSymbol and CopyMatch are the plain
-// steps it must agree with.
+// matches in chunks where that cannot change a byte. The tests hold the plain step-by-step
+// decode it must agree with, byte for byte and in every piece of carried state.
 #include <algorithm>
 #include <cstring>
 
@@ -435,19 +435,6 @@ void ReadCodeTables(ExtractContext& context) {
                                             decoder.RepeatPieces);
   }
   std::memcpy(decoder.PreviousLengths, lengths, count);
-}
-
-void CopyMatch(ExtractContext& context) {
-  DecoderState& decoder = context.Decoder;
-  decoder.RecentDistances[decoder.RecentCount % RecentDistanceCount] = decoder.MatchDistance;
-  decoder.PreviousDistance = decoder.MatchDistance;
-  decoder.RecentCount += 1;
-  decoder.PreviousLength = decoder.MatchLength;
-  context.Entry.RemainingOutput -= decoder.MatchLength;
-  for (int32_t i = 0; i < decoder.MatchLength; ++i) {
-    decoder.Window[decoder.WindowPos] = decoder.Window[(decoder.WindowPos - decoder.MatchDistance) & WindowMask];
-    decoder.WindowPos = (decoder.WindowPos + 1) & WindowMask;
-  }
 }
 
 // Hands the bytes produced since the last flush to the output, in two pieces when they wrap

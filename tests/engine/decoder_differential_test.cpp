@@ -1,12 +1,13 @@
 // The decoder's fast symbol loop (locals, table lookup, word-wise copies) against the plain
-// step-by-step loop built from the engine's plain steps, on random, damaged and solid streams:
-// every output byte and every piece of carried state must agree.
+// step-by-step loop built from reference_decoder.h and the engine's table and flush steps, on
+// random, damaged and solid streams: every output byte and every piece of carried state must agree.
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <random>
 
 #include "format/rar20.h"
+#include "reference_decoder.h"
 #include "stream_writer.h"
 
 namespace {
@@ -49,7 +50,7 @@ void PlainDecodeEntry(ExtractContext& c, uint8_t* window, bool solid) {
     if (((dec.FlushedPos - dec.WindowPos) & rar20::WindowMask) < 270 && dec.FlushedPos != dec.WindowPos) {
       engine::FlushWindow(c);
     }
-    const uint32_t s = engine::DecodeSymbolPlain(c, dec.MainTable);
+    const uint32_t s = DecodeSymbolPlain(c, dec.MainTable);
     if (s < 256) {
       dec.Window[dec.WindowPos++] = uint8_t(s);
       remaining -= 1;
@@ -59,29 +60,31 @@ void PlainDecodeEntry(ExtractContext& c, uint8_t* window, bool solid) {
       engine::ReadCodeTables(c);
       continue;
     }
+    int32_t length;
+    uint32_t distance;
     if (s >= 270) {
       const uint32_t k = s - 270;
-      dec.MatchLength = int32_t(LengthBase[k] + 3 + ReadBitsPlain(c, LengthExtra[k]));
-      const uint32_t d = engine::DecodeSymbolPlain(c, dec.DistanceTable);
-      dec.MatchDistance = DistanceBase[d] + 1 + ReadBitsPlain(c, DistanceExtra[d]);
-      if (dec.MatchDistance >= 0x40000) dec.MatchLength += 1;
-      if (dec.MatchDistance >= 0x2000) dec.MatchLength += 1;
+      length = int32_t(LengthBase[k] + 3 + ReadBitsPlain(c, LengthExtra[k]));
+      const uint32_t d = DecodeSymbolPlain(c, dec.DistanceTable);
+      distance = DistanceBase[d] + 1 + ReadBitsPlain(c, DistanceExtra[d]);
+      if (distance >= 0x40000) length += 1;
+      if (distance >= 0x2000) length += 1;
     } else if (s == 256) {
-      dec.MatchLength = dec.PreviousLength;
-      dec.MatchDistance = dec.PreviousDistance;
+      length = dec.PreviousLength;
+      distance = dec.PreviousDistance;
     } else if (s <= 260) {
-      dec.MatchDistance = dec.RecentDistances[(dec.RecentCount - (s - 256)) % 4];
-      const uint32_t r = engine::DecodeSymbolPlain(c, dec.RepeatTable);
-      dec.MatchLength = int32_t(LengthBase[r] + 2 + ReadBitsPlain(c, LengthExtra[r]));
-      if (dec.MatchDistance >= 0x40000) dec.MatchLength += 1;
-      if (dec.MatchDistance >= 0x2000) dec.MatchLength += 1;
-      if (dec.MatchDistance >= 0x101) dec.MatchLength += 1;
+      distance = dec.RecentDistances[(dec.RecentCount - (s - 256)) % 4];
+      const uint32_t r = DecodeSymbolPlain(c, dec.RepeatTable);
+      length = int32_t(LengthBase[r] + 2 + ReadBitsPlain(c, LengthExtra[r]));
+      if (distance >= 0x40000) length += 1;
+      if (distance >= 0x2000) length += 1;
+      if (distance >= 0x101) length += 1;
     } else {
       const uint32_t k = s - 261;
-      dec.MatchDistance = ShortBase[k] + 1 + ReadBitsPlain(c, ShortExtra[k]);
-      dec.MatchLength = 2;
+      distance = ShortBase[k] + 1 + ReadBitsPlain(c, ShortExtra[k]);
+      length = 2;
     }
-    engine::CopyMatch(c);
+    CopyMatch(c, length, distance);
   }
   if (!stopped) engine::CheckTrailingTables(c);
   engine::FlushWindow(c);

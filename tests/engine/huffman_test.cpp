@@ -4,6 +4,7 @@
 #include <random>
 
 #include "engine/bit_cursor.h"
+#include "reference_decoder.h"
 #include "stream_writer.h"
 
 namespace {
@@ -113,7 +114,7 @@ TEST(HuffmanTable, LookupAgreesWithTheLengthSearch) {
     LoadInput(fast.context, input);
     LoadInput(plain.context, input);
     while (fast.context.Decoder.InputPos < 40) {
-      ASSERT_EQ(engine::DecodeSymbol(fast.context, table), engine::DecodeSymbolPlain(plain.context, table));
+      ASSERT_EQ(engine::DecodeSymbol(fast.context, table), enginetest::DecodeSymbolPlain(plain.context, table));
       ASSERT_EQ(fast.context.Decoder.InputPos, plain.context.Decoder.InputPos);
       ASSERT_EQ(fast.context.Decoder.InputBit, plain.context.Decoder.InputBit);
     }
