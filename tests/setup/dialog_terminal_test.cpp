@@ -150,10 +150,14 @@ TEST_F(TerminalDialog, AccentedNamesKeepTheirColumnsAndLinesShowAsLines) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.locale);
+    // A server of the case's own: a killed server may still hold its socket when the next starts.
+    const fs::path terminal = dir_ / c.locale;
+    fs::create_directories(terminal);
+    tmux_.emplace(terminal);
     const std::string command =
         "env WINLAYER_ROOT='" + root_.string() + "' WINLAYER_UI=terminal WINLAYER_LANGID=1033 " +
         "TERM=xterm-256color LANG=" + c.locale + " LC_ALL=" + c.locale + " '" + program.string() + "'; sleep 60";
-    ASSERT_EQ(Tmux("new-session -d -x 100 -y 40 \"" + command + "\""), 0);
+    ASSERT_EQ(Tmux("new-session -d -x 100 -y 40 \"" + command + "\""), 0) << tmux_->Output();
     ASSERT_TRUE(WaitForScreen("Setup Sample Tool 2.1")) << Screen();
     Keys("Tab Tab Tab Tab C : \\\\ Tab Enter");  // C:\ in the destination, then the browse button
     ASSERT_TRUE(WaitForScreen("Browse for Folder")) << Screen();
@@ -193,7 +197,6 @@ TEST_F(TerminalDialog, AccentedNamesKeepTheirColumnsAndLinesShowAsLines) {
     }
     Keys("Escape Escape");
     ASSERT_TRUE(WaitForScreen("Setup Sample Tool 2.1", false)) << Screen();
-    Tmux("kill-server");
   }
 }
 
