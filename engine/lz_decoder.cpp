@@ -9,6 +9,7 @@
 // decode it must agree with, byte for byte and in every piece of carried state.
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 
 #include "engine/bit_cursor.h"
 #include "engine/context.h"
@@ -168,7 +169,10 @@ using SlotPiece = uint64_t;
 enum PieceKind : uint32_t { Literal = 0, OtherSymbol = 1, LongMatch = 2, ShortMatch = 3 };
 constexpr uint32_t KindShift = 6;
 constexpr uint32_t MainValueShift = 8;
-static_assert(uint64_t(1) << (MaxCodeLength + 5) < (1u << (31 - MainValueShift)),
+constexpr uint32_t MainExtraBits =
+    std::max(*std::max_element(std::begin(LengthExtra), std::end(LengthExtra)),
+             *std::max_element(std::begin(ShortDistanceExtra), std::end(ShortDistanceExtra)));
+static_assert(uint64_t(1) << (MaxCodeLength + MainExtraBits) < (1u << (31 - MainValueShift)),
               "a main piece's value less its bits fits its signed field");
 static_assert(MaxCodeLength + 16 < 32, "a piece's bits, read as one number, fit 32 bits");
 
