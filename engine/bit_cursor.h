@@ -121,7 +121,7 @@ inline uint32_t SymbolAt(const HuffmanTable& table, uint32_t v, uint32_t length)
 }
 
 // Fills a lookup of the top `bits` bits of a peek (up to MaxLookupBits): every prefix whose code
-// length the limits settle within those bits gets make(symbol, code length), never 0, and the
+// length the limits settle within those bits gets make(symbol, code length, code), never 0, and the
 // others 0, where the search must run. For L up to `bits`, Limits[L] is a multiple of 2^(16 - L)
 // or clamped to 0xFFFF, above every lowest-bit-clear value; so "v below Limits[L]" and the symbol
 // position are the same for every v sharing the prefix, and the entry equals the search's result.
@@ -139,7 +139,7 @@ inline void FillLookup(const HuffmanTable& table, Entry* lookup, uint32_t bits, 
     while (length < 15 && v >= table.Limits[length]) ++length;
     if (length > bits) break;
     const uint32_t span = 1u << (bits - length);
-    std::fill_n(lookup + prefix, span, Entry(make(SymbolAt(table, v, length), length)));
+    std::fill_n(lookup + prefix, span, Entry(make(SymbolAt(table, v, length), length, v >> (16 - length))));
     prefix += span;
   }
   std::fill_n(lookup + prefix, size - prefix, Entry(0));

@@ -165,8 +165,8 @@ struct DecoderState {
   HuffmanTable AudioTables[rar20::MaxAudioChannels];
   // The LZ tables' lookups as whole pieces of a step, built with them (see lz_decoder.cpp).
   uint32_t MainPieces[1u << LookupBits(rar20::MainSymbols)];
-  uint32_t DistancePieces[1u << LookupBits(rar20::DistanceSymbols)];
-  uint32_t RepeatPieces[1u << LookupBits(rar20::RepeatSymbols)];
+  uint64_t DistancePieces[1u << LookupBits(rar20::DistanceSymbols)];
+  uint64_t RepeatPieces[1u << LookupBits(rar20::RepeatSymbols)];
 };
 
 struct ExtractContext {

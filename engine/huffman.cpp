@@ -39,7 +39,8 @@ void BuildCode(const uint8_t* lengths, HuffmanTable& table, uint32_t count) {
 void BuildHuffmanTable(const uint8_t* lengths, HuffmanTable& table, uint32_t count) {
   BuildCode(lengths, table, count);
   table.FastBits = LookupBits(count);
-  FillLookup(table, table.Fast, table.FastBits, [](uint32_t symbol, uint32_t length) { return symbol << 4 | length; });
+  FillLookup(table, table.Fast, table.FastBits,
+             [](uint32_t symbol, uint32_t length, uint32_t) { return symbol << 4 | length; });
 }
 
 uint32_t DecodeSymbol(ExtractContext& context, const HuffmanTable& table) {

@@ -9,6 +9,7 @@
 // decode it must agree with, byte for byte and in every piece of carried state.
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 
 #include "engine/bit_cursor.h"
 #include "engine/context.h"
@@ -121,8 +122,27 @@ inline void CopyInChunks(uint8_t* window, uint32_t pos, uint32_t from, uint32_t 
   std::memcpy(to + length, saved, chunk);
 }
 
-// Copies a match into the window, byte by byte in effect.
+// The common case of the same: the source at least 16 bytes behind, and 32 bytes past the match
+// inside the window. The first two chunks are copied whatever the length, so that most matches
+// take no branch on it, and the 32 bytes beyond the match are saved and put back.
+inline void CopyFromBehind(uint8_t* window, uint32_t pos, uint32_t from, uint32_t length) {
+  uint8_t* to = window + pos;
+  const uint8_t* source = window + from;
+  uint8_t saved[32];
+  std::memcpy(saved, to + length, 32);
+  std::memcpy(to, source, 16);
+  std::memcpy(to + 16, source + 16, 16);
+  for (uint32_t i = 32; i < length; i += 16) std::memcpy(to + i, source + i, 16);
+  std::memcpy(to + length, saved, 32);
+}
+
+// Copies a match into the window, byte by byte in effect. The common case is told apart first, by
+// the distance and the position alone.
 inline void CopyMatchBytes(uint8_t* window, uint32_t pos, uint32_t distance, uint32_t length) {
+  if (distance >= 16 && distance <= pos && pos + length + 32 <= WindowSize) [[likely]] {
+    CopyFromBehind(window, pos, pos - distance, length);
+    return;
+  }
   const uint32_t from = (pos - distance) & WindowMask;
   if (ChunksFit<16>(pos, from, length)) {
     CopyInChunks<16>(window, pos, from, length);
@@ -135,29 +155,45 @@ inline void CopyMatchBytes(uint8_t* window, uint32_t pos, uint32_t distance, uin
 
 // One piece of a step as a lookup gives it, so that a step needs no slot tables: in bits 0-5 the
 // bits the piece takes (its code and the extra bits behind it, so that one shift consumes both),
-// in bits 6-10 the count of those extra bits, then the value the extra bits are added to. A main
-// piece has its kind in bits 11-12 and its value from bit 16: literals (the byte), matches of
-// 270..297 (the length slot's base plus MatchMinLength), short matches (the distance slot's base
-// plus 1) and other symbols (the symbol). A distance piece's value, from bit 11, is the slot's base
-// plus 1; a repeat piece's the length slot's base plus OldDistanceMinLength. 0 is no piece: the
-// code is longer than the lookup, and the search runs. Literals are kind 0: the mask that takes
-// out the kind already answers the loop's first test.
+// then its value, given less the piece's own bits read as a number, code and zero extra bits:
+// those bits, read as one number, then add up to the value plus the extra bits, with no mask. A
+// main piece is a literal (its value the byte itself, never read with its bits), a match of
+// 270..297 (the length slot's base plus MatchMinLength), a short match (the distance slot's base
+// plus 1) or another symbol (the symbol), its kind in bits 6-7 and its value a signed field from
+// bit 8. A distance piece's value is the slot's base plus 1, a repeat piece's the length slot's
+// base plus OldDistanceMinLength, in the upper half of 64 bits: a far distance less its bits does
+// not fit beside them in 32. 0 is no piece: the code is longer than the lookup, and the search
+// runs. Literals are kind 0: the mask that takes out the kind already answers the loop's first test.
+using MainPiece = uint32_t;
+using SlotPiece = uint64_t;
 enum PieceKind : uint32_t { Literal = 0, OtherSymbol = 1, LongMatch = 2, ShortMatch = 3 };
-constexpr uint32_t KindShift = 11;
-constexpr uint32_t MainValueShift = 16;
-constexpr uint32_t SlotValueShift = 11;
-constexpr uint32_t MakePiece(uint32_t codeLength, uint32_t extraBits, uint32_t value, uint32_t valueShift) {
-  return (codeLength + extraBits) | extraBits << 6 | value << valueShift;
-}
-static_assert(MaxCodeLength + 16 < 64 && DistanceBase[DistanceSlots - 1] + 1 < (1u << (32 - SlotValueShift)),
-              "a piece's fields fit");
-inline PieceKind KindOf(uint32_t piece) { return PieceKind((piece >> KindShift) & 3); }
+constexpr uint32_t KindShift = 6;
+constexpr uint32_t MainValueShift = 8;
+constexpr uint32_t MainExtraBits =
+    std::max(*std::max_element(std::begin(LengthExtra), std::end(LengthExtra)),
+             *std::max_element(std::begin(ShortDistanceExtra), std::end(ShortDistanceExtra)));
+static_assert(uint64_t(1) << (MaxCodeLength + MainExtraBits) < (1u << (31 - MainValueShift)),
+              "a main piece's value less its bits fits its signed field");
+static_assert(MaxCodeLength + 16 < 32, "a piece's bits, read as one number, fit 32 bits");
 
-uint32_t MainPiece(uint32_t symbol, uint32_t codeLength) {
-  const auto main = [codeLength](uint32_t extraBits, PieceKind kind, uint32_t value) {
-    return MakePiece(codeLength, extraBits, value, MainValueShift) | uint32_t(kind) << KindShift;
+template <typename Piece>
+constexpr Piece MakePiece(uint32_t codeLength, uint32_t code, uint32_t extraBits, uint32_t value) {
+  const uint32_t lessBits = value - (code << extraBits);
+  if constexpr (sizeof(Piece) == sizeof(MainPiece)) {
+    return lessBits << MainValueShift | (codeLength + extraBits);
+  } else {
+    return Piece(lessBits) << 32 | (codeLength + extraBits);
+  }
+}
+inline uint32_t ValueOf(MainPiece piece) { return uint32_t(int32_t(piece) >> MainValueShift); }
+inline uint32_t ValueOf(SlotPiece piece) { return uint32_t(piece >> 32); }
+inline PieceKind KindOf(MainPiece piece) { return PieceKind((piece >> KindShift) & 3); }
+
+MainPiece MakeMainPiece(uint32_t symbol, uint32_t codeLength, uint32_t code) {
+  const auto main = [codeLength, code](uint32_t extraBits, PieceKind kind, uint32_t value) {
+    return MakePiece<MainPiece>(codeLength, code, extraBits, value) | uint32_t(kind) << KindShift;
   };
-  if (symbol < LiteralSymbols) return main(0, Literal, symbol);
+  if (symbol < LiteralSymbols) return symbol << MainValueShift | codeLength;
   if (symbol >= MatchSymbol) {
     const uint32_t slot = symbol - MatchSymbol;
     return main(LengthExtra[slot], LongMatch, LengthBase[slot] + MatchMinLength);
@@ -169,42 +205,47 @@ uint32_t MainPiece(uint32_t symbol, uint32_t codeLength) {
   return main(0, OtherSymbol, symbol);
 }
 
-uint32_t DistancePiece(uint32_t slot, uint32_t codeLength) {
-  return MakePiece(codeLength, DistanceExtra[slot], DistanceBase[slot] + 1, SlotValueShift);
+SlotPiece MakeDistancePiece(uint32_t slot, uint32_t codeLength, uint32_t code) {
+  return MakePiece<SlotPiece>(codeLength, code, DistanceExtra[slot], DistanceBase[slot] + 1);
 }
 
-uint32_t RepeatPiece(uint32_t slot, uint32_t codeLength) {
-  return MakePiece(codeLength, LengthExtra[slot], LengthBase[slot] + OldDistanceMinLength, SlotValueShift);
+SlotPiece MakeRepeatPiece(uint32_t slot, uint32_t codeLength, uint32_t code) {
+  return MakePiece<SlotPiece>(codeLength, code, LengthExtra[slot], LengthBase[slot] + OldDistanceMinLength);
 }
 
-using PieceMaker = uint32_t (*)(uint32_t symbol, uint32_t codeLength);
+template <typename Piece>
+using PieceMaker = Piece (*)(uint32_t symbol, uint32_t codeLength, uint32_t code);
 
 // The code of one LZ table, and its lookup as whole pieces, in one pass over the codes.
-template <PieceMaker make, uint32_t alphabet>
-void BuildPieces(const uint8_t* lengths, HuffmanTable& table, uint32_t* pieces) {
+template <typename Piece, PieceMaker<Piece> make, uint32_t alphabet>
+void BuildPieces(const uint8_t* lengths, HuffmanTable& table, Piece* pieces) {
   BuildCode(lengths, table, alphabet);
   FillLookup(table, pieces, LookupBits(alphabet), make);
 }
 
 // The piece at the buffer's position: from the lookup, or from the code-length search for a
 // longer code, exactly as DecodeSymbol would find the symbol. Needs 16 valid bits.
-template <PieceMaker make, uint32_t alphabet>
-inline uint32_t LookUp(const HuffmanTable& table, const uint32_t* pieces, const BitBuffer& in) {
-  const uint32_t piece = pieces[in.Bits >> (64 - LookupBits(alphabet))];
+template <typename Piece, PieceMaker<Piece> make, uint32_t alphabet>
+inline Piece LookUp(const HuffmanTable& table, const Piece* pieces, const BitBuffer& in) {
+  const Piece piece = pieces[in.Bits >> (64 - LookupBits(alphabet))];
   if (piece != 0) [[likely]]
     return piece;
   const uint32_t v = Peek(in) & 0xFFFE;
   const uint32_t length = CodeLength(table, v);
-  return make(SymbolAt(table, v, length), length);
+  return make(SymbolAt(table, v, length), length, v >> (16 - length));
+}
+
+inline MainPiece LookUpMain(const DecoderState& decoder, const BitBuffer& in) {
+  return LookUp<MainPiece, MakeMainPiece, MainSymbols>(decoder.MainTable, decoder.MainPieces, in);
 }
 
 // Consumes a piece's bits and returns its value plus its extra bits.
-template <uint32_t valueShift>
-inline uint32_t Take(BitBuffer& in, uint32_t piece) {
+template <typename Piece>
+inline uint32_t Take(BitBuffer& in, Piece piece) {
   const uint32_t bits = piece & 63;
-  const uint32_t extra = uint32_t(in.Bits >> (64 - bits)) & ((1u << ((piece >> 6) & 31)) - 1);
+  const uint32_t read = uint32_t(in.Bits >> (64 - bits));
   Skip(in, bits);
-  return (piece >> valueShift) + extra;
+  return read + ValueOf(piece);
 }
 
 // The decoder's state held in locals by the symbol loop.
@@ -217,7 +258,7 @@ struct LoopState {
   uint32_t previousDistance;
 };
 
-[[gnu::always_inline]] inline void PutLiteral(LoopState& s, BitBuffer& in, uint32_t piece) {
+[[gnu::always_inline]] inline void PutLiteral(LoopState& s, BitBuffer& in, MainPiece piece) {
   Skip(in, piece & 63);
   s.window[s.windowPos++] = uint8_t(piece >> MainValueShift);
 }
@@ -225,16 +266,16 @@ struct LoopState {
 // The rest of a step whose main piece is not a literal, started with the buffer refilled. Returns
 // false for a table switch, whose symbol it has consumed and whose table block it leaves to the
 // caller.
-[[gnu::always_inline]] inline bool PutMatch(const DecoderState& decoder, LoopState& s, BitBuffer& in, uint32_t piece) {
-  const uint32_t value = Take<MainValueShift>(in, piece);
+[[gnu::always_inline]] inline bool PutMatch(const DecoderState& decoder, LoopState& s, BitBuffer& in, MainPiece piece) {
+  const uint32_t value = Take(in, piece);
   uint32_t length;
   uint32_t distance;
   const PieceKind kind = KindOf(piece);
   if (kind == LongMatch) {
-    const uint32_t distancePiece =
-        LookUp<DistancePiece, DistanceSymbols>(decoder.DistanceTable, decoder.DistancePieces, in);
+    const SlotPiece distancePiece =
+        LookUp<SlotPiece, MakeDistancePiece, DistanceSymbols>(decoder.DistanceTable, decoder.DistancePieces, in);
     Refill(in);
-    distance = Take<SlotValueShift>(in, distancePiece);
+    distance = Take(in, distancePiece);
     length = value + MatchBonus(distance);
   } else if (kind == ShortMatch) {
     distance = value;
@@ -246,9 +287,10 @@ struct LoopState {
     distance = s.previousDistance;
   } else {
     distance = s.recent[(s.recentCount - (value - OldDistanceSymbol + 1)) % RecentDistanceCount];
-    const uint32_t repeatPiece = LookUp<RepeatPiece, RepeatSymbols>(decoder.RepeatTable, decoder.RepeatPieces, in);
+    const SlotPiece repeatPiece =
+        LookUp<SlotPiece, MakeRepeatPiece, RepeatSymbols>(decoder.RepeatTable, decoder.RepeatPieces, in);
     Refill(in);
-    length = Take<SlotValueShift>(in, repeatPiece) + OldDistanceBonus(distance);
+    length = Take(in, repeatPiece) + OldDistanceBonus(distance);
   }
   s.recent[s.recentCount % RecentDistanceCount] = distance;
   s.recentCount += 1;
@@ -310,25 +352,25 @@ bool DecodeSymbols(ExtractContext& context) {
     const uint32_t inputLimit = std::min(SymbolRefillPos, inputEnd - 1);
 
     BitBuffer in = LoadBitBuffer(cursor);
-    uint32_t piece = LookUp<MainPiece, MainSymbols>(decoder.MainTable, decoder.MainPieces, in);
+    MainPiece piece = LookUpMain(decoder, in);
     bool tablesAhead = false;
     do {
       if (KindOf(piece) == Literal) {
         PutLiteral(s, in, piece);
-        piece = LookUp<MainPiece, MainSymbols>(decoder.MainTable, decoder.MainPieces, in);
+        piece = LookUpMain(decoder, in);
         // Literals come in runs: a second one takes its step without a refill, since the buffer
         // still holds both codes and the lookup after them. Its bounds are the loop's: with at least
         // 41 bits left in the buffer, its step starts five bytes or more before the next byte to load.
         if (KindOf(piece) == Literal && s.windowPos < stepEnd && in.Next <= inputLimit) {
           PutLiteral(s, in, piece);
-          piece = LookUp<MainPiece, MainSymbols>(decoder.MainTable, decoder.MainPieces, in);
+          piece = LookUpMain(decoder, in);
         }
       } else {
         if (!PutMatch(decoder, s, in, piece)) {
           tablesAhead = true;
           break;
         }
-        piece = LookUp<MainPiece, MainSymbols>(decoder.MainTable, decoder.MainPieces, in);
+        piece = LookUpMain(decoder, in);
       }
       Refill(in);
     } while (s.windowPos < stepEnd && in.Next <= inputLimit);
@@ -429,10 +471,11 @@ void ReadCodeTables(ExtractContext& context) {
       BuildHuffmanTable(lengths + c * AudioSymbols, decoder.AudioTables[c], AudioSymbols);
     }
   } else {
-    BuildPieces<MainPiece, MainSymbols>(lengths, decoder.MainTable, decoder.MainPieces);
-    BuildPieces<DistancePiece, DistanceSymbols>(lengths + MainSymbols, decoder.DistanceTable, decoder.DistancePieces);
-    BuildPieces<RepeatPiece, RepeatSymbols>(lengths + MainSymbols + DistanceSymbols, decoder.RepeatTable,
-                                            decoder.RepeatPieces);
+    BuildPieces<MainPiece, MakeMainPiece, MainSymbols>(lengths, decoder.MainTable, decoder.MainPieces);
+    BuildPieces<SlotPiece, MakeDistancePiece, DistanceSymbols>(lengths + MainSymbols, decoder.DistanceTable,
+                                                               decoder.DistancePieces);
+    BuildPieces<SlotPiece, MakeRepeatPiece, RepeatSymbols>(lengths + MainSymbols + DistanceSymbols, decoder.RepeatTable,
+                                                           decoder.RepeatPieces);
   }
   std::memcpy(decoder.PreviousLengths, lengths, count);
 }

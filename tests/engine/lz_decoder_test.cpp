@@ -116,6 +116,36 @@ TEST(LzDecoder, LargestDistanceReachesOneWindowBack) {
   EXPECT_EQ(d.Decode(second.Bytes(), 3, true), Text("xyz"));
 }
 
+// A match copied in chunks writes past its end and puts back what it wrote over: those bytes lie
+// a window back from what follows, and a match reaching that far reads them. Each case follows
+// a match of its own with one of distance 1,048,575, which reads the byte after the one it writes.
+TEST(LzDecoder, ChunkedCopiesKeepTheBytesPastTheirEnd) {
+  const struct {
+    uint32_t length;
+    uint32_t distance;
+  } cases[] = {{3, 20}, {16, 16}, {33, 20}, {40, 100}, {200, 17}};
+  std::string text;
+  for (int i = 0; i < 300; ++i) text += char('a' + i % 23);
+  for (const auto& c : cases) {
+    Decoder d;
+    BitWriter first;
+    PutUniformTables(first);
+    PutText(first, text);
+    ASSERT_EQ(d.Decode(first.Bytes(), 300, false), Text(text));
+    for (uint32_t i = 300; i < 800; ++i) d.window[i] = uint8_t(i * 13);  // as a window earlier left them
+    std::vector<uint8_t> window(d.window.begin(), d.window.begin() + 800);
+    uint32_t pos = 300;
+    for (uint32_t i = 0; i < c.length; ++i, ++pos) window[pos] = window[pos - c.distance];
+    std::vector<uint8_t> expected(window.begin() + 300, window.begin() + pos);
+    expected.insert(expected.end(), window.begin() + pos + 1, window.begin() + pos + 21);
+
+    BitWriter second;
+    PutMatch(second, c.length, c.distance);
+    PutMatch(second, 20, rar20::WindowSize - 1);
+    EXPECT_EQ(d.Decode(second.Bytes(), c.length + 20, true), expected) << c.length << " from " << c.distance;
+  }
+}
+
 TEST(LzDecoder, KeepFlagAddsDeltasModulo16) {
   struct Case {
     bool keep;
