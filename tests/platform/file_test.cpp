@@ -212,6 +212,59 @@ TEST_F(LayerFiles, MovingFiles) {
   EXPECT_TRUE(std::filesystem::is_directory(Host("work/folder")));
 }
 
+// A file written new and moved into place, as the engine writes every file: a new file's name is
+// taken by any spelling of it, and the move finds its target in any spelling, whether the targets
+// before it were there or not; a holder of the new file stops its move.
+TEST_F(LayerFiles, NewFilesMovedIntoPlace) {
+  Write("work/taken.BIN", "other");
+  errno = 0;
+  EXPECT_EQ(_fsopen("C:\\work\\Taken.bin", "w+bx", _SH_DENYNO), nullptr);
+  EXPECT_EQ(errno, EEXIST);
+  const struct {
+    const char* existing;  // under drive C:, made before the move; empty for none
+    const char* target;
+    const char* landed;
+  } cases[] = {
+      {"", "C:\\work\\one.txt", "work/one.txt"},
+      {"", "C:\\work\\two.txt", "work/two.txt"},
+      {"work/Three.TXT", "C:\\work\\three.txt", "work/Three.TXT"},
+      {"work/four.txt", "C:\\work\\FOUR.TXT", "work/four.txt"},
+      {"", "C:\\work\\five.txt", "work/five.txt"},
+      {"work/SIX.txt", "C:\\work\\six.txt", "work/SIX.txt"},
+  };
+  for (const auto& c : cases) {
+    if (c.existing[0] != '\0') Write(c.existing, "old");
+    FILE* stream = _fsopen("C:\\work\\~0000.pending", "w+bx", _SH_DENYNO);
+    ASSERT_NE(stream, nullptr) << c.target;
+    std::fputs("new", stream);
+    std::fclose(stream);
+    ASSERT_TRUE(MoveFileExA("C:\\work\\~0000.pending", c.target, MOVEFILE_REPLACE_EXISTING)) << c.target;
+    EXPECT_EQ(ReadWhole(Host(c.landed)), "new") << c.target;
+    EXPECT_FALSE(std::filesystem::exists(Host("work/~0000.pending"))) << c.target;
+  }
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(Host("work")), {}), 7) << "no second spelling";
+
+  FILE* stream = _fsopen("C:\\work\\~0001.pending", "w+bx", _SH_DENYNO);
+  ASSERT_NE(stream, nullptr);
+  std::fclose(stream);
+  FILE* holder = _fsopen("C:\\work\\~0001.pending", "rb", _SH_DENYWR);
+  ASSERT_NE(holder, nullptr);
+  EXPECT_FALSE(MoveFileExA("C:\\work\\~0001.pending", "C:\\work\\held.txt", MOVEFILE_REPLACE_EXISTING));
+  EXPECT_EQ(GetLastError(), DWORD(ERROR_SHARING_VIOLATION));
+  std::fclose(holder);
+  EXPECT_FALSE(std::filesystem::exists(Host("work/held.txt")));
+
+  // A link put in the new file's place is moved itself, as any link.
+  stream = _fsopen("C:\\work\\~0002.pending", "w+bx", _SH_DENYNO);
+  ASSERT_NE(stream, nullptr);
+  std::fclose(stream);
+  std::filesystem::remove(Host("work/~0002.pending"));
+  std::filesystem::create_symlink(Host("work/one.txt"), Host("work/~0002.pending"));
+  ASSERT_TRUE(MoveFileExA("C:\\work\\~0002.pending", "C:\\work\\link.txt", 0));
+  EXPECT_TRUE(std::filesystem::is_symlink(Host("work/link.txt")));
+  EXPECT_EQ(ReadWhole(Host("work/one.txt")), "new");
+}
+
 // A FIFO, a socket or a device where a file should be is refused at once, never waited for: no
 // writer or reader ever comes to these.
 TEST_F(LayerFiles, SpecialFilesAreRefusedWithoutWaiting) {
