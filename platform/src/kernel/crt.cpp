@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "kernel/folder_names.h"
 #include "kernel/layer.h"
 
 namespace {
@@ -129,6 +130,7 @@ WINLAYER_API FILE* _fsopen(const char* path, const char* mode, int sharing) {
     if (stream == nullptr) close(descriptor);
   } else {
     stream = std::fopen(file.path.c_str(), mode);  // a file that is not there has no holder to ask
+    if (stream != nullptr && writes && file.error != 0) winlayer::NoteOwnChange("", file.path);
     if (stream != nullptr && createsNew) winlayer::NoteCreated(file.path);
   }
   if (stream == nullptr) return nullptr;
@@ -152,7 +154,9 @@ WINLAYER_API int _unlink(const char* path) {
     errno = EACCES;
     return -1;
   }
-  return unlink(file.path.c_str());
+  if (unlink(file.path.c_str()) != 0) return -1;
+  winlayer::NoteOwnChange(file.path, "");
+  return 0;
 }
 
 WINLAYER_API int _fileno(FILE* stream) { return fileno(stream); }

@@ -14,6 +14,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "kernel/folder_names.h"
 #include "kernel/layer.h"
 
 namespace {
@@ -162,6 +163,7 @@ WINLAYER_API HANDLE WINAPI CreateFileA(LPCSTR fileName, DWORD access, DWORD, LPS
     SetLastError(error);
     return INVALID_HANDLE_VALUE;
   }
+  if (!existed && (flags & O_CREAT) != 0) winlayer::NoteOwnChange("", file.path);
   if (disposition == CREATE_NEW) winlayer::NoteCreated(file.path);
   const bool reportsExisting = disposition == CREATE_ALWAYS || disposition == OPEN_ALWAYS;
   SetLastError(reportsExisting && existed ? ERROR_ALREADY_EXISTS : ERROR_SUCCESS);
@@ -295,6 +297,7 @@ WINLAYER_API BOOL WINAPI DeleteFileA(LPCSTR fileName) {
   if (S_ISDIR(file.status.st_mode) || winlayer::IsReadOnly(file.status)) return Fail(ERROR_ACCESS_DENIED);
   if (winlayer::HeldAgainstWriting(file)) return Fail(ERROR_SHARING_VIOLATION);
   if (unlink(file.path.c_str()) != 0) return Fail(winlayer::ErrorFromErrno(errno));
+  winlayer::NoteOwnChange(file.path, "");
   return TRUE;
 }
 
@@ -345,6 +348,7 @@ WINLAYER_API BOOL WINAPI MoveFileExA(LPCSTR existingName, LPCSTR newName, DWORD 
   }
   if (rename(from.path.c_str(), to.path.c_str()) != 0)
     return Fail(errno == ENOENT ? DWORD(ERROR_PATH_NOT_FOUND) : winlayer::ErrorFromErrno(errno));
+  winlayer::NoteOwnChange(from.path, to.path);
   if (!from.link) winlayer::MakeRunnableIfProgram(to.path);
   return TRUE;
 }
@@ -381,8 +385,10 @@ WINLAYER_API BOOL WINAPI GetDiskFreeSpaceExA(LPCSTR folder, PULARGE_INTEGER free
 
 WINLAYER_API BOOL WINAPI CreateDirectoryA(LPCSTR pathName, LPSECURITY_ATTRIBUTES) {
   if (pathName == nullptr) return Fail(ERROR_INVALID_PARAMETER);
-  if (mkdir(winlayer::HostPath(pathName).c_str(), 0777) != 0)
+  const std::string path = winlayer::HostPath(pathName);
+  if (mkdir(path.c_str(), 0777) != 0)
     return Fail(errno == ENOENT ? DWORD(ERROR_PATH_NOT_FOUND) : winlayer::ErrorFromErrno(errno));
+  winlayer::NoteOwnChange("", path);
   return TRUE;
 }
 
@@ -392,6 +398,7 @@ WINLAYER_API BOOL WINAPI RemoveDirectoryA(LPCSTR pathName) {
   if (folder.error != 0) return Fail(winlayer::ErrorFromErrno(folder.error));
   if (!S_ISDIR(folder.status.st_mode)) return Fail(ERROR_DIRECTORY);
   if (rmdir(folder.path.c_str()) != 0) return Fail(winlayer::ErrorFromErrno(errno));
+  winlayer::NoteOwnChange(folder.path, "");
   return TRUE;
 }
 
