@@ -27,6 +27,9 @@ static_assert(CarriedBytes < InputBufferSize && (CarriedBytes & (CarriedBytes - 
 constexpr uint32_t FlushPiece = 256 * 1024;
 constexpr uint32_t StoredChunkSize = 32768;
 constexpr uint32_t OutputBufferSize = 65536;
+// The archive's stream reads this much at a time: a payload of many small entries costs a read
+// call per buffer, not per 4 KiB.
+constexpr uint32_t ArchiveBufferSize = 65536;
 // Verifying a stored entry without output, nothing but the check sees the pieces: they are read
 // in larger chunks, which the page cache delivers faster and which still stay in the cache.
 constexpr uint32_t VerifyChunkSize = 256 * 1024;
@@ -91,6 +94,7 @@ struct HuffmanTable {
 struct ArchiveState {
   const char* ArchivePath;  // owned by the caller
   FILE* ArchiveFile;
+  char ArchiveBuffer[ArchiveBufferSize];  // ArchiveFile's, while it is open
   long Position;  // of ArchiveFile, as its reads and seeks left it; UnknownPosition after a failed read
   uint8_t Marker[container::MarkerSize];  // as read
   uint16_t MainFlags;

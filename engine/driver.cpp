@@ -227,6 +227,7 @@ int OpenArchive(ExtractContext& context) {
   ArchiveState& archive = context.Archive;
   archive.ArchiveFile = OpenShared(archive.ArchivePath, "rb", _SH_DENYWR);
   if (archive.ArchiveFile == nullptr) return ResultNoArchive;
+  std::setvbuf(archive.ArchiveFile, archive.ArchiveBuffer, _IOFBF, sizeof archive.ArchiveBuffer);
   archive.Position = 0;
   if (LocateArchive(context) == NotFound) {
     CloseArchive(context);

@@ -119,6 +119,7 @@ struct Run {
   std::string current;
   std::vector<std::string> made;            // folders created for the current entry
   std::unordered_set<std::string> present;  // folders made or found before, each asked for once
+  std::unordered_set<std::string> links;    // symbolic links in the folders the archive writes to
   bool folderFailed = false;
   int refused = 0;
   ProgressBar* bar;
@@ -129,24 +130,30 @@ enum class PathState { Ready, ThroughLink, Failed };
 // Walks the components of a path relative to DIR, creating the folders that are missing (noted
 // in made, so that they can be taken away again when the entry fails) and the last component too
 // when it names a folder. No symbolic link is followed: one found on the way, or as the name
-// itself, leaves the path ThroughLink. Links are found with lstat just before use; a link that
-// another process puts in place meanwhile is not guarded against.
+// itself, leaves the path ThroughLink. Folders are asked with lstat just before use; a file's own
+// name is looked up in the links that the listing before the extraction found (each file would
+// otherwise cost a call of its own), and the engine replaces a link there rather than follow it
+// anyway. A link that another process puts in place meanwhile is not guarded against.
 PathState PreparePath(const std::string& path, bool lastIsFolder, std::vector<std::string>& made,
-                      std::unordered_set<std::string>& present) {
+                      std::unordered_set<std::string>& present, const std::unordered_set<std::string>& links) {
   for (size_t end = path.find('/');; end = path.find('/', end + 1)) {
     const bool last = end == std::string::npos;
     std::string part = path.substr(0, last ? path.size() : end);
+    if (last && !lastIsFolder) return links.count(part) != 0 ? PathState::ThroughLink : PathState::Ready;
     if (!part.empty() && part.back() != '/' && present.count(part) == 0) {
       struct stat info;
       if (lstat(part.c_str(), &info) == 0) {
         if (S_ISLNK(info.st_mode)) return PathState::ThroughLink;
-      } else if (errno != ENOENT) {
+        if (!last && !S_ISDIR(info.st_mode)) {
+          errno = ENOTDIR;  // as creating anything below it would say
+          return PathState::Failed;
+        }
+      } else if (errno != ENOENT || mkdir(part.c_str(), 0777) != 0) {
         return PathState::Failed;
-      } else if (!last || lastIsFolder) {
-        if (mkdir(part.c_str(), 0777) != 0) return PathState::Failed;
+      } else {
         made.push_back(part);
       }
-      if (!last || lastIsFolder) present.insert(std::move(part));
+      present.insert(std::move(part));
     }
     if (last) return PathState::Ready;
   }
@@ -161,7 +168,7 @@ int OnEntry(char* name, const uint8_t* data, uint32_t, void* user) {
   run.current = entry.shown;
   run.made.clear();
   if (entry.path.empty()) return 0;
-  switch (PreparePath(entry.path, false, run.made, run.present)) {
+  switch (PreparePath(entry.path, false, run.made, run.present, run.links)) {
     case PathState::Ready:
       break;
     case PathState::ThroughLink:
@@ -182,7 +189,7 @@ void Advance(uint32_t bytes, void* user) { static_cast<Run*>(user)->bar->Advance
 int CreateFolders(Plan& plan, Run& run) {
   for (const Planned& folder : plan.folders) {
     std::vector<std::string> made;
-    switch (PreparePath(folder.path, true, made, run.present)) {
+    switch (PreparePath(folder.path, true, made, run.present, run.links)) {
       case PathState::Ready:
         break;
       case PathState::ThroughLink:
@@ -206,29 +213,48 @@ bool FolderWithoutLink(const std::string& path) {
   }
 }
 
-// Removes the pending files an interrupted run left in folder, a folder the archive writes to.
-void RemovePendingFiles(const std::string& folder) {
+// The type of a listed entry, asked of the host only where the listing does not tell it.
+mode_t EntryType(int folder, const dirent& entry) {
+  switch (entry.d_type) {
+    case DT_REG:
+      return S_IFREG;
+    case DT_LNK:
+      return S_IFLNK;
+    case DT_UNKNOWN: {
+      struct stat info;
+      return fstatat(folder, entry.d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 ? info.st_mode & S_IFMT : 0;
+    }
+    default:
+      return 0;  // a folder or a special file: neither pending nor a link
+  }
+}
+
+// Reads folder, a folder the archive writes to: removes the pending files an interrupted run left
+// there and notes its symbolic links (by their paths relative to DIR) in links.
+void ListFolder(const std::string& folder, std::unordered_set<std::string>& links) {
   if (!FolderWithoutLink(folder)) return;
   DIR* listing = opendir(folder.c_str());
   if (listing == nullptr) return;
   const int descriptor = dirfd(listing);
+  const std::string prefix = folder == "." ? "" : folder + "/";
   while (const dirent* entry = readdir(listing)) {
-    struct stat info;
-    if (IsPendingName(entry->d_name) && fstatat(descriptor, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 &&
-        S_ISREG(info.st_mode))
-      unlinkat(descriptor, entry->d_name, 0);
+    const bool pending = IsPendingName(entry->d_name);
+    if (!pending && entry->d_type != DT_LNK && entry->d_type != DT_UNKNOWN) continue;
+    const mode_t type = EntryType(descriptor, *entry);
+    if (type == S_IFLNK) links.insert(prefix + entry->d_name);
+    if (pending && type == S_IFREG) unlinkat(descriptor, entry->d_name, 0);
   }
   closedir(listing);
 }
 
 // DIR and every folder an entry of the plan goes to.
-void RemoveLeftPendingFiles(const Plan& plan) {
+void ListPlannedFolders(const Plan& plan, std::unordered_set<std::string>& links) {
   std::unordered_set<std::string> folders = {"."};
   for (const Planned& entry : plan.entries)
     if (const size_t slash = entry.path.rfind('/'); slash != std::string::npos)
       folders.insert(entry.path.substr(0, slash));
   for (const Planned& folder : plan.folders) folders.insert(folder.path);
-  for (const std::string& folder : folders) RemovePendingFiles(folder);
+  for (const std::string& folder : folders) ListFolder(folder, links);
 }
 
 }  // namespace
@@ -256,9 +282,9 @@ int ExtractCommand(int argc, char** argv) {
     Report("%s: cannot use the folder: %s", argv[1], error ? error.message().c_str() : std::strerror(errno));
     return ExitIoError;
   }
-  RemoveLeftPendingFiles(plan);
   ProgressBar bar(plan.bytes);
-  Run run{&plan, 0, "", {}, {}, false, 0, &bar};
+  Run run{&plan, 0, "", {}, {}, {}, false, 0, &bar};
+  ListPlannedFolders(plan, run.links);
   if (const int status = CreateFolders(plan, run); status != ExitOk) return status;
 
   ExtractOptions options;

@@ -1,6 +1,7 @@
 // Files, times, attributes, folders and full paths of the layer, on a prefix of the test's own.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -12,6 +13,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <optional>
 #include <string>
@@ -32,6 +34,8 @@ class LayerFiles : public ::testing::Test {
   void TearDown() override { folder_.reset(); }
   std::string Host(const std::string& relative) const { return root_ + "/drive_c/" + relative; }
   void Write(const std::string& relative, const std::string& text) const { std::ofstream(Host(relative)) << text; }
+  void SeeChangesBehindTheLayersBack();
+  void SeeOwnChanges();
 
   std::optional<fixture::TempFolder> folder_;
   std::string root_;
@@ -210,6 +214,59 @@ TEST_F(LayerFiles, MovingFiles) {
   }
   EXPECT_EQ(ReadWhole(Host("work/ro.txt")), "kept");
   EXPECT_TRUE(std::filesystem::is_directory(Host("work/folder")));
+}
+
+// A file written new and moved into place, as the engine writes every file: a new file's name is
+// taken by any spelling of it, and the move finds its target in any spelling, whether the targets
+// before it were there or not; a holder of the new file stops its move.
+TEST_F(LayerFiles, NewFilesMovedIntoPlace) {
+  Write("work/taken.BIN", "other");
+  errno = 0;
+  EXPECT_EQ(_fsopen("C:\\work\\Taken.bin", "w+bx", _SH_DENYNO), nullptr);
+  EXPECT_EQ(errno, EEXIST);
+  const struct {
+    const char* existing;  // under drive C:, made before the move; empty for none
+    const char* target;
+    const char* landed;
+  } cases[] = {
+      {"", "C:\\work\\one.txt", "work/one.txt"},
+      {"", "C:\\work\\two.txt", "work/two.txt"},
+      {"work/Three.TXT", "C:\\work\\three.txt", "work/Three.TXT"},
+      {"work/four.txt", "C:\\work\\FOUR.TXT", "work/four.txt"},
+      {"", "C:\\work\\five.txt", "work/five.txt"},
+      {"work/SIX.txt", "C:\\work\\six.txt", "work/SIX.txt"},
+  };
+  for (const auto& c : cases) {
+    if (c.existing[0] != '\0') Write(c.existing, "old");
+    FILE* stream = _fsopen("C:\\work\\~0000.pending", "w+bx", _SH_DENYNO);
+    ASSERT_NE(stream, nullptr) << c.target;
+    std::fputs("new", stream);
+    std::fclose(stream);
+    ASSERT_TRUE(MoveFileExA("C:\\work\\~0000.pending", c.target, MOVEFILE_REPLACE_EXISTING)) << c.target;
+    EXPECT_EQ(ReadWhole(Host(c.landed)), "new") << c.target;
+    EXPECT_FALSE(std::filesystem::exists(Host("work/~0000.pending"))) << c.target;
+  }
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(Host("work")), {}), 7) << "no second spelling";
+
+  FILE* stream = _fsopen("C:\\work\\~0001.pending", "w+bx", _SH_DENYNO);
+  ASSERT_NE(stream, nullptr);
+  std::fclose(stream);
+  FILE* holder = _fsopen("C:\\work\\~0001.pending", "rb", _SH_DENYWR);
+  ASSERT_NE(holder, nullptr);
+  EXPECT_FALSE(MoveFileExA("C:\\work\\~0001.pending", "C:\\work\\held.txt", MOVEFILE_REPLACE_EXISTING));
+  EXPECT_EQ(GetLastError(), DWORD(ERROR_SHARING_VIOLATION));
+  std::fclose(holder);
+  EXPECT_FALSE(std::filesystem::exists(Host("work/held.txt")));
+
+  // A link put in the new file's place is moved itself, as any link.
+  stream = _fsopen("C:\\work\\~0002.pending", "w+bx", _SH_DENYNO);
+  ASSERT_NE(stream, nullptr);
+  std::fclose(stream);
+  std::filesystem::remove(Host("work/~0002.pending"));
+  std::filesystem::create_symlink(Host("work/one.txt"), Host("work/~0002.pending"));
+  ASSERT_TRUE(MoveFileExA("C:\\work\\~0002.pending", "C:\\work\\link.txt", 0));
+  EXPECT_TRUE(std::filesystem::is_symlink(Host("work/link.txt")));
+  EXPECT_EQ(ReadWhole(Host("work/one.txt")), "new");
 }
 
 // A FIFO, a socket or a device where a file should be is refused at once, never waited for: no
@@ -557,10 +614,49 @@ class OtherProcess {
   pid_t child_ = -1;
 };
 
+bool WriteText(const char* path, const std::string& text) {
+  std::ofstream file(path);
+  file << text;
+  file.flush();
+  return bool(file);
+}
+
+// Makes the calling process's user one of its own, that may add no inotify watch: the state of a
+// machine whose watches are all taken.
+bool TakeAllWatches() {
+  const std::string uid = std::to_string(getuid()), gid = std::to_string(getgid());
+  return unshare(CLONE_NEWUSER) == 0 && WriteText("/proc/self/setgroups", "deny") &&
+         WriteText("/proc/self/uid_map", "0 " + uid + " 1") && WriteText("/proc/self/gid_map", "0 " + gid + " 1") &&
+         WriteText("/proc/sys/user/max_inotify_watches", "0");
+}
+
+// Runs body in a child process that can have no inotify watch. Skipped where no user namespace
+// of its own is to be had.
+void WithoutWatches(const std::function<void()>& body) {
+  constexpr int Unavailable = 77;
+  const pid_t child = fork();
+  if (child == 0) {
+    if (!TakeAllWatches()) _exit(Unavailable);
+    body();
+    _exit(::testing::Test::HasFailure() ? 1 : 0);
+  }
+  int status = -1;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  if (WEXITSTATUS(status) == Unavailable) GTEST_SKIP() << "no user namespace to take the watches away in";
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "failures in the child without watches, above";
+}
+
 // The layer finds names without regard to case without listing a folder on every call; what
 // another process changed is found, or not found, at once, however close together the changes
-// come (many rounds within the same second, the same tick of the file system's clock).
+// come (many rounds within the same second, the same tick of the file system's clock). So it is
+// when no inotify watch is to be had, where a folder's change time tells of changes.
 TEST_F(LayerFiles, ChangesBehindTheLayersBackAreSeenAtOnce) {
+  SeeChangesBehindTheLayersBack();
+  WithoutWatches([this] { SeeChangesBehindTheLayersBack(); });
+}
+
+void LayerFiles::SeeChangesBehindTheLayersBack() {
   OtherProcess other;
   struct Lookup {
     const char* path;
@@ -599,8 +695,14 @@ TEST_F(LayerFiles, ChangesBehindTheLayersBackAreSeenAtOnce) {
   }
 }
 
-// The layer's own creations and deletions are found as another process's are.
+// The layer's own creations and deletions are found as another process's are, with inotify
+// watches and without.
 TEST_F(LayerFiles, OwnChangesAreSeenAtOnce) {
+  SeeOwnChanges();
+  WithoutWatches([this] { SeeOwnChanges(); });
+}
+
+void LayerFiles::SeeOwnChanges() {
   for (int round = 0; round < 20; ++round) {
     EXPECT_EQ(GetFileAttributesA("C:\\work\\own.txt"), INVALID_FILE_ATTRIBUTES);
     HANDLE file = CreateFileA("C:\\WORK\\Own.Txt", GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);

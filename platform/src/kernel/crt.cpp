@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "kernel/folder_names.h"
 #include "kernel/layer.h"
 
 namespace {
@@ -70,6 +71,27 @@ bool HeldAgainstWriting(const HostFile& file) {
   return held;
 }
 
+namespace {
+
+// Kept per thread: a file is written and then moved into place by one thread, and no lock is taken.
+thread_local std::string lastCreated;
+
+}  // namespace
+
+void NoteCreated(const std::string& hostPath) { lastCreated = hostPath; }
+
+// The probe opens the file without following a link and without waiting, as any probe here.
+std::string ProbeCreated(const char* windowsPath, bool& held) {
+  if (lastCreated.empty() || ExactHostPath(windowsPath) != lastCreated) return "";
+  std::string path = std::move(lastCreated);
+  lastCreated.clear();
+  const int probe = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
+  if (probe < 0) return "";
+  held = flock(probe, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+  close(probe);
+  return path;
+}
+
 void MakeRunnableIfProgram(const std::string& hostPath) {
   struct stat info;
   if (hostPath.size() < 4 || strcasecmp(hostPath.c_str() + hostPath.size() - 4, ".exe") != 0) return;
@@ -79,16 +101,19 @@ void MakeRunnableIfProgram(const std::string& hostPath) {
 
 }  // namespace winlayer
 
+// A stream that creates a new file only ("x") expects no file by its name.
 WINLAYER_API FILE* _fsopen(const char* path, const char* mode, int sharing) {
-  const winlayer::HostFile file = winlayer::ResolveHostFile(path);
+  const bool createsNew = std::strchr(mode, 'x') != nullptr;
+  const winlayer::HostFile file = winlayer::ResolveHostFile(
+      path, winlayer::FinalLink::Follow, createsNew ? winlayer::Expect::Missing : winlayer::Expect::Existing);
   const bool writes = std::strpbrk(mode, "wa+") != nullptr;
-  if (file.error == 0 && winlayer::IsSpecialFile(file.status) && std::strchr(mode, 'x') == nullptr) {
+  if (file.error == 0 && winlayer::IsSpecialFile(file.status) && !createsNew) {
     errno = EACCES;
     return nullptr;
   }
   FILE* stream = nullptr;
   if (writes && file.error == 0) {
-    if (std::strchr(mode, 'x') != nullptr) {  // a new file only, whatever the one there is
+    if (createsNew) {  // a new file only, whatever the one there is
       errno = EEXIST;
       return nullptr;
     }
@@ -105,6 +130,8 @@ WINLAYER_API FILE* _fsopen(const char* path, const char* mode, int sharing) {
     if (stream == nullptr) close(descriptor);
   } else {
     stream = std::fopen(file.path.c_str(), mode);  // a file that is not there has no holder to ask
+    if (stream != nullptr && writes && file.error != 0) winlayer::NoteOwnChange("", file.path);
+    if (stream != nullptr && createsNew) winlayer::NoteCreated(file.path);
   }
   if (stream == nullptr) return nullptr;
   // _SH_DENYRW is held like _SH_DENYWR: nothing here reads through the layer's locks.
@@ -127,7 +154,9 @@ WINLAYER_API int _unlink(const char* path) {
     errno = EACCES;
     return -1;
   }
-  return unlink(file.path.c_str());
+  if (unlink(file.path.c_str()) != 0) return -1;
+  winlayer::NoteOwnChange(file.path, "");
+  return 0;
 }
 
 WINLAYER_API int _fileno(FILE* stream) { return fileno(stream); }

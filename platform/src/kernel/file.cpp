@@ -14,6 +14,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "kernel/folder_names.h"
 #include "kernel/layer.h"
 
 namespace {
@@ -139,7 +140,9 @@ WINLAYER_API HANDLE WINAPI CreateFileA(LPCSTR fileName, DWORD access, DWORD, LPS
     SetLastError(ERROR_INVALID_PARAMETER);
     return INVALID_HANDLE_VALUE;
   }
-  const winlayer::HostFile file = winlayer::ResolveHostFile(fileName);
+  const winlayer::HostFile file =
+      winlayer::ResolveHostFile(fileName, winlayer::FinalLink::Follow,
+                                disposition == CREATE_NEW ? winlayer::Expect::Missing : winlayer::Expect::Existing);
   const bool existed = file.error == 0;
   if (existed && (S_ISDIR(file.status.st_mode) || winlayer::IsSpecialFile(file.status))) {
     SetLastError(ERROR_ACCESS_DENIED);
@@ -160,6 +163,8 @@ WINLAYER_API HANDLE WINAPI CreateFileA(LPCSTR fileName, DWORD access, DWORD, LPS
     SetLastError(error);
     return INVALID_HANDLE_VALUE;
   }
+  if (!existed && (flags & O_CREAT) != 0) winlayer::NoteOwnChange("", file.path);
+  if (disposition == CREATE_NEW) winlayer::NoteCreated(file.path);
   const bool reportsExisting = disposition == CREATE_ALWAYS || disposition == OPEN_ALWAYS;
   SetLastError(reportsExisting && existed ? ERROR_ALREADY_EXISTS : ERROR_SUCCESS);
   return new FileObject(fd);
@@ -292,17 +297,49 @@ WINLAYER_API BOOL WINAPI DeleteFileA(LPCSTR fileName) {
   if (S_ISDIR(file.status.st_mode) || winlayer::IsReadOnly(file.status)) return Fail(ERROR_ACCESS_DENIED);
   if (winlayer::HeldAgainstWriting(file)) return Fail(ERROR_SHARING_VIOLATION);
   if (unlink(file.path.c_str()) != 0) return Fail(winlayer::ErrorFromErrno(errno));
+  winlayer::NoteOwnChange(file.path, "");
   return TRUE;
 }
+
+namespace {
+
+// The source of a move: its host path, whether it is a symbolic link, whether another opener holds
+// it; error as a status call's.
+struct MoveSource {
+  std::string path;
+  int error = 0;
+  bool link = false;
+  bool held = false;
+};
+
+MoveSource FindMoveSource(const char* name) {
+  MoveSource source;
+  source.path = winlayer::ProbeCreated(name, source.held);
+  if (!source.path.empty()) return source;
+  const winlayer::HostFile from = winlayer::ResolveHostFile(name, winlayer::FinalLink::Keep);
+  source.path = from.path;
+  source.error = from.error;
+  source.link = from.error == 0 && S_ISLNK(from.status.st_mode);
+  source.held = from.error == 0 && winlayer::HeldAgainstWriting(from);
+  return source;
+}
+
+// Whether the next target is likely missing, as the last one of this thread was: a run of moves
+// into an empty folder, or over the files of an earlier version, pays for no wrong guesses.
+thread_local bool lastTargetMissing = false;
+
+}  // namespace
 
 // A symbolic link is moved, or replaced, itself, whatever it names.
 WINLAYER_API BOOL WINAPI MoveFileExA(LPCSTR existingName, LPCSTR newName, DWORD flags) {
   if (existingName == nullptr || newName == nullptr) return Fail(ERROR_INVALID_PARAMETER);
-  const winlayer::HostFile from = winlayer::ResolveHostFile(existingName, winlayer::FinalLink::Keep);
-  const winlayer::HostFile to = winlayer::ResolveHostFile(newName, winlayer::FinalLink::Keep);
+  const MoveSource from = FindMoveSource(existingName);
   if (from.error != 0)
     return Fail(from.error == ENOENT ? DWORD(ERROR_FILE_NOT_FOUND) : winlayer::ErrorFromErrno(from.error));
-  if (winlayer::HeldAgainstWriting(from)) return Fail(ERROR_SHARING_VIOLATION);
+  if (from.held) return Fail(ERROR_SHARING_VIOLATION);
+  const winlayer::HostFile to = winlayer::ResolveHostFile(
+      newName, winlayer::FinalLink::Keep, lastTargetMissing ? winlayer::Expect::Missing : winlayer::Expect::Existing);
+  lastTargetMissing = to.error == ENOENT;
   if (to.error == 0) {
     if ((flags & MOVEFILE_REPLACE_EXISTING) == 0) return Fail(ERROR_ALREADY_EXISTS);
     if (S_ISDIR(to.status.st_mode) || winlayer::IsSpecialFile(to.status) || winlayer::IsReadOnly(to.status))
@@ -311,7 +348,8 @@ WINLAYER_API BOOL WINAPI MoveFileExA(LPCSTR existingName, LPCSTR newName, DWORD 
   }
   if (rename(from.path.c_str(), to.path.c_str()) != 0)
     return Fail(errno == ENOENT ? DWORD(ERROR_PATH_NOT_FOUND) : winlayer::ErrorFromErrno(errno));
-  if (!S_ISLNK(from.status.st_mode)) winlayer::MakeRunnableIfProgram(to.path);
+  winlayer::NoteOwnChange(from.path, to.path);
+  if (!from.link) winlayer::MakeRunnableIfProgram(to.path);
   return TRUE;
 }
 
@@ -347,8 +385,10 @@ WINLAYER_API BOOL WINAPI GetDiskFreeSpaceExA(LPCSTR folder, PULARGE_INTEGER free
 
 WINLAYER_API BOOL WINAPI CreateDirectoryA(LPCSTR pathName, LPSECURITY_ATTRIBUTES) {
   if (pathName == nullptr) return Fail(ERROR_INVALID_PARAMETER);
-  if (mkdir(winlayer::HostPath(pathName).c_str(), 0777) != 0)
+  const std::string path = winlayer::HostPath(pathName);
+  if (mkdir(path.c_str(), 0777) != 0)
     return Fail(errno == ENOENT ? DWORD(ERROR_PATH_NOT_FOUND) : winlayer::ErrorFromErrno(errno));
+  winlayer::NoteOwnChange("", path);
   return TRUE;
 }
 
@@ -358,6 +398,7 @@ WINLAYER_API BOOL WINAPI RemoveDirectoryA(LPCSTR pathName) {
   if (folder.error != 0) return Fail(winlayer::ErrorFromErrno(folder.error));
   if (!S_ISDIR(folder.status.st_mode)) return Fail(ERROR_DIRECTORY);
   if (rmdir(folder.path.c_str()) != 0) return Fail(winlayer::ErrorFromErrno(errno));
+  winlayer::NoteOwnChange(folder.path, "");
   return TRUE;
 }
 

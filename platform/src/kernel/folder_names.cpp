@@ -5,18 +5,28 @@
 // own creations, renames and deletions arrive the same way. (A change the local kernel does not
 // see, as on a network file system changed from another machine, is not seen here either.)
 //
-// Without inotify (no instance or no watch to be had) a folder is listed for each lookup.
+// Without a watch to be had (inotify's limits reached, by this process or by others), a folder's
+// names are kept all the same and trusted while the folder's change time stays as it was when they
+// were read, so that lookups stay as cheap as a status call and the cost of a run stays linear.
+// Names read within the current tick of the clock are not trusted, since a change later in the same
+// tick would leave the change time as it is. The layer's own changes are applied to the kept names
+// and the folder's change time taken anew (see NoteOwnChange); another process's change made in
+// the instant between a lookup and the layer's change, or in the same tick, goes unseen until the
+// names are read again, which happens at the latest after as many lookups as the folder has names.
 #include <dirent.h>
 #include <fcntl.h>
 #include <pthread.h>
 #include <sys/inotify.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdint>
+#include <ctime>
 #include <mutex>
 #include <string>
 #include <unordered_map>
+#include <utility>
 
 #include "kernel/folder_names.h"
 #include "kernel/layer.h"
@@ -95,8 +105,14 @@ class FolderNames {
     return true;
   }
 
+  size_t Size() const { return byFolded_.size(); }
+
   int watch = -1;
   uint64_t lastUse = 0;
+  // Without a watch: the folder's change time the names are true for, and the lookups left before
+  // they are read again.
+  timespec changed{};
+  size_t trustedLookups = 0;
 
  private:
   std::unordered_multimap<std::string, std::string> byFolded_;
@@ -114,6 +130,19 @@ struct FolderIdHash {
   }
 };
 
+bool operator==(const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
+
+bool operator<(const timespec& a, const timespec& b) {
+  return a.tv_sec < b.tv_sec || (a.tv_sec == b.tv_sec && a.tv_nsec < b.tv_nsec);
+}
+
+// The clock the file systems stamp changes with, read without a system call.
+timespec CoarseNow() {
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME_COARSE, &now);
+  return now;
+}
+
 class FolderNameCache {
  public:
   bool Find(const std::string& folder, const struct stat& status, const std::string& windowsName,
@@ -121,8 +150,9 @@ class FolderNameCache {
     std::lock_guard<std::mutex> lock(mutex_);
     if (notifications_ < 0) Start();
     TakeEvents();
-    if (const FolderNames* known = Known(FolderId{status.st_dev, status.st_ino}))
+    if (const FolderNames* known = Current(FolderId{status.st_dev, status.st_ino}, status))
       return known->Find(windowsName, exactHost, hostName);
+    const timespec listedAt = CoarseNow();
     const int descriptor = open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (descriptor < 0) return false;
     // The path may name another folder by now: the one that is open counts.
@@ -132,7 +162,7 @@ class FolderNameCache {
       return false;
     }
     const FolderId id{opened.st_dev, opened.st_ino};
-    if (const FolderNames* known = Known(id)) {
+    if (const FolderNames* known = Current(id, opened)) {
       close(descriptor);
       return known->Find(windowsName, exactHost, hostName);
     }
@@ -143,8 +173,27 @@ class FolderNameCache {
       return false;
     }
     const bool found = names.Find(windowsName, exactHost, hostName);
-    if (watched) Keep(id, std::move(names));
+    names.changed = opened.st_ctim;
+    names.trustedLookups = opened.st_ctim < listedAt ? names.Size() + 1 : 0;
+    Keep(id, std::move(names));
     return found;
+  }
+
+  // Applies a change the layer made itself to the kept names of a folder without a watch, and
+  // takes the folder's change time anew. removed and added are names in the folder, or empty.
+  void OwnChange(const std::string& folder, const std::string& removed, const std::string& added) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!keepsUnwatched_) return;
+    struct stat status;
+    if (stat(folder.c_str(), &status) != 0) return;
+    const auto known = folders_.find(FolderId{status.st_dev, status.st_ino});
+    if (known == folders_.end() || known->second.watch >= 0) return;
+    FolderNames& names = known->second;
+    if (!removed.empty()) names.Remove(removed);
+    if (!added.empty()) names.Add(added);
+    names.changed = status.st_ctim;
+    // The layer's own run of changes is trusted for as many lookups as the folder has names.
+    names.trustedLookups = std::max(names.trustedLookups, names.Size() + 1);
   }
 
   // A forked child shares the parent's inotify instance: it starts afresh with its own, so that it
@@ -155,6 +204,7 @@ class FolderNameCache {
     if (notifications_ >= 0) close(notifications_);
     notifications_ = -1;
     started_ = false;
+    keepsUnwatched_ = false;
     folders_.clear();
     byWatch_.clear();
     mutex_.unlock();
@@ -167,17 +217,24 @@ class FolderNameCache {
     notifications_ = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
   }
 
-  FolderNames* Known(const FolderId& id) {
+  // The kept names of the folder when they are true for it now: a watched folder's always, the
+  // others' while the folder's change time is the one they were read or changed at.
+  FolderNames* Current(const FolderId& id, const struct stat& status) {
     const auto known = folders_.find(id);
     if (known == folders_.end()) return nullptr;
-    known->second.lastUse = ++uses_;
-    return &known->second;
+    FolderNames& names = known->second;
+    if (names.watch < 0) {
+      if (!(names.changed == status.st_ctim) || names.trustedLookups == 0) return nullptr;
+      --names.trustedLookups;
+    }
+    names.lastUse = ++uses_;
+    return &names;
   }
 
   // The watch goes on the open folder itself, through its descriptor.
   bool Watch(int descriptor, FolderNames& names) {
-    if (notifications_ < 0) return false;
     if (folders_.size() >= kMostFolders) EvictLeastRecentlyUsed();
+    if (notifications_ < 0) return false;
     const std::string opened = "/proc/self/fd/" + std::to_string(descriptor);
     names.watch = inotify_add_watch(notifications_, opened.c_str(), kWatchedChanges);
     return names.watch >= 0;
@@ -185,23 +242,23 @@ class FolderNameCache {
 
   void Keep(const FolderId& id, FolderNames&& names) {
     names.lastUse = ++uses_;
-    byWatch_[names.watch] = id;
+    if (names.watch >= 0)
+      byWatch_[names.watch] = id;
+    else
+      keepsUnwatched_ = true;
     folders_.insert_or_assign(id, std::move(names));
-  }
-
-  void Forget(int watch) {
-    inotify_rm_watch(notifications_, watch);
-    if (auto known = byWatch_.find(watch); known != byWatch_.end()) {
-      folders_.erase(known->second);
-      byWatch_.erase(known);
-    }
   }
 
   void EvictLeastRecentlyUsed() {
     auto oldest = folders_.begin();
     for (auto folder = folders_.begin(); folder != folders_.end(); ++folder)
       if (folder->second.lastUse < oldest->second.lastUse) oldest = folder;
-    if (oldest != folders_.end()) Forget(oldest->second.watch);
+    if (oldest == folders_.end()) return;
+    if (oldest->second.watch >= 0) {
+      inotify_rm_watch(notifications_, oldest->second.watch);
+      byWatch_.erase(oldest->second.watch);
+    }
+    folders_.erase(oldest);
   }
 
   void ForgetAll() {
@@ -211,7 +268,7 @@ class FolderNameCache {
   }
 
   void TakeEvents() {
-    if (notifications_ < 0 || folders_.empty()) return;
+    if (notifications_ < 0 || byWatch_.empty()) return;
     alignas(inotify_event) char buffer[16 * 1024];
     for (;;) {
       const ssize_t length = read(notifications_, buffer, sizeof buffer);
@@ -245,6 +302,7 @@ class FolderNameCache {
   std::mutex mutex_;
   int notifications_ = -1;  // the inotify instance; -1 before the first lookup and without one
   bool started_ = false;
+  bool keepsUnwatched_ = false;  // whether any folder is kept without a watch
   uint64_t uses_ = 0;
   std::unordered_map<FolderId, FolderNames, FolderIdHash> folders_;
   std::unordered_map<int, FolderId> byWatch_;
@@ -266,6 +324,28 @@ bool FindEntryFolded(const std::string& folder, const struct stat& folderStatus,
                      const std::string& exactHost, std::string& hostName) {
   if (windowsName.empty()) return false;
   return Cache().Find(folder, folderStatus, windowsName, exactHost, hostName);
+}
+
+namespace {
+
+// A host path's folder ("." for a name alone) and its last name.
+std::pair<std::string, std::string> FolderAndName(const std::string& hostPath) {
+  const size_t slash = hostPath.rfind('/');
+  if (slash == std::string::npos) return {".", hostPath};
+  return {slash == 0 ? "/" : hostPath.substr(0, slash), hostPath.substr(slash + 1)};
+}
+
+}  // namespace
+
+void NoteOwnChange(const std::string& removedPath, const std::string& addedPath) {
+  const auto [removedFolder, removed] = FolderAndName(removedPath);
+  const auto [addedFolder, added] = FolderAndName(addedPath);
+  if (removedPath.empty() || addedPath.empty() || removedFolder == addedFolder) {
+    Cache().OwnChange(removedPath.empty() ? addedFolder : removedFolder, removed, added);
+    return;
+  }
+  Cache().OwnChange(removedFolder, removed, "");
+  Cache().OwnChange(addedFolder, "", added);
 }
 
 }  // namespace winlayer

@@ -15,4 +15,9 @@ namespace winlayer {
 bool FindEntryFolded(const std::string& folder, const struct stat& folderStatus, const std::string& windowsName,
                      const std::string& exactHost, std::string& hostName);
 
+// Tells the cache of a change the layer itself has just made: the entry at removedPath gone, the
+// one at addedPath made (host paths; either empty). Folders that inotify watches hear of it
+// anyway; for the others it costs a status call of the folder.
+void NoteOwnChange(const std::string& removedPath, const std::string& addedPath);
+
 }  // namespace winlayer

@@ -42,13 +42,22 @@ struct HostFile {
 // Whether the status of a path's last component is that of a symbolic link or of what it names.
 enum class FinalLink { Follow, Keep };
 
+// Whether the caller expects the file to be there. The answer is the same either way; the guess
+// decides the order of the asking: a file that is there costs one status call when looked for
+// first, a missing one a call less when its folder is looked in first.
+enum class Expect { Existing, Missing };
+
 // Maps a Windows path to the host: a drive letter to the prefix's drive folder (Z: is the host's
 // root), backslashes to slashes, code page 1252 names to UTF-8; a path that starts with "/" is a
 // host path already; a relative path stays relative. Existing components are found without
 // regard to ASCII letter case, as Windows finds them, the exact spelling first; the rest is kept
 // as written. Every call has the file's status at hand, so none needs to ask the host again.
-WINLAYER_INTERNAL HostFile ResolveHostFile(const char* windowsPath, FinalLink link = FinalLink::Follow);
+WINLAYER_INTERNAL HostFile ResolveHostFile(const char* windowsPath, FinalLink link = FinalLink::Follow,
+                                           Expect expect = Expect::Existing);
 WINLAYER_INTERNAL std::string HostPath(const char* windowsPath);
+// The host path of the exact spelling, asked of nobody: what ResolveHostFile gives when a file
+// of that spelling exists.
+std::string ExactHostPath(const char* windowsPath);
 
 // The folders a folder browser offers in a Windows folder: its subfolders by their Windows names,
 // in the order of the layer's sorted lists (code page 1252 without regard to letter case). A
@@ -90,6 +99,16 @@ int OpenUnlessWriteDenied(const std::string& hostPath, int flags);
 // True while another opener holds the file so: it can then be neither written nor deleted. file is
 // as resolved, its status that of the name itself (a symbolic link is never held).
 bool HeldAgainstWriting(const HostFile& file);
+
+// Notes the host path of a regular file the calling thread has just created new.
+void NoteCreated(const std::string& hostPath);
+// When windowsPath names, in its exact spelling, the file the thread last created and something
+// other than a symbolic link can be opened by that name, sets held as HeldAgainstWriting would and
+// gives the host path; otherwise an empty path, and the name is to be resolved as any other. The
+// probe's own open finds the file there, so a move of a file just written needs no status call
+// for it. (Whatever replaced the file meanwhile is probed as a file: opened without waiting and
+// without becoming the process's terminal.)
+std::string ProbeCreated(const char* windowsPath, bool& held);
 
 // Windows runs a program by its name: a regular file whose name ends in ".exe" gets execute
 // permission wherever it has read permission, so that the host can run it too.

@@ -146,15 +146,39 @@ bool MatchCase(PathParts& parts, size_t first, struct stat folder) {
   return replaced;
 }
 
+// A name expected missing is looked up in its folder first, when that folder exists as written:
+// the folder's names answer for the exact spelling too, and only a name found there costs a status
+// call. False when the folder does not exist as written, or the name is none the folder's names
+// hold (".", "..", a folder's trailing separator, a host name that no Windows name reaches).
+bool ResolveInFolder(PathParts& parts, int flags, HostFile& file) {
+  const size_t last = parts.hostNames.size() - 1;
+  const std::string& name = parts.hostNames[last];
+  if (parts.trailingSeparator || name == "." || name == ".." || parts.windowsNames[last].empty()) return false;
+  const std::string folderPath = Prefix(parts, last);
+  struct stat folder;
+  if (stat(folderPath.c_str(), &folder) != 0 || !S_ISDIR(folder.st_mode)) return false;
+  std::string onDisk;
+  if (!FindEntryFolded(folderPath, folder, parts.windowsNames[last], name, onDisk)) {
+    file.path = Whole(parts);
+    file.error = ENOENT;
+    return true;
+  }
+  parts.hostNames[last] = onDisk;
+  file.path = Whole(parts);
+  TakeStatus(file, flags);
+  return true;
+}
+
 }  // namespace
 
 // The exact spelling costs one status call. Otherwise the deepest folder that exists as written is
 // found going up, usually the parent alone, and the names below it are looked up without regard
 // to case.
-HostFile ResolveHostFile(const char* windowsPath, FinalLink link) {
+HostFile ResolveHostFile(const char* windowsPath, FinalLink link, Expect expect) {
   PathParts parts = Split(windowsPath != nullptr ? windowsPath : "");
   const int flags = link == FinalLink::Keep ? AT_SYMLINK_NOFOLLOW : 0;
   HostFile file;
+  if (expect == Expect::Missing && !parts.hostNames.empty() && ResolveInFolder(parts, flags, file)) return file;
   file.path = Whole(parts);
   TakeStatus(file, flags);
   if (file.error == 0 || parts.hostNames.empty()) return file;
@@ -172,6 +196,8 @@ HostFile ResolveHostFile(const char* windowsPath, FinalLink link) {
 }
 
 std::string HostPath(const char* windowsPath) { return ResolveHostFile(windowsPath).path; }
+
+std::string ExactHostPath(const char* windowsPath) { return Whole(Split(windowsPath != nullptr ? windowsPath : "")); }
 
 std::string WindowsPath(const std::string& hostPath) {
   const std::string driveC = PrefixRoot() + "/drive_c";
