@@ -332,7 +332,7 @@ DWORD StageRecord(InstallJob& job) {
 InstallResult InstallFiles(HWND dialog, InstallJob& job) {
   if (const DWORD error = RecoverInterruptedPass(job.destination); error != 0) return {InstallOutcome::Failed, error};
   if (const DWORD error = CheckSpace(job); error != 0) return {InstallOutcome::Failed, error};
-  const bool folderCreated = CreateDirectoryTree(job.destination) == kTreeCreated;
+  job.folderCreated = CreateDirectoryTree(job.destination) == kTreeCreated;
 
   // Windows keeps a running program's file from being replaced; the installer holds its own
   // file so until the run ends, so that no platform lets the pass replace it.
@@ -345,7 +345,8 @@ InstallResult InstallFiles(HWND dialog, InstallJob& job) {
   DWORD error = job.error != 0 ? job.error : ErrorOfPass(result);
   const bool passed = result == ResultOk && error == 0;
   // A payload without a file to install still records the installation, under a journal too.
-  if (passed && transaction.journal == nullptr) error = BeginTransaction(transaction, job.destination);
+  if (passed && transaction.journal == nullptr)
+    error = BeginTransaction(transaction, job.destination, job.folderCreated);
   if (passed && error == 0) error = StageRecord(job);
   if (passed && error == 0) error = CommitTransaction(transaction);
   if (passed && error == 0) {
@@ -355,7 +356,7 @@ InstallResult InstallFiles(HWND dialog, InstallJob& job) {
   if (!passed || error != 0) UndoTransaction(transaction);
   if (ownFile != nullptr) std::fclose(ownFile);
   if (!passed || error != 0) {
-    if (folderCreated) RemoveDirectoryA(job.destination);
+    if (job.folderCreated) RemoveDirectoryA(job.destination);
     return {error != 0 ? InstallOutcome::Failed : InstallOutcome::PayloadFailed, error};
   }
   FinishTransaction(transaction);
@@ -413,7 +414,8 @@ int InstallPass(char* name, const uint8_t*, uint32_t, void* userParam) {
 
   // The first file begins the transaction, once the folder is known to take files.
   DWORD error = 0;
-  if (job.transaction->journal == nullptr) error = BeginTransaction(*job.transaction, job.destination);
+  if (job.transaction->journal == nullptr)
+    error = BeginTransaction(*job.transaction, job.destination, job.folderCreated);
   if (error == 0) error = StageFile(*job.transaction, fileName, name);
   if (error != 0) {
     job.error = error;

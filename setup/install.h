@@ -14,6 +14,7 @@
 // The state of one installation run, zero-filled at the start of every run.
 struct InstallJob {
   HWND dialog;                      // the setup dialog: its status line and language list
+  bool folderCreated;               // the run made the destination folder: nothing of the pass is there yet
   int32_t germanFiles;              // installed entries whose language code is DE
   char edition[4];                  // the chosen EditionTag as text: the edition's archive folder
   char destination[MAX_PATH];       // the destination folder, made a full path
