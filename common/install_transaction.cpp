@@ -3,7 +3,9 @@
 //
 // The journal is a text file of lines, each ended by a line feed:
 //   [Setup pass]         the first line, which makes the file ours
-//   N ATTRIBUTES NAME    one per written file, before the file is created: its number and the
+//   files FIRST END      the numbers FIRST to END - 1 (hexadecimal, at most NumbersPerLine of
+//                        them), before the first of their written files is created
+//   N ATTRIBUTES NAME    one per written file, all of them before "commit": its number and the
 //                        target's attributes before the pass (both hexadecimal; FFFFFFFF: no
 //                        target), then the target's file name
 //   commit               written before the first target is replaced
@@ -15,10 +17,14 @@
 //   done                 written once the run has succeeded
 // KEY, NAME, PATH and DATA are written in hexadecimal, two digits a byte, so that no byte of
 // theirs can end a field or a line. Each line reaches the system before the step it announces,
-// so a journal without "commit" means that no target has been touched yet, and one without
-// "done" a pass that must be undone.
+// so a journal without "commit" means that no target has been touched yet and that the written
+// files are those of its numbers (of its "files" lines, or of its entries where a journal names
+// each file before writing it), and one without "done" a pass that must be undone. Until the
+// commit nothing but the written files' names is needed, so the pass journals a line per block of
+// numbers rather than one per file, and the entries in one piece when it commits.
 #include "common/install_transaction.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -31,6 +37,17 @@ namespace {
 constexpr char JournalStem[] = "~SETUP";
 constexpr unsigned JournalNames = 16;
 constexpr char JournalHeader[] = "[Setup pass]";
+constexpr char NumbersWord[] = "files";
+// Numbers journaled per line: as many as on all lines before, from FirstLineNumbers up to
+// NumbersPerLine, so that a small pass looks up few names it does not use, a large one writes a
+// line per NumbersPerLine files, and a pass undone by the next run costs that run at most
+// NumbersPerLine look-ups of names that were never written.
+constexpr unsigned long FirstLineNumbers = 16;
+constexpr unsigned long NumbersPerLine = 256;
+// The numbers of one "files" line.
+struct NumberBlock {
+  unsigned long first, end;
+};
 constexpr char CommitLine[] = "commit";
 constexpr char DoneLine[] = "done";
 constexpr char Absent[] = "-";
@@ -126,9 +143,20 @@ void UndoEntries(const std::string& folder, const std::vector<InstallTransaction
   for (auto entry = entries.rbegin(); entry != entries.rend(); ++entry) UndoEntry(folder, *entry, committing);
 }
 
+// The written files of a pass stopped before its commit, by the numbers it journaled.
+void RemoveWrittenFiles(const std::string& folder, const std::vector<NumberBlock>& blocks) {
+  for (const auto& [first, end] : blocks)
+    for (unsigned long number = first; number < end; ++number) RemoveOwnFile(StagedPath(folder, number));
+}
+
+// A backup is the replaced file made writable before it got its second name (CommitEntry), so it
+// goes at once; one that is read-only after all is made writable first.
 void DropBackups(const std::string& folder, const std::vector<InstallTransaction::Entry>& entries) {
-  for (const auto& entry : entries)
-    if (entry.attributes != INVALID_FILE_ATTRIBUTES) RemoveOwnFile(BackupPath(folder, entry.number));
+  for (const auto& entry : entries) {
+    if (entry.attributes == INVALID_FILE_ATTRIBUTES) continue;
+    const std::string backup = BackupPath(folder, entry.number);
+    if (!DeleteFileA(backup.c_str()) && GetLastError() == ERROR_ACCESS_DENIED) RemoveOwnFile(backup);
+  }
 }
 
 // A file that a program holds cannot be replaced, and a second name of it could not be removed
@@ -202,6 +230,19 @@ bool ReadLine(FILE* file, std::string& line, bool& torn) {
   while ((c = std::fgetc(file)) != EOF && c != '\n' && line.size() <= LineCapacity) line.push_back(char(c));
   torn = c != '\n';
   return c != EOF || !line.empty();
+}
+
+// A line of numbers: false for any other line, and for one that holds more than a line can.
+bool ParseNumbers(const std::string& line, NumberBlock& block) {
+  const size_t word = std::strlen(NumbersWord);
+  if (line.compare(0, word, NumbersWord) != 0 || line.size() <= word || line[word] != ' ') return false;
+  const char* text = line.c_str() + word + 1;
+  char* stop = nullptr;
+  block.first = std::strtoul(text, &stop, 16);
+  if (stop == text || *stop != ' ') return false;
+  text = stop + 1;
+  block.end = std::strtoul(text, &stop, 16);
+  return stop != text && *stop == '\0' && block.first < block.end && block.end - block.first <= NumbersPerLine;
 }
 
 bool ParseEntry(const std::string& text, InstallTransaction::Entry& entry) {
@@ -452,6 +493,7 @@ JournalKind KindOf(FILE* journal, std::string& line) {
 
 // Finishes or undoes the pass whose journal is open after its first line.
 void RecoverPass(const std::string& folder, FILE* journal) {
+  std::vector<NumberBlock> blocks;
   std::vector<InstallTransaction::Entry> entries;
   std::vector<OutsideChange> changes;
   bool committing = false, done = false;
@@ -459,12 +501,15 @@ void RecoverPass(const std::string& folder, FILE* journal) {
   bool torn = false;
   // A torn last line announced a step that was never taken.
   while (ReadLine(journal, line, torn) && !torn) {
+    NumberBlock block;
     InstallTransaction::Entry entry;
     OutsideChange change;
     if (line == CommitLine)
       committing = true;
     else if (line == DoneLine)
       done = true;
+    else if (!committing && ParseNumbers(line, block))
+      blocks.push_back(block);
     else if (!committing && ParseEntry(line, entry))
       entries.push_back(entry);
     else if (committing && ParseChange(line, change))
@@ -474,6 +519,7 @@ void RecoverPass(const std::string& folder, FILE* journal) {
     DropBackups(folder, entries);
   } else {
     UndoChanges(changes);
+    if (!committing) RemoveWrittenFiles(folder, blocks);
     UndoEntries(folder, entries, committing);
   }
 }
@@ -499,10 +545,12 @@ DWORD RecoverInterruptedPass(const char* folder) {
   return 0;
 }
 
-DWORD BeginTransaction(InstallTransaction& transaction, const char* folder) {
+DWORD BeginTransaction(InstallTransaction& transaction, const char* folder, bool folderIsNew) {
   transaction.folder = WithoutTrailingSeparator(folder);
+  transaction.folderIsNew = folderIsNew;
   transaction.entries.clear();
   transaction.nextNumber = 0;
+  transaction.journaledEnd = 0;
   transaction.committed = false;
   errno = EEXIST;
   for (unsigned index = 0; index < JournalNames && transaction.journal == nullptr && errno == EEXIST; ++index) {
@@ -519,22 +567,56 @@ DWORD BeginTransaction(InstallTransaction& transaction, const char* folder) {
   return 0;
 }
 
+namespace {
+
+// In a folder the run made, the names of the pass's files are all free.
+bool StagedNameFree(const InstallTransaction& transaction, unsigned long number) {
+  return transaction.folderIsNew || !Exists(StagedPath(transaction.folder, number));
+}
+
+// Journals the next block of numbers before a file of theirs can exist: from the first whose
+// written file's name is free, as far as the names stay free. A name that is taken, however
+// unlikely, is never one of ours: no line holds its number.
+DWORD JournalNumbers(InstallTransaction& transaction) {
+  const unsigned long count = std::clamp(transaction.journaledEnd, FirstLineNumbers, NumbersPerLine);
+  unsigned long first = transaction.journaledEnd;
+  while (!StagedNameFree(transaction, first)) ++first;
+  unsigned long end = first + 1;
+  while (end - first < count && StagedNameFree(transaction, end)) ++end;
+  char line[64];
+  std::snprintf(line, sizeof line, "%s %lX %lX", NumbersWord, first, end);
+  if (const DWORD error = WriteLine(transaction.journal, line); error != 0) return error;
+  transaction.nextNumber = first;
+  transaction.journaledEnd = end;
+  return 0;
+}
+
+// Every entry in one piece, before the commit that needs them.
+DWORD JournalEntries(const InstallTransaction& transaction) {
+  errno = 0;
+  for (const auto& entry : transaction.entries)
+    if (std::fprintf(transaction.journal, "%lX %08lX %s\n", entry.number, static_cast<unsigned long>(entry.attributes),
+                     entry.name.c_str()) < 0)
+      return WriteFailure();
+  return std::fflush(transaction.journal) == 0 ? 0 : WriteFailure();
+}
+
+}  // namespace
+
 DWORD StageFile(InstallTransaction& transaction, const char* fileName, char* path) {
-  const std::string target = InFolder(transaction.folder, fileName);
-  const DWORD attributes = GetFileAttributesA(target.c_str());
+  // A new folder holds no target: what the pass writes takes its place only at the commit.
+  const DWORD attributes = transaction.folderIsNew ? INVALID_FILE_ATTRIBUTES
+                                                   : GetFileAttributesA(InFolder(transaction.folder, fileName).c_str());
   if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return ERROR_CANNOT_MAKE;
-  // A name that is taken, however unlikely, is never one of ours: it is skipped.
-  unsigned long number = transaction.nextNumber;
-  while (Exists(StagedPath(transaction.folder, number)) ||
-         (attributes != INVALID_FILE_ATTRIBUTES && Exists(BackupPath(transaction.folder, number))))
-    ++number;
-  transaction.nextNumber = number + 1;
+  // A replaced file's backup takes the other name of the number, which must be free as well.
+  unsigned long number = 0;
+  do {
+    if (transaction.nextNumber == transaction.journaledEnd)
+      if (const DWORD error = JournalNumbers(transaction); error != 0) return error;
+    number = transaction.nextNumber++;
+  } while (attributes != INVALID_FILE_ATTRIBUTES && Exists(BackupPath(transaction.folder, number)));
   const std::string staged = StagedPath(transaction.folder, number);
   if (staged.size() >= MAX_PATH) return ERROR_FILENAME_EXCED_RANGE;
-
-  char line[LineCapacity];
-  std::snprintf(line, sizeof line, "%lX %08lX %s", number, static_cast<unsigned long>(attributes), fileName);
-  if (const DWORD error = WriteLine(transaction.journal, line); error != 0) return error;
   transaction.entries.push_back({number, attributes, fileName});
   std::memcpy(path, staged.c_str(), staged.size() + 1);
   return 0;
@@ -542,7 +624,9 @@ DWORD StageFile(InstallTransaction& transaction, const char* fileName, char* pat
 
 DWORD CommitTransaction(InstallTransaction& transaction) {
   if (transaction.journal == nullptr) return 0;  // nothing was written
-  if (const DWORD error = WriteLine(transaction.journal, CommitLine); error != 0) {
+  DWORD error = JournalEntries(transaction);
+  if (error == 0) error = WriteLine(transaction.journal, CommitLine);
+  if (error != 0) {
     UndoTransaction(transaction);
     return error;
   }

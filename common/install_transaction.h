@@ -2,7 +2,9 @@
 // under a name of its own beside its target; only when every entry has passed its check do the
 // written files take their targets' places, each replaced file kept under a backup name until
 // the whole run has succeeded. A journal in the folder names every file of the pass before the
-// file exists, so that a pass stopped at any moment, even by a kill, is undone by the next run.
+// file exists, so that a pass stopped at any moment, even by a kill, is undone by the next run:
+// the written files by their numbers, a block of numbers at a time, and every entry with its
+// target before the first target is touched.
 //
 // The names of the transaction's files end in ".INF", which no installed file has (such entries
 // describe the installation and are never installed), so they never meet a product's file:
@@ -46,24 +48,29 @@ struct InstallTransaction {
     std::string name;      // the target's file name in the folder
   };
   std::string folder;                  // the destination folder, without a trailing separator
+  bool folderIsNew = false;            // the run made the folder: nothing but the pass's own files is in it
   FILE* journal = nullptr;             // open from BeginTransaction until the transaction ends
   std::string journalPath;             // the journal's path
   std::vector<Entry> entries;          // in the order they were written
   std::vector<OutsideChange> outside;  // in the order they were made, all after the commit
   unsigned long nextNumber = 0;
-  bool committed = false;  // every written file has taken its target's place
+  unsigned long journaledEnd = 0;  // the numbers below it are journaled as those of written files
+  bool committed = false;          // every written file has taken its target's place
 };
 
 // Finishes or undoes what an interrupted pass left in folder: a pass that had succeeded loses its
 // backups, any other is undone. 0, or ERROR_SHARING_VIOLATION when a journal there cannot be read.
 DWORD RecoverInterruptedPass(const char* folder);
 
-// Starts a transaction in folder, an existing folder with no journal in it. 0 or the error code.
-DWORD BeginTransaction(InstallTransaction& transaction, const char* folder);
+// Starts a transaction in folder, an existing folder with no journal in it. folderIsNew: the run
+// made the folder, under the product's lock, so that no name in it need be looked up. 0 or the
+// error code.
+DWORD BeginTransaction(InstallTransaction& transaction, const char* folder, bool folderIsNew);
 
-// Journals a file that is to take fileName's place, and gives the path at which it is to be
-// written into path (capacity MAX_PATH). 0 or the error code (ERROR_FILENAME_EXCED_RANGE when that
-// path does not fit, ERROR_DISK_FULL when the journal cannot grow).
+// Journals a file that is to take fileName's place, by the number in its name (its target follows
+// at the commit), and gives the path at which it is to be written into path (capacity MAX_PATH).
+// 0 or the error code (ERROR_FILENAME_EXCED_RANGE when that path does not fit, ERROR_DISK_FULL
+// when the journal cannot grow).
 DWORD StageFile(InstallTransaction& transaction, const char* fileName, char* path);
 
 // Puts every written file in its target's place. On failure everything is undone and the error

@@ -75,12 +75,11 @@ DWORD WriteRegistryTexts(InstallTransaction& transaction, HKEY root, const char*
 // whether a chosen entry counts as one of the German files.
 bool LanguageChosen(const InstallJob& job, const char* name, bool& german) {
   german = false;
-  HWND list = GetDlgItem(job.dialog, IDC_LANGUAGES);
   const uint32_t code = LanguageCodeOfName(name, setupState->baseName);
-  if (list == nullptr || code == 0 || code > 0xFFFF) return true;
-  const int index = FindLanguageItem(list, LanguageCode(code));
+  if (job.languages == nullptr || code == 0 || code > 0xFFFF) return true;
+  const int index = FindLanguageItem(job.languages, LanguageCode(code));
   if (index < 0) return true;
-  if (StateImage(list, index) == Unchecked) return false;
+  if (StateImage(job.languages, index) == Unchecked) return false;
   german = code == German;
   return true;
 }
@@ -104,6 +103,28 @@ Selection SelectEntry(const InstallJob& job, const char* name, const char*& file
   // Never write a cut path: it names another file.
   if (JoinPath(target, fileName, MAX_PATH) != kAppendComplete) return Selection::TargetTooLong;
   return Selection::Installed;
+}
+
+// The status line follows the pass by its work rather than file by file: a target is shown once
+// the targets handed to the engine since the line last changed, this one included, reach
+// StatusStep, each counted at its size and FileWork. So a large file is always shown, and a run of
+// small ones changes the line every few dozen files instead of at each, where the change would
+// cost more than writing the file. The first target is shown at once; the last one when the pass
+// fails (ShowFailedTarget).
+constexpr uint64_t FileWork = 4096;
+constexpr uint64_t StatusStep = 256 * 1024;
+
+void ShowProgress(InstallJob& job, const char* target, uint32_t size) {
+  const bool first = job.lastTarget[0] == '\0';
+  CopyBounded(job.lastTarget, target, sizeof job.lastTarget);
+  job.unshownWork += size + FileWork;
+  if (!first && job.unshownWork < StatusStep) return;
+  SetDlgItemTextA(job.dialog, IDC_STATUS, target);
+  job.unshownWork = 0;
+}
+
+void ShowFailedTarget(const InstallJob& job) {
+  if (job.lastTarget[0] != '\0') SetDlgItemTextA(job.dialog, IDC_STATUS, job.lastTarget);
 }
 
 // Records the documents and the main program.
@@ -332,7 +353,7 @@ DWORD StageRecord(InstallJob& job) {
 InstallResult InstallFiles(HWND dialog, InstallJob& job) {
   if (const DWORD error = RecoverInterruptedPass(job.destination); error != 0) return {InstallOutcome::Failed, error};
   if (const DWORD error = CheckSpace(job); error != 0) return {InstallOutcome::Failed, error};
-  const bool folderCreated = CreateDirectoryTree(job.destination) == kTreeCreated;
+  job.folderCreated = CreateDirectoryTree(job.destination) == kTreeCreated;
 
   // Windows keeps a running program's file from being replaced; the installer holds its own
   // file so until the run ends, so that no platform lets the pass replace it.
@@ -345,17 +366,19 @@ InstallResult InstallFiles(HWND dialog, InstallJob& job) {
   DWORD error = job.error != 0 ? job.error : ErrorOfPass(result);
   const bool passed = result == ResultOk && error == 0;
   // A payload without a file to install still records the installation, under a journal too.
-  if (passed && transaction.journal == nullptr) error = BeginTransaction(transaction, job.destination);
+  if (passed && transaction.journal == nullptr)
+    error = BeginTransaction(transaction, job.destination, job.folderCreated);
   if (passed && error == 0) error = StageRecord(job);
   if (passed && error == 0) error = CommitTransaction(transaction);
   if (passed && error == 0) {
     SetDlgItemTextA(dialog, IDC_STATUS, "");
     error = RecordInstallation(dialog, job);
   }
+  if (!passed) ShowFailedTarget(job);
   if (!passed || error != 0) UndoTransaction(transaction);
   if (ownFile != nullptr) std::fclose(ownFile);
   if (!passed || error != 0) {
-    if (folderCreated) RemoveDirectoryA(job.destination);
+    if (job.folderCreated) RemoveDirectoryA(job.destination);
     return {error != 0 ? InstallOutcome::Failed : InstallOutcome::PayloadFailed, error};
   }
   FinishTransaction(transaction);
@@ -367,6 +390,7 @@ InstallResult InstallFiles(HWND dialog, InstallJob& job) {
 InstallResult RunInstallation(HWND dialog) {
   InstallJob job{};
   job.dialog = dialog;
+  job.languages = GetDlgItem(dialog, IDC_LANGUAGES);
 
   ReadDestination(dialog, job.destination);
   if (job.destination[0] == '\0') return {InstallOutcome::NotStarted, 0};
@@ -390,7 +414,7 @@ InstallResult RunInstallation(HWND dialog) {
   return result;
 }
 
-int InstallPass(char* name, const uint8_t*, uint32_t, void* userParam) {
+int InstallPass(char* name, const uint8_t*, uint32_t size, void* userParam) {
   InstallJob& job = *static_cast<InstallJob*>(userParam);
   const char* fileName = nullptr;
   char target[MAX_PATH];
@@ -409,11 +433,12 @@ int InstallPass(char* name, const uint8_t*, uint32_t, void* userParam) {
   if (german) ++job.germanFiles;
   NoteTarget(job, fileName, target);
   AddName(job.installedNames, fileName);
-  SetDlgItemTextA(job.dialog, IDC_STATUS, target);
+  ShowProgress(job, target, size);
 
   // The first file begins the transaction, once the folder is known to take files.
   DWORD error = 0;
-  if (job.transaction->journal == nullptr) error = BeginTransaction(*job.transaction, job.destination);
+  if (job.transaction->journal == nullptr)
+    error = BeginTransaction(*job.transaction, job.destination, job.folderCreated);
   if (error == 0) error = StageFile(*job.transaction, fileName, name);
   if (error != 0) {
     job.error = error;

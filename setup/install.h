@@ -13,7 +13,9 @@
 
 // The state of one installation run, zero-filled at the start of every run.
 struct InstallJob {
-  HWND dialog;                      // the setup dialog: its status line and language list
+  HWND dialog;                      // the setup dialog: its status line
+  HWND languages;                   // the dialog's language list, looked up once per run; none: no filter
+  bool folderCreated;               // the run made the destination folder: nothing of the pass is there yet
   int32_t germanFiles;              // installed entries whose language code is DE
   char edition[4];                  // the chosen EditionTag as text: the edition's archive folder
   char destination[MAX_PATH];       // the destination folder, made a full path
@@ -24,6 +26,8 @@ struct InstallJob {
   InstallTransaction* transaction;  // the pass's files; none while only the selection is looked at
   DWORD error;                      // the system's error code that stopped the pass; 0 while none did
   NameList installedNames;          // the file names the pass writes, for the installation's record
+  uint64_t unshownWork;             // the work of the targets handed to the engine since the status line changed
+  char lastTarget[MAX_PATH];        // the target last handed to the engine, shown or not
 };
 static_assert(sizeof(EditionTag) == sizeof(InstallJob::edition));
 

@@ -317,6 +317,30 @@ TEST_F(InstallRun, UncreatableOutputKeepsTheDialogOpenAndRecordsNothingUntilFixe
   EXPECT_EQ(FilesIn(Drive("Apps/Tool")), kSampleFiles);
 }
 
+// The status line follows the pass by its work: over many small files it changes a few times
+// rather than at each, a large file is always shown, and when an entry fails the line shows that
+// entry's target.
+TEST_F(InstallRun, TheStatusLineFollowsThePassByItsWork) {
+  constexpr int kSmallFiles = 300;
+  for (int i = 0; i < kSmallFiles; ++i)
+    WriteFile(tree_ / ("SMALL" + std::to_string(i) + ".DAT"), "small file " + std::to_string(i));
+  WriteFile(tree_ / "BIG.BIN", std::string(1 << 20, 'b'));
+  Build(/*store=*/true);
+  const ProgramRun run = Run("press 99\n");
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  int changes = 0;
+  for (size_t at = run.err.find("status: "); at != std::string::npos; at = run.err.find("status: ", at + 1)) ++changes;
+  EXPECT_LT(changes, kSmallFiles / 10) << run.err;
+  EXPECT_TRUE(Has(run.err, "status: C:\\Program Files\\Sample Tool\\BIG.BIN\n")) << run.err;
+
+  std::string image = ReadWholeFile(setup_);
+  image[image.rfind("small file 250") + 6] ^= 0x20;
+  std::ofstream(setup_, std::ios::binary | std::ios::trunc) << image;
+  const ProgramRun failed = Run("press 99\ndump\n");
+  EXPECT_EQ(failed.exitCode, 2) << failed.err;
+  EXPECT_TRUE(Has(failed.out, "1047 static \"C:\\\\Program Files\\\\Sample Tool\\\\SMALL250.DAT\"")) << failed.out;
+}
+
 // The shortcut boxes checked, as they are for a new folder only.
 const std::string kEveryShortcut = "check 1041\ncheck 1042\ncheck 1043\n";
 
@@ -612,6 +636,38 @@ KillPoint PointOf(const std::vector<TracedCall>& calls, size_t picked) {
   return point;
 }
 
+// The index of the nth call of that name whose line holds part; calls.size() when there is none.
+size_t FindCall(const std::vector<TracedCall>& calls, const std::string& name, const std::string& part, int nth = 1) {
+  for (size_t i = 0; i < calls.size(); ++i)
+    if (calls[i].name == name && calls[i].line.find(part) != std::string::npos && --nth == 0) return i;
+  return calls.size();
+}
+
+// The transaction's files as they are created: the journal first, then the written files.
+std::vector<size_t> TransactionFileCreations(const std::vector<TracedCall>& calls) {
+  std::vector<size_t> creations;
+  for (size_t i = 0; i < calls.size(); ++i)
+    if (calls[i].name == "openat" && Has(calls[i].line, ".INF\"") && Has(calls[i].line, "O_CREAT"))
+      creations.push_back(i);
+  return creations;
+}
+
+// Inside the largest entry, the middle one of the writes between the creation of its file and
+// the next; calls.size() when no entry is written in more than 10 pieces.
+size_t InsideTheLargestEntry(const std::vector<TracedCall>& calls, const std::vector<size_t>& creations) {
+  size_t middle = calls.size(), most = 10;
+  for (size_t k = 0; k + 1 < creations.size(); ++k) {
+    std::vector<size_t> writes;
+    for (size_t i = creations[k] + 1; i < creations[k + 1]; ++i)
+      if (calls[i].name == "write") writes.push_back(i);
+    if (writes.size() > most) {
+      most = writes.size();
+      middle = writes[writes.size() / 2];
+    }
+  }
+  return middle;
+}
+
 constexpr char kTracedCalls[] = "openat,write,link,rename,unlink";
 
 // The installer, run by a shell script under strace: traced into log, and killed at point unless
@@ -662,41 +718,20 @@ TEST_F(InstallRun, AnUpdateKilledAtAnyMomentIsUndoneOrCompletedByTheNextRun) {
   const std::string userRegistry = UserRegistry(), machineRegistry = MachineRegistry();
   const size_t links = AllLinks().size();
   const std::vector<TracedCall> calls = ReadTrace(log);
-  const auto find = [&](const std::string& name, const std::string& part, int nth = 1) -> size_t {
-    for (size_t i = 0; i < calls.size(); ++i)
-      if (calls[i].name == name && calls[i].line.find(part) != std::string::npos && --nth == 0) return i;
-    return calls.size();
-  };
-  // The transaction's files as they are created, and inside the largest entry the middle one of
-  // the writes between the creation of its file and the next.
-  std::vector<size_t> creations;
-  for (size_t i = 0; i < calls.size(); ++i)
-    if (calls[i].name == "openat" && Has(calls[i].line, ".INF\"") && Has(calls[i].line, "O_CREAT"))
-      creations.push_back(i);
+  const std::vector<size_t> creations = TransactionFileCreations(calls);
   ASSERT_GE(creations.size(), 2u);
-  size_t bigMiddle = calls.size(), most = 0;
-  for (size_t k = 0; k + 1 < creations.size(); ++k) {
-    std::vector<size_t> writes;
-    for (size_t i = creations[k] + 1; i < creations[k + 1]; ++i)
-      if (calls[i].name == "write") writes.push_back(i);
-    if (writes.size() > most) {
-      most = writes.size();
-      bigMiddle = writes[writes.size() / 2];
-    }
-  }
-  ASSERT_GT(most, 10u) << "the large entry is written in many pieces";
   const struct {
     const char* what;
     size_t call;
   } moments[] = {
       {"after the first file is written", creations[1]},
-      {"inside a large entry", bigMiddle},
-      {"after the last file is written", find("write", "commit")},
-      {"between two replacements", find("link", ".OLD.INF\"", 3)},
-      {"between a backup and its replacement", find("rename", ".INF\", ", 3)},
-      {"while the registry is written", find("rename", ".reg.tmp\"")},
-      {"while the shortcuts are made", find("openat", ".lnk.", 3)},
-      {"while the backups are removed", find("unlink", ".OLD.INF\"")},
+      {"inside a large entry", InsideTheLargestEntry(calls, creations)},
+      {"after the last file is written", FindCall(calls, "write", "commit")},
+      {"between two replacements", FindCall(calls, "link", ".OLD.INF\"", 3)},
+      {"between a backup and its replacement", FindCall(calls, "rename", ".INF\", ", 3)},
+      {"while the registry is written", FindCall(calls, "rename", ".reg.tmp\"")},
+      {"while the shortcuts are made", FindCall(calls, "openat", ".lnk.", 3)},
+      {"while the backups are removed", FindCall(calls, "unlink", ".OLD.INF\"")},
   };
 
   setup_ = installer;
@@ -742,17 +777,12 @@ TEST_F(InstallRun, AFreshInstallationKilledWhileItRecordsItselfIsTakenBackByTheN
   setup_ = TracedInstaller(scratch_.path(), installer, log, {});
   ASSERT_EQ(Run(kEveryShortcut + "press 99\n").exitCode, 0);
   const std::vector<TracedCall> calls = ReadTrace(log);
-  const auto find = [&](const std::string& name, const std::string& part, int nth) {
-    for (size_t i = 0; i < calls.size(); ++i)
-      if (calls[i].name == name && Has(calls[i].line, part) && --nth == 0) return i;
-    return calls.size();
-  };
   const struct {
     const char* what;
     size_t call;
   } moments[] = {
-      {"while the machine's registry is written", find("rename", "system.reg\"", 1)},
-      {"while the shortcuts are made", find("openat", ".lnk.", 3)},
+      {"while the machine's registry is written", FindCall(calls, "rename", "system.reg\"")},
+      {"while the shortcuts are made", FindCall(calls, "openat", ".lnk.", 3)},
   };
   for (const auto& moment : moments) {
     SCOPED_TRACE(moment.what);
@@ -773,6 +803,117 @@ TEST_F(InstallRun, AFreshInstallationKilledWhileItRecordsItselfIsTakenBackByTheN
     EXPECT_FALSE(fs::exists(CommonPrograms() / "Sample Tool"));
     EXPECT_EQ(AllLinks(), std::vector<fs::path>{Desktop() / "Sample Tool.lnk"});
   }
+}
+
+// A fresh installation killed while it writes its files, or while they take their places in the
+// folder it made: no file there is torn, and the next run, into the folder that is there now,
+// leaves it, the registry and the shortcuts exactly as an installation that was never stopped.
+TEST_F(InstallRun, AFreshInstallationKilledWhileItWritesItsFilesIsUndoneOrCompletedByTheNextRun) {
+  if (std::system("strace -V >/dev/null 2>&1") != 0) GTEST_SKIP() << "strace stops the installer at a chosen call";
+  WriteFile(tree_ / "BIG.BIN", std::string(3 << 20, 'b'));
+  Build(/*store=*/true);
+  PrepareMachine();
+  const fs::path pristine = scratch_.path() / "pristine";
+  fs::copy(prefix_, pristine, fs::copy_options::recursive);
+  // Every language checked, as a new folder has them and the folder a killed run left would not.
+  const std::string actions = kEveryShortcut + "check 1010 French \ncheck 1010 Italian \npress 99\n";
+  const fs::path installer = setup_, log = scratch_.path() / "trace.log";
+  setup_ = TracedInstaller(scratch_.path(), installer, log, {});
+  ASSERT_EQ(Run(actions).exitCode, 0);
+  const auto installed = Snapshot(Destination());
+  const std::string userRegistry = UserRegistry(), machineRegistry = MachineRegistry();
+  const size_t links = AllLinks().size();
+  const std::vector<TracedCall> calls = ReadTrace(log);
+  const std::vector<size_t> creations = TransactionFileCreations(calls);
+  ASSERT_GE(creations.size(), 4u);
+  const struct {
+    const char* what;
+    size_t call;
+  } moments[] = {
+      {"while the files are written", creations[3]},
+      {"inside a large entry", InsideTheLargestEntry(calls, creations)},
+      {"after the last file is written", FindCall(calls, "write", "commit")},
+      {"while the files take their places", FindCall(calls, "rename", ".INF\", ", 3)},
+  };
+  setup_ = installer;
+  for (const auto& moment : moments) {
+    SCOPED_TRACE(moment.what);
+    ASSERT_LT(moment.call, calls.size());
+    fs::remove_all(prefix_);
+    fs::copy(pristine, prefix_, fs::copy_options::recursive);
+    setup_ = TracedInstaller(scratch_.path(), installer, scratch_.path() / "killed.log", PointOf(calls, moment.call));
+    EXPECT_NE(Run(actions).exitCode, 0) << "the kill came";
+    setup_ = installer;
+    for (const auto& [name, content] : Snapshot(Destination())) {
+      if (name[0] == '~') continue;
+      EXPECT_TRUE(installed.count(name) == 1 && installed.at(name) == content) << name << " is torn";
+    }
+
+    const ProgramRun next = Run(actions);
+    EXPECT_EQ(next.exitCode, 0) << next.err;
+    EXPECT_EQ(Snapshot(Destination()), installed);
+    EXPECT_EQ(UserRegistry(), userRegistry);
+    EXPECT_EQ(MachineRegistry(), machineRegistry);
+    EXPECT_EQ(AllLinks().size(), links);
+  }
+}
+
+// Files of someone else's with the names of the pass's own files, the written files and the
+// backups, are neither used nor touched: not by an update that fails, nor by the run after one
+// killed as it wrote its last file, nor by an update that succeeds.
+TEST_F(InstallRun, FilesWithTheNamesOfThePasssOwnFilesAreLeftAlone) {
+  if (std::system("strace -V >/dev/null 2>&1") != 0) GTEST_SKIP() << "strace stops the installer at a chosen call";
+  Build(/*store=*/true);
+  const std::string actions = "text 1032 C:\\Apps\\Tool\npress 99\n";
+  ASSERT_EQ(Run(actions).exitCode, 0);
+  const fs::path folder = Drive("Apps/Tool");
+  // Among the first numbers, and beyond the first line of them.
+  for (const auto& [name, content] : std::map<std::string, std::string>{
+           {"~0.INF", "zero"}, {"~2.INF", "two"}, {"~3.OLD.INF", "three's backup"}, {"~10.INF", "sixteen"}})
+    WriteFile(folder / name, content);
+  const auto before = Snapshot(folder);
+  const fs::path pristine = scratch_.path() / "pristine";
+  fs::copy(prefix_, pristine, fs::copy_options::recursive);
+  const auto restore = [&] {
+    fs::remove_all(prefix_);
+    fs::copy(pristine, prefix_, fs::copy_options::recursive);
+  };
+  for (const auto& entry : fs::recursive_directory_iterator(tree_))
+    if (entry.is_regular_file() && entry.path().extension() != ".INF")
+      std::ofstream(entry.path(), std::ios::app | std::ios::binary) << "\r\nupdated";
+  Build(/*store=*/true);
+  const fs::path installer = setup_, log = scratch_.path() / "trace.log";
+
+  std::string damaged = ReadWholeFile(installer);
+  const std::string program = ReadWholeFile(tree_ / "xp/SAMPLE.EXE");
+  damaged[damaged.rfind(program) + program.size() / 2] ^= 0x20;
+  setup_ = scratch_.path() / "damaged.exe";
+  std::ofstream(setup_, std::ios::binary) << damaged;
+  fs::permissions(setup_, fs::perms::owner_all);
+  EXPECT_EQ(Run(actions).exitCode, 2);
+  EXPECT_EQ(Snapshot(folder), before);
+
+  restore();
+  setup_ = TracedInstaller(scratch_.path(), installer, log, {});
+  const ProgramRun probe = Run(actions);
+  ASSERT_EQ(probe.exitCode, 0) << probe.err;
+  const auto after = Snapshot(folder);
+  for (const auto& [name, content] : before) {
+    if (name[0] != '~') continue;
+    EXPECT_EQ(after.at(name), content) << name;
+  }
+  const std::vector<TracedCall> calls = ReadTrace(log);
+  const std::vector<size_t> creations = TransactionFileCreations(calls);
+  ASSERT_GE(creations.size(), 2u);
+
+  restore();
+  setup_ =
+      TracedInstaller(scratch_.path(), installer, scratch_.path() / "killed.log", PointOf(calls, creations.back()));
+  EXPECT_NE(Run(actions).exitCode, 0) << "the kill came";
+  setup_ = installer;
+  const ProgramRun next = Run(actions);
+  EXPECT_EQ(next.exitCode, 0) << next.err;
+  EXPECT_EQ(Snapshot(folder), after);
 }
 
 // Where the file system has no hard links, a replaced file is moved aside before the new one takes
