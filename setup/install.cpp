@@ -105,28 +105,6 @@ Selection SelectEntry(const InstallJob& job, const char* name, const char*& file
   return Selection::Installed;
 }
 
-// The status line follows the pass by its work rather than file by file: a target is shown once
-// the targets handed to the engine since the line last changed, this one included, reach
-// StatusStep, each counted at its size and FileWork. So a large file is always shown, and a run of
-// small ones changes the line every few dozen files instead of at each, where the change would
-// cost more than writing the file. The first target is shown at once; the last one when the pass
-// fails (ShowFailedTarget).
-constexpr uint64_t FileWork = 4096;
-constexpr uint64_t StatusStep = 256 * 1024;
-
-void ShowProgress(InstallJob& job, const char* target, uint32_t size) {
-  const bool first = job.lastTarget[0] == '\0';
-  CopyBounded(job.lastTarget, target, sizeof job.lastTarget);
-  job.unshownWork += size + FileWork;
-  if (!first && job.unshownWork < StatusStep) return;
-  SetDlgItemTextA(job.dialog, IDC_STATUS, target);
-  job.unshownWork = 0;
-}
-
-void ShowFailedTarget(const InstallJob& job) {
-  if (job.lastTarget[0] != '\0') SetDlgItemTextA(job.dialog, IDC_STATUS, job.lastTarget);
-}
-
 // Records the documents and the main program.
 void NoteTarget(InstallJob& job, const char* fileName, const char* target) {
   switch (DocumentOf(fileName)) {
@@ -374,7 +352,6 @@ InstallResult InstallFiles(HWND dialog, InstallJob& job) {
     SetDlgItemTextA(dialog, IDC_STATUS, "");
     error = RecordInstallation(dialog, job);
   }
-  if (!passed) ShowFailedTarget(job);
   if (!passed || error != 0) UndoTransaction(transaction);
   if (ownFile != nullptr) std::fclose(ownFile);
   if (!passed || error != 0) {
@@ -414,7 +391,7 @@ InstallResult RunInstallation(HWND dialog) {
   return result;
 }
 
-int InstallPass(char* name, const uint8_t*, uint32_t size, void* userParam) {
+int InstallPass(char* name, const uint8_t*, uint32_t, void* userParam) {
   InstallJob& job = *static_cast<InstallJob*>(userParam);
   const char* fileName = nullptr;
   char target[MAX_PATH];
@@ -433,7 +410,7 @@ int InstallPass(char* name, const uint8_t*, uint32_t size, void* userParam) {
   if (german) ++job.germanFiles;
   NoteTarget(job, fileName, target);
   AddName(job.installedNames, fileName);
-  ShowProgress(job, target, size);
+  SetDlgItemTextA(job.dialog, IDC_STATUS, target);
 
   // The first file begins the transaction, once the folder is known to take files.
   DWORD error = 0;

@@ -26,8 +26,6 @@ struct InstallJob {
   InstallTransaction* transaction;  // the pass's files; none while only the selection is looked at
   DWORD error;                      // the system's error code that stopped the pass; 0 while none did
   NameList installedNames;          // the file names the pass writes, for the installation's record
-  uint64_t unshownWork;             // the work of the targets handed to the engine since the status line changed
-  char lastTarget[MAX_PATH];        // the target last handed to the engine, shown or not
 };
 static_assert(sizeof(EditionTag) == sizeof(InstallJob::edition));
 

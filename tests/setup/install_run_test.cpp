@@ -317,28 +317,23 @@ TEST_F(InstallRun, UncreatableOutputKeepsTheDialogOpenAndRecordsNothingUntilFixe
   EXPECT_EQ(FilesIn(Drive("Apps/Tool")), kSampleFiles);
 }
 
-// The status line follows the pass by its work: over many small files it changes a few times
-// rather than at each, a large file is always shown, and when an entry fails the line shows that
-// entry's target.
-TEST_F(InstallRun, TheStatusLineFollowsThePassByItsWork) {
-  constexpr int kSmallFiles = 300;
-  for (int i = 0; i < kSmallFiles; ++i)
-    WriteFile(tree_ / ("SMALL" + std::to_string(i) + ".DAT"), "small file " + std::to_string(i));
-  WriteFile(tree_ / "BIG.BIN", std::string(1 << 20, 'b'));
+// The status line shows each target as its entry is written, and when an entry fails the line
+// keeps that entry's target.
+TEST_F(InstallRun, TheStatusLineShowsEachTargetAndKeepsTheOneThatFailed) {
+  const std::vector<std::string> names = {"SMALL0.DAT", "SMALL1.DAT", "SMALL2.DAT"};
+  for (const std::string& name : names) WriteFile(tree_ / name, "small file " + name);
   Build(/*store=*/true);
   const ProgramRun run = Run("press 99\n");
   ASSERT_EQ(run.exitCode, 0) << run.err;
-  int changes = 0;
-  for (size_t at = run.err.find("status: "); at != std::string::npos; at = run.err.find("status: ", at + 1)) ++changes;
-  EXPECT_LT(changes, kSmallFiles / 10) << run.err;
-  EXPECT_TRUE(Has(run.err, "status: C:\\Program Files\\Sample Tool\\BIG.BIN\n")) << run.err;
+  for (const std::string& name : names)
+    EXPECT_TRUE(Has(run.err, "status: C:\\Program Files\\Sample Tool\\" + name + "\n")) << run.err;
 
   std::string image = ReadWholeFile(setup_);
-  image[image.rfind("small file 250") + 6] ^= 0x20;
+  image[image.rfind("small file SMALL1.DAT") + 6] ^= 0x20;
   std::ofstream(setup_, std::ios::binary | std::ios::trunc) << image;
   const ProgramRun failed = Run("press 99\ndump\n");
   EXPECT_EQ(failed.exitCode, 2) << failed.err;
-  EXPECT_TRUE(Has(failed.out, "1047 static \"C:\\\\Program Files\\\\Sample Tool\\\\SMALL250.DAT\"")) << failed.out;
+  EXPECT_TRUE(Has(failed.out, "1047 static \"C:\\\\Program Files\\\\Sample Tool\\\\SMALL1.DAT\"")) << failed.out;
 }
 
 // The shortcut boxes checked, as they are for a new folder only.

@@ -16,6 +16,10 @@
 
 namespace {
 
+// The window calls check their thread at every step: the id is asked of the system once per
+// thread. A forked child's one thread is a new thread with the cached id of the one that forked.
+thread_local DWORD currentThreadId = 0;
+
 // What the new thread needs, and how it tells its creator its id. Both sides hold a reference,
 // so neither depends on the other's timing to release it.
 struct ThreadStart {
@@ -79,7 +83,12 @@ WINLAYER_API DWORD WINAPI GetTickCount(void) {
 
 WINLAYER_API DWORD WINAPI GetCurrentProcessId(void) { return DWORD(getpid()); }
 
-WINLAYER_API DWORD WINAPI GetCurrentThreadId(void) { return DWORD(syscall(SYS_gettid)); }
+WINLAYER_API DWORD WINAPI GetCurrentThreadId(void) {
+  static const int forgetInChild = pthread_atfork(nullptr, nullptr, [] { currentThreadId = 0; });
+  (void)forgetInChild;
+  if (currentThreadId == 0) currentThreadId = DWORD(syscall(SYS_gettid));
+  return currentThreadId;
+}
 
 WINLAYER_API HANDLE WINAPI CreateThread(LPSECURITY_ATTRIBUTES, size_t stackSize, LPTHREAD_START_ROUTINE start,
                                         LPVOID parameter, DWORD flags, LPDWORD threadId) {
