@@ -162,6 +162,17 @@ class InstallRun : public ::testing::Test {
     return links;
   }
 
+  // The temporary files anywhere on the machine: the registry's, the shortcuts', the transaction's.
+  std::vector<fs::path> LeftTemporaries() const {
+    std::vector<fs::path> left;
+    for (const auto& entry : fs::recursive_directory_iterator(prefix_)) {
+      const std::string name = entry.path().filename().string();
+      if (entry.path().extension() == ".tmp" || (name[0] == '~' && entry.path().extension() == ".INF"))
+        left.push_back(entry.path());
+    }
+    return left;
+  }
+
   ScratchFolder scratch_;
   fs::path prefix_, tree_, setup_;
 };
@@ -696,6 +707,7 @@ TEST_F(InstallRun, AnUpdateKilledAtAnyMomentIsUndoneOrCompletedByTheNextRun) {
       {"between a backup and its replacement", find("rename", ".INF\", ", 3)},
       {"while the registry is written", find("rename", ".reg.tmp\"")},
       {"while the shortcuts are made", find("openat", ".lnk.", 3)},
+      {"between a shortcut's temporary file and its rename", find("rename", ".lnk.", 2)},
       {"while the backups are removed", find("unlink", ".OLD.INF\"")},
   };
 
@@ -725,6 +737,7 @@ TEST_F(InstallRun, AnUpdateKilledAtAnyMomentIsUndoneOrCompletedByTheNextRun) {
     EXPECT_EQ(UserRegistry(), userRegistry);
     EXPECT_EQ(MachineRegistry(), machineRegistry);
     EXPECT_EQ(AllLinks().size(), links);
+    EXPECT_EQ(LeftTemporaries(), std::vector<fs::path>{});
   }
 }
 
@@ -753,6 +766,7 @@ TEST_F(InstallRun, AFreshInstallationKilledWhileItRecordsItselfIsTakenBackByTheN
   } moments[] = {
       {"while the machine's registry is written", find("rename", "system.reg\"", 1)},
       {"while the shortcuts are made", find("openat", ".lnk.", 3)},
+      {"between a shortcut's temporary file and its rename in the group's folder", find("rename", "/Sample Tool/.", 1)},
   };
   for (const auto& moment : moments) {
     SCOPED_TRACE(moment.what);
@@ -772,6 +786,7 @@ TEST_F(InstallRun, AFreshInstallationKilledWhileItRecordsItselfIsTakenBackByTheN
     EXPECT_TRUE(FilesIn(Destination()).empty());
     EXPECT_FALSE(fs::exists(CommonPrograms() / "Sample Tool"));
     EXPECT_EQ(AllLinks(), std::vector<fs::path>{Desktop() / "Sample Tool.lnk"});
+    EXPECT_EQ(LeftTemporaries(), std::vector<fs::path>{});
   }
 }
 

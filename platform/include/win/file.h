@@ -68,6 +68,7 @@ typedef union _ULARGE_INTEGER {
 WINLAYER_API BOOL WINAPI GetDiskFreeSpaceExA(LPCSTR folder, PULARGE_INTEGER freeToCaller, PULARGE_INTEGER total,
                                              PULARGE_INTEGER free);
 WINLAYER_API BOOL WINAPI CreateDirectoryA(LPCSTR pathName, LPSECURITY_ATTRIBUTES security);
-// Only an empty folder is removed (ERROR_DIR_NOT_EMPTY); a file is not one (ERROR_DIRECTORY).
+// Only an empty folder is removed (ERROR_DIR_NOT_EMPTY); a file is not one (ERROR_DIRECTORY). The
+// temporary files of shell links whose writers were killed are the layer's, and do not count.
 WINLAYER_API BOOL WINAPI RemoveDirectoryA(LPCSTR pathName);
 WINLAYER_API DWORD WINAPI GetFullPathNameA(LPCSTR fileName, DWORD bufferLength, LPSTR buffer, LPSTR* filePart);

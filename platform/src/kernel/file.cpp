@@ -357,8 +357,13 @@ WINLAYER_API BOOL WINAPI RemoveDirectoryA(LPCSTR pathName) {
   const winlayer::HostFile folder = winlayer::ResolveHostFile(pathName, winlayer::FinalLink::Keep);
   if (folder.error != 0) return Fail(winlayer::ErrorFromErrno(folder.error));
   if (!S_ISDIR(folder.status.st_mode)) return Fail(ERROR_DIRECTORY);
-  if (rmdir(folder.path.c_str()) != 0) return Fail(winlayer::ErrorFromErrno(errno));
-  return TRUE;
+  if (rmdir(folder.path.c_str()) == 0) return TRUE;
+  const int error = errno;
+  // What the layer's killed writers left is not the folder's: a folder that holds nothing else is
+  // empty, as it is on Windows.
+  if (error == ENOTEMPTY && winlayer::RemoveLeftLinkTemporaries(folder.path) != 0 && rmdir(folder.path.c_str()) == 0)
+    return TRUE;
+  return Fail(winlayer::ErrorFromErrno(error));
 }
 
 // Joins a relative name to the current folder and resolves "." and ".." textually, as Windows
@@ -413,3 +418,4 @@ WINLAYER_API DWORD WINAPI GetFullPathNameA(LPCSTR fileName, DWORD bufferLength, 
   }
   return DWORD(full.size());
 }
+

@@ -76,6 +76,10 @@ std::string UserName();
 // missing.
 void SeedMachineRegistry(const std::string& prefix);
 
+// Removes the temporary files of shell links that writers which have ended left in a host
+// folder; the number removed.
+size_t RemoveLeftLinkTemporaries(const std::string& hostFolder);
+
 // Every object behind a HANDLE; CloseHandle deletes it, and the object's destructor releases
 // what it holds on the host.
 struct KernelObject {
