@@ -623,7 +623,7 @@ KillPoint PointOf(const std::vector<TracedCall>& calls, size_t picked) {
   return point;
 }
 
-constexpr char kTracedCalls[] = "openat,write,link,rename,unlink";
+constexpr char kTracedCalls[] = "openat,write,link,rename,unlink,fsync,syncfs";
 
 // The installer, run by a shell script under strace: traced into log, and killed at point unless
 // it is empty; faults are further strace options that inject them.
@@ -696,6 +696,30 @@ TEST_F(InstallRun, AnUpdateKilledAtAnyMomentIsUndoneOrCompletedByTheNextRun) {
     }
   }
   ASSERT_GT(most, 10u) << "the large entry is written in many pieces";
+
+  // What the pass flushes, so that a power cut leaves it as a kill does: the volume once before the
+  // journal says commit and once before it says done, the journal after each of those lines, and
+  // nothing while the files are written.
+  const size_t commit = find("write", "\"commit\\n\""), done = find("write", "\"done\\n\"");
+  ASSERT_LT(commit, done);
+  const auto first = [&](const std::string& name, size_t from, size_t to) {
+    for (size_t i = from; i < to; ++i)
+      if (calls[i].name == name) return i;
+    return to;
+  };
+  const auto last = [&](const std::string& name, size_t from, size_t to) {
+    for (size_t i = to; i-- > from;)
+      if (calls[i].name == name) return i;
+    return to;
+  };
+  const size_t beforeCommit = last("syncfs", 0, commit), beforeDone = last("syncfs", commit, done);
+  ASSERT_LT(beforeCommit, commit);
+  ASSERT_LT(beforeDone, done);
+  EXPECT_GT(beforeCommit, creations.back()) << "after the last file is written";
+  EXPECT_EQ(first("fsync", creations.front(), beforeCommit), beforeCommit) << "no flush per file";
+  EXPECT_LT(first("fsync", commit, calls.size()), first("rename", commit, calls.size()));
+  EXPECT_GT(beforeDone, last("rename", commit, done)) << "after the last replacement and record";
+  EXPECT_LT(first("fsync", done, calls.size()), find("unlink", ".OLD.INF\""));
   const struct {
     const char* what;
     size_t call;
@@ -703,6 +727,8 @@ TEST_F(InstallRun, AnUpdateKilledAtAnyMomentIsUndoneOrCompletedByTheNextRun) {
       {"after the first file is written", creations[1]},
       {"inside a large entry", bigMiddle},
       {"after the last file is written", find("write", "commit")},
+      {"while the volume is flushed before the commit", find("syncfs", "")},
+      {"while the volume is flushed before the pass is done", find("syncfs", "", 2)},
       {"between two replacements", find("link", ".OLD.INF\"", 3)},
       {"between a backup and its replacement", find("rename", ".INF\", ", 3)},
       {"while the registry is written", find("rename", ".reg.tmp\"")},

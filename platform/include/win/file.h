@@ -34,6 +34,9 @@ typedef struct _SECURITY_ATTRIBUTES {
 WINLAYER_API HANDLE WINAPI CreateFileA(LPCSTR fileName, DWORD access, DWORD shareMode, LPSECURITY_ATTRIBUTES security,
                                        DWORD disposition, DWORD flagsAndAttributes, HANDLE templateFile);
 WINLAYER_API BOOL WINAPI CloseHandle(HANDLE object);
+// Brings what was written to the disk: a file's data and its record, or, through a volume's handle
+// ("\\.\C:", opened with CreateFileA), every file of that volume. Drive Z: is the whole host.
+WINLAYER_API BOOL WINAPI FlushFileBuffers(HANDLE file);
 
 // Times are 100-nanosecond intervals since 1601-01-01. The host keeps no settable creation time:
 // it reads as the file's birth time where the file system records one, and setting it is ignored.
