@@ -352,7 +352,10 @@ bool ParseChange(const std::string& line, OutsideChange& change) {
 
 DWORD JournalChange(InstallTransaction& transaction, const OutsideChange& change) {
   if (transaction.journal == nullptr || !transaction.committed) return ERROR_INVALID_FUNCTION;
-  if (const DWORD error = WriteKeyLine(transaction.journal, ChangeLine(change).c_str()); error != 0) return error;
+  // A line longer than a journal is read with would be taken for a torn one, and end the undoing.
+  const std::string line = ChangeLine(change);
+  if (line.size() > LineCapacity) return ERROR_MORE_DATA;
+  if (const DWORD error = WriteKeyLine(transaction.journal, line.c_str()); error != 0) return error;
   transaction.outside.push_back(change);
   return 0;
 }
