@@ -110,6 +110,30 @@ DWORD WriteLine(FILE* journal, const char* line) {
   return 0;
 }
 
+// Appends a line that must be on the disk before the step it announces is taken, so that after a
+// power cut, too, the journal never holds less than what was done.
+DWORD WriteKeyLine(FILE* journal, const char* line) {
+  if (const DWORD error = WriteLine(journal, line); error != 0) return error;
+  const HANDLE file = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(journal)));
+  return FlushFileBuffers(file) ? 0 : GetLastError();
+}
+
+// Brings every file written on the folder's volume to the disk: one flush where a pass must not be
+// seen after a power cut without all that it wrote before, instead of one per file. Where the
+// volume cannot be opened (Windows asks administrator rights for it), the pass goes on unflushed:
+// it still survives a kill.
+void FlushVolume(const std::string& folder) {
+  char full[MAX_PATH];
+  const DWORD length = GetFullPathNameA(folder.c_str(), sizeof full, full, nullptr);
+  if (length == 0 || length >= sizeof full || full[1] != ':') return;
+  const char volume[] = {'\\', '\\', '.', '\\', full[0], ':', '\0'};
+  const HANDLE handle =
+      CreateFileA(volume, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return;
+  FlushFileBuffers(handle);
+  CloseHandle(handle);
+}
+
 // One entry's target back as it was. A committed entry's backup holds the old file; without a
 // backup its target was not there before, or was never touched.
 void UndoEntry(const std::string& folder, const InstallTransaction::Entry& entry, bool committing) {
@@ -369,7 +393,10 @@ bool ParseChange(const std::string& line, OutsideChange& change) {
 
 DWORD JournalChange(InstallTransaction& transaction, const OutsideChange& change) {
   if (transaction.journal == nullptr || !transaction.committed) return ERROR_INVALID_FUNCTION;
-  if (const DWORD error = WriteLine(transaction.journal, ChangeLine(change).c_str()); error != 0) return error;
+  // A line longer than a journal is read with would be taken for a torn one, and end the undoing.
+  const std::string line = ChangeLine(change);
+  if (line.size() > LineCapacity) return ERROR_MORE_DATA;
+  if (const DWORD error = WriteKeyLine(transaction.journal, line.c_str()); error != 0) return error;
   transaction.outside.push_back(change);
   return 0;
 }
@@ -538,7 +565,10 @@ DWORD RecoverInterruptedPass(const char* folder) {
     }
     std::string line;
     const JournalKind kind = KindOf(journal, line);
-    if (kind == JournalKind::Ours) RecoverPass(base, journal);
+    if (kind == JournalKind::Ours) {
+      RecoverPass(base, journal);
+      FlushVolume(base);  // what the journal undid is on the disk before the journal goes
+    }
     std::fclose(journal);
     if (kind != JournalKind::Foreign) DeleteFileA(journalPath.c_str());
   }
@@ -625,7 +655,11 @@ DWORD StageFile(InstallTransaction& transaction, const char* fileName, char* pat
 DWORD CommitTransaction(InstallTransaction& transaction) {
   if (transaction.journal == nullptr) return 0;  // nothing was written
   DWORD error = JournalEntries(transaction);
-  if (error == 0) error = WriteLine(transaction.journal, CommitLine);
+  // The written files and the journal's lines reach the disk before the journal says commit.
+  if (error == 0) {
+    FlushVolume(transaction.folder);
+    error = WriteKeyLine(transaction.journal, CommitLine);
+  }
   if (error != 0) {
     UndoTransaction(transaction);
     return error;
@@ -675,14 +709,22 @@ DWORD JournalOutsideFolder(InstallTransaction& transaction, const char* path) {
 void UndoTransaction(InstallTransaction& transaction) {
   UndoChanges(transaction.outside);
   UndoEntries(transaction.folder, transaction.entries, transaction.committed);
+  if (transaction.committed) FlushVolume(transaction.folder);
   EndTransaction(transaction);
 }
 
-// Should "done" not reach the journal, a later run undoes a pass that had succeeded: the product
-// is then as before this run, which is whole too.
+// The backups go only once the journal says done, or once the journal itself is gone: a journal
+// without done that outlived them would have a later run undo the pass into a mix of versions.
 void FinishTransaction(InstallTransaction& transaction) {
   if (transaction.journal == nullptr) return;
-  WriteLine(transaction.journal, DoneLine);
-  DropBackups(transaction.folder, transaction.entries);
+  // The replaced files and the record reach the disk before the journal says done.
+  FlushVolume(transaction.folder);
+  const std::string folder = transaction.folder;
+  const std::vector<InstallTransaction::Entry> entries = std::move(transaction.entries);
+  if (WriteKeyLine(transaction.journal, DoneLine) != 0) {
+    EndTransaction(transaction);
+    FlushVolume(folder);
+  }
+  DropBackups(folder, entries);
   EndTransaction(transaction);
 }

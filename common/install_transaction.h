@@ -80,7 +80,8 @@ DWORD CommitTransaction(InstallTransaction& transaction);
 // Journal a change outside the folder before the caller makes it: the registry value valueName
 // under keyPath (and every key of keyPath that is still missing), a file at path, a folder to be
 // created at path. Only in a committed transaction. 0 or the error code (ERROR_DISK_FULL when the
-// journal cannot grow, ERROR_MORE_DATA for an old value or file too large to keep).
+// journal cannot grow, ERROR_MORE_DATA for an old value or file too large to keep: more than
+// 256 KiB, or with its key path and name more than a journal line holds).
 DWORD JournalRegistryValue(InstallTransaction& transaction, HKEY root, const char* keyPath, const char* valueName);
 DWORD JournalOutsideFile(InstallTransaction& transaction, const char* path);
 DWORD JournalOutsideFolder(InstallTransaction& transaction, const char* path);

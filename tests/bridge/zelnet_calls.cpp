@@ -43,13 +43,11 @@ bool WaitReadable(SOCKET s, int seconds) {
          Zelnet(kFdIsSet, {s, Slot(&readable)}) != 0;
 }
 
-uint16_t ClosedPort() {
+SOCKET RefusingSocket() {
   const SOCKET s = Zelnet(kSocket, {WS_AF_INET, WS_SOCK_STREAM, 0});
   const WS_sockaddr_in address = Loopback(0);
   Zelnet(kBind, {s, Slot(&address), sizeof(address)});
-  const uint16_t port = BoundPort(s);
-  Zelnet(kCloseSocket, {s});
-  return port;
+  return s;
 }
 
 void ZelnetTest::SetUp() {

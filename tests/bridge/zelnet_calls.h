@@ -69,8 +69,9 @@ uint16_t BoundPort(SOCKET s);
 SOCKET ListeningSocket();
 // Waits until s is readable, at most the given seconds; false on time-out.
 bool WaitReadable(SOCKET s, int seconds);
-// A port on 127.0.0.1 that nobody listens on (bound once, then closed).
-uint16_t ClosedPort();
+// A TCP socket bound to a free port on 127.0.0.1 that does not listen: a connection to its port is
+// refused for as long as it stays open, and no other socket can take the port meanwhile.
+SOCKET RefusingSocket();
 
 // Starts Windows Sockets through ZELNET for each test and ends it after.
 class ZelnetTest : public ::testing::Test {

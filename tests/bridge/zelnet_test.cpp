@@ -181,12 +181,15 @@ TEST_F(ZelnetTest, NonBlockingRecvWithNothingQueuedWouldBlock) {
   for (SOCKET s : {client, server}) Zelnet(kCloseSocket, {s});
 }
 
-TEST_F(ZelnetTest, ConnectToAClosedPortIsRefused) {
-  const WS_sockaddr_in target = Loopback(ClosedPort());
+TEST_F(ZelnetTest, ConnectToAPortNobodyListensOnIsRefused) {
+  const SOCKET refusing = RefusingSocket();
+  const uint16_t port = BoundPort(refusing);
+  ASSERT_NE(port, 0);
+  const WS_sockaddr_in target = Loopback(port);
   const SOCKET client = Zelnet(kSocket, {WS_AF_INET, WS_SOCK_STREAM, 0});
   EXPECT_EQ(Zelnet(kConnect, {client, Slot(&target), sizeof(target)}), SOCKET_ERROR);
   EXPECT_EQ(Zelnet(kGetLastError), WSAECONNREFUSED);
-  Zelnet(kCloseSocket, {client});
+  for (SOCKET s : {client, refusing}) Zelnet(kCloseSocket, {s});
 }
 
 TEST_F(ZelnetTest, HostServiceAndProtocolLookups) {

@@ -309,6 +309,27 @@ TEST_F(LayerFiles, HardLinksAndFreeSpace) {
   EXPECT_EQ(GetLastError(), DWORD(ERROR_PATH_NOT_FOUND));
 }
 
+// A file's handle and a drive's volume handle are flushed; a drive the prefix does not have has no
+// volume, and a handle that is none is refused.
+TEST_F(LayerFiles, FlushingFilesAndVolumes) {
+  const HANDLE file =
+      CreateFileA("C:\\work\\flushed", GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(file, INVALID_HANDLE_VALUE);
+  EXPECT_TRUE(FlushFileBuffers(file));
+  CloseHandle(file);
+  for (const char* name : {"\\\\.\\C:", "\\\\.\\c:"}) {
+    const HANDLE volume =
+        CreateFileA(name, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(volume, INVALID_HANDLE_VALUE) << name;
+    EXPECT_TRUE(FlushFileBuffers(volume)) << name;
+    EXPECT_TRUE(CloseHandle(volume)) << name;
+  }
+  EXPECT_EQ(CreateFileA("\\\\.\\Q:", GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr), INVALID_HANDLE_VALUE);
+  EXPECT_EQ(GetLastError(), DWORD(ERROR_FILE_NOT_FOUND));
+  EXPECT_FALSE(FlushFileBuffers(INVALID_HANDLE_VALUE));
+  EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_HANDLE));
+}
+
 // A named mutex is one for every process of the machine, and a process that ends, even by a
 // kill, lets go of it.
 TEST_F(LayerFiles, NamedMutexesAreSharedAndFreedByAnEndingProcess) {

@@ -322,15 +322,17 @@ TEST_F(Registry, ConcurrentWritersLoseNothing) {
 }
 
 // A write cut short before its rename leaves a temporary file behind; it is neither read nor
-// in the way of the next write.
-TEST_F(Registry, LeftoverTemporaryFileIsIgnored) {
+// in the way of the next write, and the next write to either hive removes it.
+TEST_F(Registry, LeftoverTemporaryFileIsIgnoredAndRemovedByTheNextWrite) {
   HKEY key = Create(HKEY_CURRENT_USER, "Software\\Quorvane");
   ASSERT_EQ(SetString(key, "SMP", "kept"), ERROR_SUCCESS);
   WriteHostFile("user.reg.tmp", "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Quorvane]\n\"SMP\"=\"half");
+  WriteHostFile("system.reg.tmp", "REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\Software\\Quorvane]\n\"SMP\"=\"half");
   EXPECT_EQ(Query(HKEY_CURRENT_USER, "Software\\Quorvane", "SMP"), std::string("kept", 5));
   ASSERT_EQ(SetString(key, "Next", "value"), ERROR_SUCCESS);
   RegCloseKey(key);
   EXPECT_NE(access(HostFile("user.reg.tmp").c_str(), F_OK), 0);
+  EXPECT_NE(access(HostFile("system.reg.tmp").c_str(), F_OK), 0);
   EXPECT_EQ(Query(HKEY_CURRENT_USER, "Software\\Quorvane", "SMP"), std::string("kept", 5));
   EXPECT_EQ(Query(HKEY_CURRENT_USER, "Software\\Quorvane", "Next"), std::string("value", 6));
 }

@@ -1,6 +1,8 @@
 // The shell link object writes .lnk files that standard readers take as Windows would.
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -8,6 +10,8 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <string>
+#include <vector>
 
 #include "shell_fixture.h"
 
@@ -241,6 +245,48 @@ TEST_F(ShellTest, SaveReplacesAnExistingLinkAndLeavesNothingElse) {
   ASSERT_EQ(bytes.size(), 0x4C + 0x37 + 2 + 3 + 4u);  // header, link info, working directory, end
   EXPECT_EQ(U32At(bytes, 0), 0x4Cu);
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(DriveC("Windows")), {}), 1);
+}
+
+// A process that has ended, reaped: its id is nobody's until the system hands it out again.
+pid_t EndedProcess() {
+  const pid_t child = fork();
+  if (child == 0) _exit(0);
+  waitpid(child, nullptr, 0);
+  return child;
+}
+
+// The temporary file a killed writer left goes with the next link written into its folder, and
+// with the folder when nothing else is in it; a running writer's temporary, and every other file
+// however alike, stay.
+TEST_F(ShellTest, TemporariesOfEndedWritersGoWithTheNextSaveOrTheFolder) {
+  const std::string ended = std::to_string(EndedProcess()), running = std::to_string(getpid());
+  const std::filesystem::path folder = DriveC("Windows/Group");
+  std::filesystem::create_directories(folder);
+  const std::string left = ".Old Tool.lnk." + ended + "-3.tmp";
+  const std::vector<std::string> kept = {
+      ".Tool.lnk." + running + "-0.tmp",    // a writer that still runs
+      ".notes.txt." + ended + "-0.tmp",     // not a link's
+      "Tool.lnk." + ended + "-0.tmp",       // not hidden
+      ".Tool.lnk." + ended + "-x.tmp",      // no number
+      ".Tool.lnk." + ended + "-0.tmp.bak",  // another ending
+      ".lnk." + ended + "-0.tmp",           // no link's name
+  };
+  for (const auto& name : kept) std::ofstream(folder / name) << "kept";
+  std::ofstream(folder / left) << "torn";
+  ASSERT_EQ(SaveLink("C:\\Windows\\Group\\Tool.lnk", "C:\\A.EXE", "C:\\", kShow), S_OK);
+  EXPECT_FALSE(std::filesystem::exists(folder / left));
+  for (const auto& name : kept) EXPECT_TRUE(std::filesystem::exists(folder / name)) << name;
+
+  for (const auto& name : kept) std::filesystem::remove(folder / name);
+  std::filesystem::remove(folder / "Tool.lnk");
+  std::ofstream(folder / left) << "torn";
+  std::ofstream(folder / kept[0]) << "being written";
+  EXPECT_FALSE(RemoveDirectoryA("C:\\Windows\\Group"));
+  EXPECT_EQ(GetLastError(), DWORD(ERROR_DIR_NOT_EMPTY));
+  std::filesystem::remove(folder / kept[0]);
+  std::ofstream(folder / left) << "torn";
+  EXPECT_TRUE(RemoveDirectoryA("C:\\Windows\\Group"));
+  EXPECT_FALSE(std::filesystem::exists(folder));
 }
 
 TEST_F(ShellTest, SaveIntoAMissingFolderFailsAndWritesNothing) {

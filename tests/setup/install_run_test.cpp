@@ -162,6 +162,17 @@ class InstallRun : public ::testing::Test {
     return links;
   }
 
+  // The temporary files anywhere on the machine: the registry's, the shortcuts', the transaction's.
+  std::vector<fs::path> LeftTemporaries() const {
+    std::vector<fs::path> left;
+    for (const auto& entry : fs::recursive_directory_iterator(prefix_)) {
+      const std::string name = entry.path().filename().string();
+      if (entry.path().extension() == ".tmp" || (name[0] == '~' && entry.path().extension() == ".INF"))
+        left.push_back(entry.path());
+    }
+    return left;
+  }
+
   ScratchFolder scratch_;
   fs::path prefix_, tree_, setup_;
 };
@@ -663,7 +674,7 @@ size_t InsideTheLargestEntry(const std::vector<TracedCall>& calls, const std::ve
   return middle;
 }
 
-constexpr char kTracedCalls[] = "openat,write,link,rename,unlink";
+constexpr char kTracedCalls[] = "openat,write,link,rename,unlink,fsync,syncfs";
 
 // The installer, run by a shell script under strace: traced into log, and killed at point unless
 // it is empty; faults are further strace options that inject them.
@@ -715,6 +726,29 @@ TEST_F(InstallRun, AnUpdateKilledAtAnyMomentIsUndoneOrCompletedByTheNextRun) {
   const std::vector<TracedCall> calls = ReadTrace(log);
   const std::vector<size_t> creations = TransactionFileCreations(calls);
   ASSERT_GE(creations.size(), 2u);
+  // What the pass flushes, so that a power cut leaves it as a kill does: the volume once before the
+  // journal says commit and once before it says done, the journal after each of those lines, and
+  // nothing while the files are written.
+  const size_t commit = FindCall(calls, "write", "\"commit\\n\""), done = FindCall(calls, "write", "\"done\\n\"");
+  ASSERT_LT(commit, done);
+  const auto first = [&](const std::string& name, size_t from, size_t to) {
+    for (size_t i = from; i < to; ++i)
+      if (calls[i].name == name) return i;
+    return to;
+  };
+  const auto last = [&](const std::string& name, size_t from, size_t to) {
+    for (size_t i = to; i-- > from;)
+      if (calls[i].name == name) return i;
+    return to;
+  };
+  const size_t beforeCommit = last("syncfs", 0, commit), beforeDone = last("syncfs", commit, done);
+  ASSERT_LT(beforeCommit, commit);
+  ASSERT_LT(beforeDone, done);
+  EXPECT_GT(beforeCommit, creations.back()) << "after the last file is written";
+  EXPECT_EQ(first("fsync", creations.front(), beforeCommit), beforeCommit) << "no flush per file";
+  EXPECT_LT(first("fsync", commit, calls.size()), first("rename", commit, calls.size()));
+  EXPECT_GT(beforeDone, last("rename", commit, done)) << "after the last replacement and record";
+  EXPECT_LT(first("fsync", done, calls.size()), FindCall(calls, "unlink", ".OLD.INF\""));
   const struct {
     const char* what;
     size_t call;
@@ -722,10 +756,13 @@ TEST_F(InstallRun, AnUpdateKilledAtAnyMomentIsUndoneOrCompletedByTheNextRun) {
       {"after the first file is written", creations[1]},
       {"inside a large entry", InsideTheLargestEntry(calls, creations)},
       {"after the last file is written", FindCall(calls, "write", "commit")},
+      {"while the volume is flushed before the commit", FindCall(calls, "syncfs", "")},
+      {"while the volume is flushed before the pass is done", FindCall(calls, "syncfs", "", 2)},
       {"between two replacements", FindCall(calls, "link", ".OLD.INF\"", 3)},
       {"between a backup and its replacement", FindCall(calls, "rename", ".INF\", ", 3)},
       {"while the registry is written", FindCall(calls, "rename", ".reg.tmp\"")},
       {"while the shortcuts are made", FindCall(calls, "openat", ".lnk.", 3)},
+      {"between a shortcut's temporary file and its rename", FindCall(calls, "rename", ".lnk.", 2)},
       {"while the backups are removed", FindCall(calls, "unlink", ".OLD.INF\"")},
   };
 
@@ -755,6 +792,7 @@ TEST_F(InstallRun, AnUpdateKilledAtAnyMomentIsUndoneOrCompletedByTheNextRun) {
     EXPECT_EQ(UserRegistry(), userRegistry);
     EXPECT_EQ(MachineRegistry(), machineRegistry);
     EXPECT_EQ(AllLinks().size(), links);
+    EXPECT_EQ(LeftTemporaries(), std::vector<fs::path>{});
   }
 }
 
@@ -778,6 +816,8 @@ TEST_F(InstallRun, AFreshInstallationKilledWhileItRecordsItselfIsTakenBackByTheN
   } moments[] = {
       {"while the machine's registry is written", FindCall(calls, "rename", "system.reg\"")},
       {"while the shortcuts are made", FindCall(calls, "openat", ".lnk.", 3)},
+      {"between a shortcut's temporary file and its rename in the group's folder",
+       FindCall(calls, "rename", "/Sample Tool/.")},
   };
   for (const auto& moment : moments) {
     SCOPED_TRACE(moment.what);
@@ -797,6 +837,7 @@ TEST_F(InstallRun, AFreshInstallationKilledWhileItRecordsItselfIsTakenBackByTheN
     EXPECT_TRUE(FilesIn(Destination()).empty());
     EXPECT_FALSE(fs::exists(CommonPrograms() / "Sample Tool"));
     EXPECT_EQ(AllLinks(), std::vector<fs::path>{Desktop() / "Sample Tool.lnk"});
+    EXPECT_EQ(LeftTemporaries(), std::vector<fs::path>{});
   }
 }
 

@@ -34,6 +34,9 @@ typedef struct _SECURITY_ATTRIBUTES {
 WINLAYER_API HANDLE WINAPI CreateFileA(LPCSTR fileName, DWORD access, DWORD shareMode, LPSECURITY_ATTRIBUTES security,
                                        DWORD disposition, DWORD flagsAndAttributes, HANDLE templateFile);
 WINLAYER_API BOOL WINAPI CloseHandle(HANDLE object);
+// Brings what was written to the disk: a file's data and its record, or, through a volume's handle
+// ("\\.\C:", opened with CreateFileA), every file of that volume. Drive Z: is the whole host.
+WINLAYER_API BOOL WINAPI FlushFileBuffers(HANDLE file);
 
 // Times are 100-nanosecond intervals since 1601-01-01. The host keeps no settable creation time:
 // it reads as the file's birth time where the file system records one, and setting it is ignored.
@@ -68,6 +71,7 @@ typedef union _ULARGE_INTEGER {
 WINLAYER_API BOOL WINAPI GetDiskFreeSpaceExA(LPCSTR folder, PULARGE_INTEGER freeToCaller, PULARGE_INTEGER total,
                                              PULARGE_INTEGER free);
 WINLAYER_API BOOL WINAPI CreateDirectoryA(LPCSTR pathName, LPSECURITY_ATTRIBUTES security);
-// Only an empty folder is removed (ERROR_DIR_NOT_EMPTY); a file is not one (ERROR_DIRECTORY).
+// Only an empty folder is removed (ERROR_DIR_NOT_EMPTY); a file is not one (ERROR_DIRECTORY). The
+// temporary files of shell links whose writers were killed are the layer's, and do not count.
 WINLAYER_API BOOL WINAPI RemoveDirectoryA(LPCSTR pathName);
 WINLAYER_API DWORD WINAPI GetFullPathNameA(LPCSTR fileName, DWORD bufferLength, LPSTR buffer, LPSTR* filePart);

@@ -5,6 +5,7 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cstring>
@@ -140,6 +141,7 @@ WINLAYER_API HANDLE WINAPI CreateFileA(LPCSTR fileName, DWORD access, DWORD, LPS
     SetLastError(ERROR_INVALID_PARAMETER);
     return INVALID_HANDLE_VALUE;
   }
+  if (const HANDLE volume = winlayer::OpenVolume(fileName); volume != nullptr) return volume;
   const winlayer::HostFile file =
       winlayer::ResolveHostFile(fileName, winlayer::FinalLink::Follow,
                                 disposition == CREATE_NEW ? winlayer::Expect::Missing : winlayer::Expect::Existing);
@@ -397,7 +399,13 @@ WINLAYER_API BOOL WINAPI RemoveDirectoryA(LPCSTR pathName) {
   const winlayer::HostFile folder = winlayer::ResolveHostFile(pathName, winlayer::FinalLink::Keep);
   if (folder.error != 0) return Fail(winlayer::ErrorFromErrno(folder.error));
   if (!S_ISDIR(folder.status.st_mode)) return Fail(ERROR_DIRECTORY);
-  if (rmdir(folder.path.c_str()) != 0) return Fail(winlayer::ErrorFromErrno(errno));
+  if (rmdir(folder.path.c_str()) != 0) {
+    const int error = errno;
+    // What the layer's killed writers left is not the folder's: a folder that holds nothing else
+    // is empty, as it is on Windows.
+    if (error != ENOTEMPTY || winlayer::RemoveLeftLinkTemporaries(folder.path) == 0 || rmdir(folder.path.c_str()) != 0)
+      return Fail(winlayer::ErrorFromErrno(error));
+  }
   winlayer::NoteOwnChange(folder.path, "");
   return TRUE;
 }
@@ -453,4 +461,50 @@ WINLAYER_API DWORD WINAPI GetFullPathNameA(LPCSTR fileName, DWORD bufferLength, 
     *filePart = slash + 1 < full.size() ? buffer + slash + 1 : nullptr;
   }
   return DWORD(full.size());
+}
+
+// ---- Volumes and flushing
+
+namespace {
+
+// A drive's volume, held by its root folder; drive Z: is the host's root, and so every file
+// system of the host.
+struct VolumeObject : winlayer::KernelObject {
+  VolumeObject(int descriptor, bool host) : root(descriptor), wholeHost(host) {}
+  ~VolumeObject() override { close(root); }
+  int root;
+  bool wholeHost;
+};
+
+}  // namespace
+
+HANDLE winlayer::OpenVolume(const char* name) {
+  constexpr char kDevicePrefix[] = "\\\\.\\";
+  constexpr size_t kPrefixLength = sizeof kDevicePrefix - 1;
+  if (std::strncmp(name, kDevicePrefix, kPrefixLength) != 0 ||
+      !std::isalpha(static_cast<unsigned char>(name[kPrefixLength])) || std::strcmp(name + kPrefixLength + 1, ":") != 0)
+    return nullptr;
+  const char letter = char(std::toupper(static_cast<unsigned char>(name[kPrefixLength])));
+  const std::string root = {letter, ':', '\\'};
+  const int fd = open(HostPath(root.c_str()).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) {
+    SetLastError(ERROR_FILE_NOT_FOUND);
+    return INVALID_HANDLE_VALUE;
+  }
+  return new VolumeObject(fd, letter == 'Z');
+}
+
+WINLAYER_API BOOL WINAPI FlushFileBuffers(HANDLE file) {
+  if (file == nullptr || file == INVALID_HANDLE_VALUE) return Fail(ERROR_INVALID_HANDLE);
+  auto* object = static_cast<winlayer::KernelObject*>(file);
+  if (const auto* volume = dynamic_cast<VolumeObject*>(object); volume != nullptr) {
+    if (volume->wholeHost) {
+      sync();
+      return TRUE;
+    }
+    return syncfs(volume->root) == 0 ? TRUE : Fail(winlayer::ErrorFromErrno(errno));
+  }
+  const FileObject* open = AsFile(file);
+  if (open == nullptr) return Fail(ERROR_INVALID_HANDLE);
+  return fsync(open->fd) == 0 ? TRUE : Fail(winlayer::ErrorFromErrno(errno));
 }

@@ -85,6 +85,14 @@ std::string UserName();
 // missing.
 void SeedMachineRegistry(const std::string& prefix);
 
+// Removes the temporary files of shell links that writers which have ended left in a host
+// folder; the number removed.
+size_t RemoveLeftLinkTemporaries(const std::string& hostFolder);
+
+// A handle of the volume that name ("\\.\C:") names, for FlushFileBuffers; nullptr when name
+// names no volume, INVALID_HANDLE_VALUE (with the last error) when the drive has none.
+HANDLE OpenVolume(const char* name);
+
 // Every object behind a HANDLE; CloseHandle deletes it, and the object's destructor releases
 // what it holds on the host.
 struct KernelObject {

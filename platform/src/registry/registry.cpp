@@ -71,6 +71,10 @@ constexpr REGSAM kAllAccess = ~REGSAM(0);
 
 std::string HivePath(const Hive& hive) { return PrefixRoot() + "/" + hive.fileName; }
 
+// The hive's next contents are written here before they take the hive's name; only ever under
+// the prefix lock.
+std::string TemporaryPath(const std::string& prefix, const char* fileName) { return prefix + "/" + fileName + ".tmp"; }
+
 FileIdentity IdentityOf(const std::string& path) {
   FileIdentity identity;
   struct stat status;
@@ -123,7 +127,7 @@ void Refresh(Hive& hive) {
 // keeps its old contents and the hive is read again on its next use.
 LSTATUS Store(Hive& hive) {
   const std::string path = HivePath(hive);
-  const std::string temporary = path + ".tmp";
+  const std::string temporary = TemporaryPath(PrefixRoot(), hive.fileName);
   const std::string text = FormattedHive(hive.contents, hive.rootName);
   int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW, 0644);
   if (!OpenRegularFile(fd)) fd = -1;
@@ -148,12 +152,15 @@ LSTATUS Store(Hive& hive) {
   return ERROR_SUCCESS;
 }
 
-// Serialises changes to the prefix's registry among all processes that share it.
+// Serialises changes to the prefix's registry among all processes that share it. A temporary hive
+// found by the holder of the lock belongs to no living writer: a writer killed before its rename
+// left it, and it goes.
 class PrefixLock {
  public:
   explicit PrefixLock(const std::string& prefix)
       : fd_(open((prefix + "/.registry.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644)) {
-    if (fd_ >= 0) flock(fd_, LOCK_EX);
+    if (fd_ < 0 || flock(fd_, LOCK_EX) != 0) return;
+    for (const Hive& hive : hives) unlink(TemporaryPath(prefix, hive.fileName).c_str());
   }
   ~PrefixLock() {
     if (fd_ >= 0) close(fd_);  // releases the lock

@@ -1,14 +1,20 @@
 // The shell link object: a target, a working directory and a show command, saved as a shell link
 // file (.lnk) in the published binary format's minimal form, which Windows and the common link
 // readers understand: header, link info with the local base path, the working directory string.
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <strings.h>
 
 #include <atomic>
 #include <cctype>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <string>
@@ -323,19 +329,47 @@ bool WriteAll(int file, const std::vector<BYTE>& bytes) {
   return true;
 }
 
+// A link's temporary file is ".NAME.PID-N.tmp" beside it: the process that writes it, and its N-th
+// link. Where NAME ends in ".lnk", as a shortcut's does, the name is known again once its writer
+// has ended; no program's file is named so.
+std::string TemporaryName(const std::string& name, pid_t writer, unsigned number) {
+  return "." + name + "." + std::to_string(writer) + "-" + std::to_string(number) + ".tmp";
+}
+
+// The writer of a link's temporary file by its name; 0 for a name that is not one.
+pid_t WriterOf(const char* name) {
+  constexpr char kEnding[] = ".tmp", kLink[] = ".lnk.";
+  const size_t length = std::strlen(name);
+  if (name[0] != '.' || length < sizeof kEnding || std::strcmp(name + length - 4, kEnding) != 0) return 0;
+  const char* number = name + length - 4;
+  while (number > name && std::isdigit(static_cast<unsigned char>(number[-1]))) --number;
+  if (number == name + length - 4 || number[-1] != '-') return 0;
+  const char* writer = number - 1;
+  while (writer > name && std::isdigit(static_cast<unsigned char>(writer[-1]))) --writer;
+  const size_t linkLength = sizeof kLink - 1;
+  if (writer == number - 1 || size_t(writer - name) < 1 + linkLength + 1 ||
+      strncasecmp(writer - linkLength, kLink, linkLength) != 0)
+    return 0;
+  const long pid = std::strtol(writer, nullptr, 10);
+  return pid > 0 && pid <= INT32_MAX ? pid_t(pid) : 0;
+}
+
+bool Running(pid_t process) { return kill(process, 0) == 0 || errno == EPERM; }
+
 // Writes a temporary file beside hostPath and renames it over hostPath, so that readers see the
-// old link or the new one, never a part. Returns the Windows error code, 0 on success.
+// old link or the new one, never a part, also after a power cut: the temporary reaches the disk
+// before the rename. Returns the Windows error code, 0 on success.
 DWORD ReplaceFile(const std::string& hostPath, const std::vector<BYTE>& bytes) {
   static std::atomic<unsigned> sequence{0};
   const size_t slash = hostPath.rfind('/');
   const std::string folder = slash == std::string::npos ? "." : hostPath.substr(0, slash + 1);
   const std::string name = slash == std::string::npos ? hostPath : hostPath.substr(slash + 1);
   if (name.empty()) return ERROR_INVALID_NAME;
+  winlayer::RemoveLeftLinkTemporaries(folder);
   std::string temporary;
   int file = -1;
   while (file < 0) {
-    temporary = (folder == "." ? "" : folder) + "." + name + "." + std::to_string(getpid()) + "-" +
-                std::to_string(sequence++) + ".tmp";
+    temporary = (folder == "." ? "" : folder) + TemporaryName(name, getpid(), sequence++);
     file = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (file < 0 && errno != EEXIST) {
       // The temporary file's name is fresh, so a missing name is a missing folder.
@@ -524,6 +558,20 @@ class ShellLink final : public IShellLinkA, public IPersistFile {
 }  // namespace
 
 namespace winlayer {
+
+// Killed between the temporary's creation and its rename, a writer left it behind; one that a
+// running process writes stays.
+size_t RemoveLeftLinkTemporaries(const std::string& hostFolder) {
+  DIR* listing = opendir(hostFolder.c_str());
+  if (listing == nullptr) return 0;
+  size_t removed = 0;
+  while (const dirent* entry = readdir(listing)) {
+    const pid_t writer = WriterOf(entry->d_name);
+    if (writer != 0 && !Running(writer) && unlinkat(dirfd(listing), entry->d_name, 0) == 0) ++removed;
+  }
+  closedir(listing);
+  return removed;
+}
 
 HRESULT CreateShellLink(REFIID riid, void** object) {
   auto* link = new (std::nothrow) ShellLink;
