@@ -11,7 +11,6 @@
 set(winsetup_stubs setup uninstaller)
 
 install(TARGETS payload RUNTIME DESTINATION bin)
-set_target_properties(payload PROPERTIES INSTALL_RPATH "$ORIGIN/../${WINSETUP_STUB_FOLDER}")
 install(TARGETS winlayer LIBRARY DESTINATION ${WINSETUP_STUB_FOLDER})
 # The layer loads its window front end from its own folder.
 if(WINLAYER_WINDOW_FRONT_END)
@@ -45,6 +44,11 @@ foreach(stub ${winsetup_stubs})
   install(CODE "file(RPATH_SET FILE \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${WINSETUP_STUB_FOLDER}/$<TARGET_FILE_NAME:${stub}>\"
                                NEW_RPATH \"\${CMAKE_INSTALL_PREFIX}/${WINSETUP_STUB_FOLDER}\")")
 endforeach()
+# The tool finds the layer from its own place. It is built the same way, since CMake's own
+# rewriting at install would leave an empty entry behind the build tree's folder.
+set_target_properties(payload PROPERTIES BUILD_WITH_INSTALL_RPATH ON INSTALL_RPATH "${layer_folder};${rpath_room}")
+install(CODE "file(RPATH_SET FILE \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/bin/$<TARGET_FILE_NAME:payload>\"
+                             NEW_RPATH \"\$ORIGIN/../${WINSETUP_STUB_FOLDER}\")")
 
 # cpack -G DEB (or the target `package`): the same files under /usr.
 set(CPACK_GENERATOR DEB)
