@@ -93,8 +93,15 @@ void WriteFile(const fs::path& path, const std::string& content) {
 }
 
 // One simulated machine, one product tree, and the installer that carries it.
+struct TracedCall;
+
 class InstallRun : public ::testing::Test {
  protected:
+  // Runs the installer killed where the traced run made calls[call] (see TracedInstaller), with
+  // further faults, and expects the kill to have come; afterwards setup_ is installer again.
+  void RunKilledAt(const fs::path& installer, const std::vector<TracedCall>& calls, size_t call,
+                   const std::string& actions, const std::string& faults = "");
+
   void SetUp() override {
     prefix_ = scratch_.path() / "prefix";
     tree_ = scratch_.path() / "tree";
@@ -691,6 +698,14 @@ fs::path TracedInstaller(const fs::path& scratch, const fs::path& setup, const f
   return script;
 }
 
+void InstallRun::RunKilledAt(const fs::path& installer, const std::vector<TracedCall>& calls, size_t call,
+                             const std::string& actions, const std::string& faults) {
+  setup_ = TracedInstaller(scratch_.path(), installer, scratch_.path() / "killed.log", PointOf(calls, call), faults);
+  const ProgramRun killed = Run(actions);
+  setup_ = installer;
+  EXPECT_NE(killed.exitCode, 0) << "the kill came";
+}
+
 // An update killed at each moment of a table: every file of the product is whole, the old one or
 // the new one, never missing; the registry files are whole; and the next run leaves the folder,
 // the registry and the shortcuts exactly as an update that was never stopped.
@@ -771,10 +786,7 @@ TEST_F(InstallRun, AnUpdateKilledAtAnyMomentIsUndoneOrCompletedByTheNextRun) {
     SCOPED_TRACE(moment.what);
     ASSERT_LT(moment.call, calls.size());
     restore();
-    setup_ = TracedInstaller(scratch_.path(), installer, scratch_.path() / "killed.log", PointOf(calls, moment.call));
-    const ProgramRun killed = Run(actions);
-    setup_ = installer;
-    EXPECT_NE(killed.exitCode, 0) << "the kill came";
+    RunKilledAt(installer, calls, moment.call, actions);
     for (const auto& [name, content] : before) {
       ASSERT_TRUE(fs::exists(folder / name)) << name << " is missing";
       const auto now = Snapshot(folder).at(name);
@@ -824,11 +836,9 @@ TEST_F(InstallRun, AFreshInstallationKilledWhileItRecordsItselfIsTakenBackByTheN
     ASSERT_LT(moment.call, calls.size());
     fs::remove_all(prefix_);
     fs::copy(pristine, prefix_, fs::copy_options::recursive);
-    setup_ = TracedInstaller(scratch_.path(), installer, scratch_.path() / "killed.log", PointOf(calls, moment.call));
-    EXPECT_NE(Run(kEveryShortcut + "press 99\n").exitCode, 0) << "the kill came";
+    RunKilledAt(installer, calls, moment.call, kEveryShortcut + "press 99\n");
     EXPECT_TRUE(Has(UserRegistry(), "\"SMP\"=")) << "killed after the destination value was set";
 
-    setup_ = installer;
     fs::create_directories(Desktop() / "Sample Tool.lnk");
     const ProgramRun next = Run(kEveryShortcut + "press 99\n");
     EXPECT_EQ(next.exitCode, 3) << next.err;
@@ -877,9 +887,7 @@ TEST_F(InstallRun, AFreshInstallationKilledWhileItWritesItsFilesIsUndoneOrComple
     ASSERT_LT(moment.call, calls.size());
     fs::remove_all(prefix_);
     fs::copy(pristine, prefix_, fs::copy_options::recursive);
-    setup_ = TracedInstaller(scratch_.path(), installer, scratch_.path() / "killed.log", PointOf(calls, moment.call));
-    EXPECT_NE(Run(actions).exitCode, 0) << "the kill came";
-    setup_ = installer;
+    RunKilledAt(installer, calls, moment.call, actions);
     for (const auto& [name, content] : Snapshot(Destination())) {
       if (name[0] == '~') continue;
       EXPECT_TRUE(installed.count(name) == 1 && installed.at(name) == content) << name << " is torn";
@@ -943,10 +951,7 @@ TEST_F(InstallRun, FilesWithTheNamesOfThePasssOwnFilesAreLeftAlone) {
   ASSERT_GE(creations.size(), 2u);
 
   restore();
-  setup_ =
-      TracedInstaller(scratch_.path(), installer, scratch_.path() / "killed.log", PointOf(calls, creations.back()));
-  EXPECT_NE(Run(actions).exitCode, 0) << "the kill came";
-  setup_ = installer;
+  RunKilledAt(installer, calls, creations.back(), actions);
   const ProgramRun next = Run(actions);
   EXPECT_EQ(next.exitCode, 0) << next.err;
   EXPECT_EQ(Snapshot(folder), after);
@@ -994,10 +999,7 @@ TEST_F(InstallRun, WithoutHardLinksReplacedFilesAreMovedAsideAndStillRestored) {
   ASSERT_LT(replacement, calls.size());
   fs::remove_all(prefix_);
   fs::copy(pristine, prefix_, fs::copy_options::recursive);
-  setup_ =
-      TracedInstaller(scratch_.path(), installer, scratch_.path() / "killed.log", PointOf(calls, replacement), noLinks);
-  EXPECT_NE(Run(actions).exitCode, 0) << "the kill came";
-  setup_ = installer;
+  RunKilledAt(installer, calls, replacement, actions, noLinks);
   const ProgramRun next = Run(actions);
   EXPECT_EQ(next.exitCode, 0) << next.err;
   EXPECT_EQ(Snapshot(folder), after);
