@@ -102,6 +102,21 @@ class InstallRun : public ::testing::Test {
   void RunKilledAt(const fs::path& installer, const std::vector<TracedCall>& calls, size_t call,
                    const std::string& actions, const std::string& faults = "");
 
+  // The simulated machine as it is now, kept so that each kill of a test starts from it.
+  void KeepMachine() { fs::copy(prefix_, KeptMachine(), fs::copy_options::recursive); }
+  void RestoreMachine() {
+    fs::remove_all(prefix_);
+    fs::copy(KeptMachine(), prefix_, fs::copy_options::recursive);
+  }
+  fs::path KeptMachine() const { return scratch_.path() / "pristine"; }
+
+  // The product's next version: every file but the descriptions changed.
+  void UpdateTree() {
+    for (const auto& entry : fs::recursive_directory_iterator(tree_))
+      if (entry.is_regular_file() && entry.path().extension() != ".INF")
+        std::ofstream(entry.path(), std::ios::app | std::ios::binary) << "\r\nupdated";
+  }
+
   void SetUp() override {
     prefix_ = scratch_.path() / "prefix";
     tree_ = scratch_.path() / "tree";
@@ -447,9 +462,7 @@ TEST_F(InstallRun, AFailedUpdateLeavesTheInstalledProductAsItWas) {
   const size_t links = AllLinks().size();
 
   // The update changes every file and brings a large one of its own.
-  for (const auto& entry : fs::recursive_directory_iterator(tree_))
-    if (entry.is_regular_file() && entry.path().extension() != ".INF")
-      std::ofstream(entry.path(), std::ios::app | std::ios::binary) << "\r\nupdated";
+  UpdateTree();
   WriteFile(tree_ / "BIG.BIN", std::string(3 << 20, 'b'));
   Build(/*store=*/true);
   const std::string update = ReadWholeFile(setup_);
@@ -716,16 +729,9 @@ TEST_F(InstallRun, AnUpdateKilledAtAnyMomentIsUndoneOrCompletedByTheNextRun) {
   ASSERT_EQ(Run(actions).exitCode, 0);
   const fs::path folder = Drive("Apps/Tool");
   const auto before = Snapshot(folder);
-  const fs::path pristine = scratch_.path() / "pristine";
-  fs::copy(prefix_, pristine, fs::copy_options::recursive);
-  const auto restore = [&] {
-    fs::remove_all(prefix_);
-    fs::copy(pristine, prefix_, fs::copy_options::recursive);
-  };
+  KeepMachine();
 
-  for (const auto& entry : fs::recursive_directory_iterator(tree_))
-    if (entry.is_regular_file() && entry.path().extension() != ".INF")
-      std::ofstream(entry.path(), std::ios::app | std::ios::binary) << "\r\nupdated";
+  UpdateTree();
   WriteFile(tree_ / "BIG.BIN", std::string(3 << 20, 'b'));
   Build(/*store=*/true);
   const fs::path installer = setup_;
@@ -785,7 +791,7 @@ TEST_F(InstallRun, AnUpdateKilledAtAnyMomentIsUndoneOrCompletedByTheNextRun) {
   for (const auto& moment : moments) {
     SCOPED_TRACE(moment.what);
     ASSERT_LT(moment.call, calls.size());
-    restore();
+    RestoreMachine();
     RunKilledAt(installer, calls, moment.call, actions);
     for (const auto& [name, content] : before) {
       ASSERT_TRUE(fs::exists(folder / name)) << name << " is missing";
@@ -815,8 +821,7 @@ TEST_F(InstallRun, AFreshInstallationKilledWhileItRecordsItselfIsTakenBackByTheN
   if (std::system("strace -V >/dev/null 2>&1") != 0) GTEST_SKIP() << "strace stops the installer at a chosen call";
   Build();
   PrepareMachine();
-  const fs::path pristine = scratch_.path() / "pristine";
-  fs::copy(prefix_, pristine, fs::copy_options::recursive);
+  KeepMachine();
   const std::string userRegistry = Hive(UserRegistry()), machineRegistry = MachineRegistry();
   const fs::path installer = setup_, log = scratch_.path() / "trace.log";
   setup_ = TracedInstaller(scratch_.path(), installer, log, {});
@@ -834,8 +839,7 @@ TEST_F(InstallRun, AFreshInstallationKilledWhileItRecordsItselfIsTakenBackByTheN
   for (const auto& moment : moments) {
     SCOPED_TRACE(moment.what);
     ASSERT_LT(moment.call, calls.size());
-    fs::remove_all(prefix_);
-    fs::copy(pristine, prefix_, fs::copy_options::recursive);
+    RestoreMachine();
     RunKilledAt(installer, calls, moment.call, kEveryShortcut + "press 99\n");
     EXPECT_TRUE(Has(UserRegistry(), "\"SMP\"=")) << "killed after the destination value was set";
 
@@ -859,8 +863,7 @@ TEST_F(InstallRun, AFreshInstallationKilledWhileItWritesItsFilesIsUndoneOrComple
   WriteFile(tree_ / "BIG.BIN", std::string(3 << 20, 'b'));
   Build(/*store=*/true);
   PrepareMachine();
-  const fs::path pristine = scratch_.path() / "pristine";
-  fs::copy(prefix_, pristine, fs::copy_options::recursive);
+  KeepMachine();
   // Every language checked, as a new folder has them and the folder a killed run left would not.
   const std::string actions = kEveryShortcut + "check 1010 French \ncheck 1010 Italian \npress 99\n";
   const fs::path installer = setup_, log = scratch_.path() / "trace.log";
@@ -885,8 +888,7 @@ TEST_F(InstallRun, AFreshInstallationKilledWhileItWritesItsFilesIsUndoneOrComple
   for (const auto& moment : moments) {
     SCOPED_TRACE(moment.what);
     ASSERT_LT(moment.call, calls.size());
-    fs::remove_all(prefix_);
-    fs::copy(pristine, prefix_, fs::copy_options::recursive);
+    RestoreMachine();
     RunKilledAt(installer, calls, moment.call, actions);
     for (const auto& [name, content] : Snapshot(Destination())) {
       if (name[0] == '~') continue;
@@ -916,15 +918,8 @@ TEST_F(InstallRun, FilesWithTheNamesOfThePasssOwnFilesAreLeftAlone) {
            {"~0.INF", "zero"}, {"~2.INF", "two"}, {"~3.OLD.INF", "three's backup"}, {"~10.INF", "sixteen"}})
     WriteFile(folder / name, content);
   const auto before = Snapshot(folder);
-  const fs::path pristine = scratch_.path() / "pristine";
-  fs::copy(prefix_, pristine, fs::copy_options::recursive);
-  const auto restore = [&] {
-    fs::remove_all(prefix_);
-    fs::copy(pristine, prefix_, fs::copy_options::recursive);
-  };
-  for (const auto& entry : fs::recursive_directory_iterator(tree_))
-    if (entry.is_regular_file() && entry.path().extension() != ".INF")
-      std::ofstream(entry.path(), std::ios::app | std::ios::binary) << "\r\nupdated";
+  KeepMachine();
+  UpdateTree();
   Build(/*store=*/true);
   const fs::path installer = setup_, log = scratch_.path() / "trace.log";
 
@@ -937,7 +932,7 @@ TEST_F(InstallRun, FilesWithTheNamesOfThePasssOwnFilesAreLeftAlone) {
   EXPECT_EQ(Run(actions).exitCode, 2);
   EXPECT_EQ(Snapshot(folder), before);
 
-  restore();
+  RestoreMachine();
   setup_ = TracedInstaller(scratch_.path(), installer, log, {});
   const ProgramRun probe = Run(actions);
   ASSERT_EQ(probe.exitCode, 0) << probe.err;
@@ -950,7 +945,7 @@ TEST_F(InstallRun, FilesWithTheNamesOfThePasssOwnFilesAreLeftAlone) {
   const std::vector<size_t> creations = TransactionFileCreations(calls);
   ASSERT_GE(creations.size(), 2u);
 
-  restore();
+  RestoreMachine();
   RunKilledAt(installer, calls, creations.back(), actions);
   const ProgramRun next = Run(actions);
   EXPECT_EQ(next.exitCode, 0) << next.err;
@@ -967,11 +962,8 @@ TEST_F(InstallRun, WithoutHardLinksReplacedFilesAreMovedAsideAndStillRestored) {
   ASSERT_EQ(Run(actions).exitCode, 0);
   const fs::path folder = Drive("Apps/Tool");
   const auto before = Snapshot(folder);
-  const fs::path pristine = scratch_.path() / "pristine";
-  fs::copy(prefix_, pristine, fs::copy_options::recursive);
-  for (const auto& entry : fs::recursive_directory_iterator(tree_))
-    if (entry.is_regular_file() && entry.path().extension() != ".INF")
-      std::ofstream(entry.path(), std::ios::app | std::ios::binary) << "\r\nupdated";
+  KeepMachine();
+  UpdateTree();
   Build(/*store=*/true);
   const fs::path installer = setup_, log = scratch_.path() / "trace.log";
   const std::string noLinks = " -e inject=link:error=EPERM";
@@ -997,8 +989,7 @@ TEST_F(InstallRun, WithoutHardLinksReplacedFilesAreMovedAsideAndStillRestored) {
   size_t replacement = movedAside + 1;
   while (replacement < calls.size() && calls[replacement].name != "rename") ++replacement;
   ASSERT_LT(replacement, calls.size());
-  fs::remove_all(prefix_);
-  fs::copy(pristine, prefix_, fs::copy_options::recursive);
+  RestoreMachine();
   RunKilledAt(installer, calls, replacement, actions, noLinks);
   const ProgramRun next = Run(actions);
   EXPECT_EQ(next.exitCode, 0) << next.err;
