@@ -30,6 +30,8 @@
 #include <cstring>
 #include <iterator>
 
+#include "format/hex.h"
+
 namespace {
 
 // The journal's names: "~SETUP.INF", and "~SETUP1.INF" to "~SETUPF.INF" for when a file of
@@ -282,26 +284,22 @@ bool ParseEntry(const std::string& text, InstallTransaction::Entry& entry) {
 }
 
 std::string Hex(const std::string& bytes) {
-  static constexpr char Digits[] = "0123456789ABCDEF";
   std::string text;
   text.reserve(2 * bytes.size());
-  for (const char c : bytes) {
-    text.push_back(Digits[uint8_t(c) >> 4]);
-    text.push_back(Digits[uint8_t(c) & 15]);
-  }
+  for (const char c : bytes) format::AppendHexByte(text, uint8_t(c), format::HexLetters::Upper);
   return text;
 }
 
+// Only the digits Hex writes: a field in lower case was not written by the journal.
 bool FromHex(const std::string& text, std::string& bytes) {
   if (text.size() % 2 != 0) return false;
   bytes.clear();
   for (size_t i = 0; i < text.size(); i += 2) {
-    const auto digit = [](char c) { return c >= '0' && c <= '9' ? c - '0' : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1; };
-    const int high = digit(text[i]), low = digit(text[i + 1]);
+    const int high = format::HexValue(text[i]), low = format::HexValue(text[i + 1]);
     if (high < 0 || low < 0) return false;
     bytes.push_back(char(high << 4 | low));
   }
-  return true;
+  return Hex(bytes) == text;
 }
 
 // Data that was there in hexadecimal, "-" for none.

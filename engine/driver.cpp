@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "engine/context.h"
+#include "format/hex.h"
 
 namespace engine {
 
@@ -81,21 +82,19 @@ constexpr uint32_t PendingTries = 1u << (4 * PendingDigits);
 using PendingName = char[NameCapacity + sizeof PendingPattern - 1];
 
 FILE* CreatePending(const char* path, PendingName& pending) {
-  constexpr char Hex[] = "0123456789ABCDEF";
   size_t folder = std::strlen(path);
   while (folder > 0 && !IsPathSeparator(path[folder - 1])) folder--;
   std::memcpy(pending, path, folder);
   std::memcpy(pending + folder, PendingPattern, sizeof PendingPattern);
   char* const digits = pending + folder + 1;
   for (uint32_t number = 0; number < PendingTries; number++) {
-    for (uint32_t i = 0; i < PendingDigits; i++) digits[i] = Hex[(number >> (4 * (PendingDigits - 1 - i))) & 0xF];
+    for (uint32_t i = 0; i < PendingDigits; i++)
+      digits[i] = format::HexDigit(number >> (4 * (PendingDigits - 1 - i)), format::HexLetters::Upper);
     FILE* file = OpenShared(pending, "w+bx", _SH_DENYNO);
     if (file != nullptr || errno != EEXIST) return file;
   }
   return nullptr;
 }
-
-bool IsHexDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f'); }
 
 char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
 
@@ -330,7 +329,7 @@ bool IsPendingName(const char* name) {
   using namespace engine;
   if (name[0] != PendingPattern[0]) return false;
   for (uint32_t i = 1; i <= PendingDigits; i++)
-    if (!IsHexDigit(name[i])) return false;
+    if (format::HexValue(name[i]) < 0) return false;
   const char* ending = name + 1 + PendingDigits;
   for (size_t i = 0; i < sizeof PendingEnding; i++)
     if (LowerAscii(ending[i]) != PendingEnding[i]) return false;

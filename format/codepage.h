@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "format/hex.h"
+
 namespace format {
 
 inline constexpr char16_t Cp1252HighCharacters[32] = {
@@ -129,9 +131,9 @@ constexpr bool IsCp1252Control(char byte) {
 // payload or a host name reaches the terminal as a control sequence. Quoted, " and \ also get
 // a backslash.
 inline std::string VisibleUtf8(std::string_view text, bool quoted = false) {
-  static constexpr char HexDigits[] = "0123456789abcdef";
   const auto appendEscape = [](std::string& out, unsigned value) {
-    out.append("\\x").append(1, HexDigits[value >> 4]).append(1, HexDigits[value & 15]);
+    out += "\\x";
+    AppendHexByte(out, uint8_t(value), HexLetters::Lower);
   };
   std::string out;
   for (size_t at = 0; at < text.size();) {

@@ -9,6 +9,7 @@
 #include <ctime>
 #include <string>
 
+#include "format/hex.h"
 #include "kernel/layer.h"
 
 namespace {
@@ -26,12 +27,8 @@ MutexObject* AsMutex(HANDLE handle) {
 
 // Any name becomes a file name: its bytes in hexadecimal.
 std::string LockFileOf(const char* name) {
-  constexpr char Hex[] = "0123456789abcdef";
   std::string file = winlayer::PrefixRoot() + "/mutexes/";
-  for (const char* c = name; *c != '\0'; ++c) {
-    file += Hex[uint8_t(*c) >> 4];
-    file += Hex[uint8_t(*c) & 15];
-  }
+  for (const char* c = name; *c != '\0'; ++c) format::AppendHexByte(file, uint8_t(*c), format::HexLetters::Lower);
   return file;
 }
 

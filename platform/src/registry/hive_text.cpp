@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "format/codepage.h"
+#include "format/hex.h"
 
 namespace winlayer {
 
@@ -42,26 +43,19 @@ bool PlainString(const std::string& data) {
 }
 
 std::string FormattedData(const HiveValue& value) {
-  static const char kHexDigits[] = "0123456789abcdef";
   if (value.type == REG_SZ && PlainString(value.data)) return Quoted(value.data.substr(0, value.data.size() - 1));
   std::string text;
   if (value.type == REG_DWORD && value.data.size() == 4) {
     text = "dword:";
-    for (int i = 3; i >= 0; --i) {
-      const auto byte = static_cast<unsigned char>(value.data[i]);
-      text += kHexDigits[byte >> 4];
-      text += kHexDigits[byte & 15];
-    }
+    for (int i = 3; i >= 0; --i) format::AppendHexByte(text, uint8_t(value.data[i]), format::HexLetters::Lower);
     return text;
   }
   char prefix[16] = "hex:";
   if (value.type != REG_BINARY) std::snprintf(prefix, sizeof prefix, "hex(%x):", unsigned(value.type));
   text = prefix;
   for (size_t i = 0; i < value.data.size(); ++i) {
-    const auto byte = static_cast<unsigned char>(value.data[i]);
     if (i > 0) text += ',';
-    text += kHexDigits[byte >> 4];
-    text += kHexDigits[byte & 15];
+    format::AppendHexByte(text, uint8_t(value.data[i]), format::HexLetters::Lower);
   }
   return text;
 }
@@ -122,20 +116,13 @@ bool ParseQuoted(std::string_view& rest, std::string& out) {
   return false;
 }
 
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 // Reads a hexadecimal number of 1 to maxDigits digits at the start of rest.
 bool ParseHexNumber(std::string_view& rest, int maxDigits, DWORD& number) {
   number = 0;
   int digits = 0;
-  for (; !rest.empty() && HexDigit(rest.front()) >= 0; rest.remove_prefix(1), ++digits) {
+  for (; !rest.empty() && format::HexValue(rest.front()) >= 0; rest.remove_prefix(1), ++digits) {
     if (digits == maxDigits) return false;
-    number = number << 4 | DWORD(HexDigit(rest.front()));
+    number = number << 4 | DWORD(format::HexValue(rest.front()));
   }
   return digits > 0;
 }
