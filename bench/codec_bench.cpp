@@ -14,12 +14,11 @@
 // Then a product of many small files, where what counts is the cost per entry and per table:
 // verifying a solid archive of them in process against inflating the same files as one stream.
 #include <libdeflate.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <zlib.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -29,11 +28,13 @@
 #include <functional>
 #include <iterator>
 #include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "engine/extract.h"
 #include "packer/packer.h"
+#include "process.h"
 #include "temp_folder.h"
 
 namespace {
@@ -68,14 +69,8 @@ Bytes ReadDocument(const fs::path& path) {
 
 std::vector<std::string> CommandLines(const std::string& command) {
   std::vector<std::string> lines;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) return lines;
-  char line[4096];
-  while (std::fgets(line, sizeof line, pipe) != nullptr) {
-    line[std::strcspn(line, "\n")] = '\0';
-    lines.emplace_back(line);
-  }
-  pclose(pipe);
+  std::istringstream output(fixture::ShellOutput(command));
+  for (std::string line; std::getline(output, line);) lines.push_back(line);
   return lines;
 }
 
@@ -222,21 +217,10 @@ struct Usage {
 };
 
 Usage RunAndMeasure(const std::vector<std::string>& arguments) {
-  std::vector<char*> argv;
-  for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  const pid_t child = fork();
-  if (child == 0) {
-    std::freopen("/dev/null", "w", stdout);
-    std::freopen("/dev/null", "w", stderr);
-    execvp(argv[0], argv.data());
-    _exit(127);
-  }
-  int status = 0;
-  struct rusage usage {};
-  if (wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return {};
-  const auto seconds = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
-  return {seconds(usage.ru_utime) + seconds(usage.ru_stime), usage.ru_maxrss};
+  const pid_t child = fixture::StartProgram(arguments, {.in = "/dev/null", .out = "/dev/null", .err = "/dev/null"});
+  const fixture::ProgramEnd end = fixture::WaitForProgram(child, std::chrono::minutes(30));
+  if (end.status != 0) return {};
+  return {end.cpuSeconds, end.maxResidentKb};
 }
 
 // Programs run as children of a helper forked while the benchmark is still small: a child forked

@@ -1,11 +1,9 @@
 // The shell link object writes .lnk files that standard readers take as Windows would.
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <array>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -13,6 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "format/codepage.h"
+#include "link_reader.h"
+#include "process.h"
 #include "shell_fixture.h"
 
 namespace {
@@ -141,18 +142,6 @@ TEST_F(ShellTest, LinkHeaderRecordsTheTargetsFacts) {
   EXPECT_EQ(U32At(ReadFile(DriveC("Apps/Tool.lnk")), 24), 0x21u);  // read-only and archive
 }
 
-// Runs a reader on a file and gives its standard output; empty when it cannot run.
-std::string RunReader(const std::string& command, const std::filesystem::path& file) {
-  const std::string line = command + " '" + file.string() + "' 2>/dev/null";
-  FILE* pipe = popen(line.c_str(), "r");
-  if (pipe == nullptr) return "";
-  std::string output;
-  std::array<char, 512> chunk;
-  while (size_t n = fread(chunk.data(), 1, chunk.size(), pipe)) output.append(chunk.data(), n);
-  pclose(pipe);
-  return output;
-}
-
 bool ToolInstalled(const char* name) {
   const char* path = std::getenv("PATH");
   std::string folders = path != nullptr ? path : "/usr/bin:/bin";
@@ -163,37 +152,6 @@ bool ToolInstalled(const char* name) {
     start = end + 1;
   }
   return false;
-}
-
-// The value of the line "LABEL ... : VALUE" of a reader's output.
-std::string Field(const std::string& output, const std::string& label) {
-  size_t at = 0;
-  while ((at = output.find(label, at)) != std::string::npos) {
-    const size_t lineStart = output.rfind('\n', at);
-    const size_t colon = output.find(':', at);
-    const size_t lineEnd = output.find('\n', at);
-    const bool startsLine = output.find_first_not_of(" \t", lineStart == std::string::npos ? 0 : lineStart + 1) == at;
-    if (startsLine && colon < lineEnd) {
-      const size_t value = output.find_first_not_of(' ', colon + 1);
-      return output.substr(value, lineEnd - value);
-    }
-    at += label.size();
-  }
-  return "";
-}
-
-// The readers print UTF-8; the test's code page 1252 texts use only its Latin-1 letters.
-std::string Utf8FromLatin1(const char* text) {
-  std::string utf8;
-  for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p != 0; ++p) {
-    if (*p < 0x80) {
-      utf8 += char(*p);
-    } else {
-      utf8 += char(0xC0 | (*p >> 6));
-      utf8 += char(0x80 | (*p & 0x3F));
-    }
-  }
-  return utf8;
 }
 
 TEST_F(ShellTest, LnkinfoReadsLocalPathAndWorkingDirectory) {
@@ -208,10 +166,10 @@ TEST_F(ShellTest, LnkinfoReadsLocalPathAndWorkingDirectory) {
   };
   for (const auto& c : cases) {
     ASSERT_EQ(SaveLink("C:\\Program Files\\Tool.lnk", c.target, c.directory, kShow), S_OK);
-    const std::string output = RunReader("lnkinfo -c windows-1252", DriveC("Program Files/Tool.lnk"));
+    const std::string output = ReaderOutput("lnkinfo -c windows-1252", DriveC("Program Files/Tool.lnk"));
     ASSERT_NE(output, "") << "lnkinfo gave nothing";
-    EXPECT_EQ(Field(output, "Local path"), Utf8FromLatin1(c.target)) << output;
-    EXPECT_EQ(Field(output, "Working directory"), Utf8FromLatin1(c.directory)) << output;
+    EXPECT_EQ(ReaderField(output, "Local path"), format::Cp1252ToUtf8(c.target)) << output;
+    EXPECT_EQ(ReaderField(output, "Working directory"), format::Cp1252ToUtf8(c.directory)) << output;
   }
 }
 
@@ -228,12 +186,12 @@ TEST_F(ShellTest, ExiftoolReadsFlagsAndShowCommand) {
   for (const auto& c : cases) {
     ASSERT_EQ(SaveLink("C:\\Windows\\Tool.lnk", "C:\\Apps\\Tool\\ORBA.EXE", "C:\\Apps\\Tool", c.show), S_OK);
     const std::string output =
-        RunReader("exiftool -s -Flags -RunWindow -LocalBasePath -WorkingDirectory", DriveC("Windows/Tool.lnk"));
+        ReaderOutput("exiftool -s -Flags -RunWindow -LocalBasePath -WorkingDirectory", DriveC("Windows/Tool.lnk"));
     ASSERT_NE(output, "") << "exiftool gave nothing";
-    EXPECT_EQ(Field(output, "Flags"), "LinkInfo, WorkingDir") << output;
-    EXPECT_EQ(Field(output, "RunWindow"), c.runWindow) << output;
-    EXPECT_EQ(Field(output, "LocalBasePath"), "C:\\Apps\\Tool\\ORBA.EXE") << output;
-    EXPECT_EQ(Field(output, "WorkingDirectory"), "C:\\Apps\\Tool") << output;
+    EXPECT_EQ(ReaderField(output, "Flags"), "LinkInfo, WorkingDir") << output;
+    EXPECT_EQ(ReaderField(output, "RunWindow"), c.runWindow) << output;
+    EXPECT_EQ(ReaderField(output, "LocalBasePath"), "C:\\Apps\\Tool\\ORBA.EXE") << output;
+    EXPECT_EQ(ReaderField(output, "WorkingDirectory"), "C:\\Apps\\Tool") << output;
   }
 }
 
@@ -247,19 +205,11 @@ TEST_F(ShellTest, SaveReplacesAnExistingLinkAndLeavesNothingElse) {
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(DriveC("Windows")), {}), 1);
 }
 
-// A process that has ended, reaped: its id is nobody's until the system hands it out again.
-pid_t EndedProcess() {
-  const pid_t child = fork();
-  if (child == 0) _exit(0);
-  waitpid(child, nullptr, 0);
-  return child;
-}
-
 // The temporary file a killed writer left goes with the next link written into its folder, and
 // with the folder when nothing else is in it; a running writer's temporary, and every other file
 // however alike, stay.
 TEST_F(ShellTest, TemporariesOfEndedWritersGoWithTheNextSaveOrTheFolder) {
-  const std::string ended = std::to_string(EndedProcess()), running = std::to_string(getpid());
+  const std::string ended = std::to_string(fixture::EndedProcessId()), running = std::to_string(getpid());
   const std::filesystem::path folder = DriveC("Windows/Group");
   std::filesystem::create_directories(folder);
   const std::string left = ".Old Tool.lnk." + ended + "-3.tmp";

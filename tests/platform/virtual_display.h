@@ -6,15 +6,15 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
-#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "process.h"
 #include "wait.h"
 
 class VirtualDisplay {
@@ -23,27 +23,20 @@ class VirtualDisplay {
 
   // True when the programs the tests need are installed (scripts/bootstrap installs them).
   static bool Available() {
-    return std::system(
+    return fixture::RunShell(
                "command -v Xvfb > /dev/null && command -v xdotool > /dev/null && command -v import > /dev/null") == 0;
   }
 
   VirtualDisplay() {
     int report[2];
     if (pipe(report) != 0) return;
-    server_ = fork();
-    if (server_ == 0) {
-      close(report[0]);
-      int quiet = open("/dev/null", O_WRONLY);
-      dup2(quiet, 1);
-      dup2(quiet, 2);
-      const std::string fd = std::to_string(report[1]);
-      const std::string screen = std::to_string(kWidth) + "x" + std::to_string(kHeight) + "x24";
-      // -noreset: by default the server resets whenever its last client leaves, and drops a
-      // client that connects during the reset; the tests' own xdotool calls come and go all the time.
-      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-nolisten", "tcp", "-noreset",
-             static_cast<char*>(nullptr));
-      _exit(127);
-    }
+    fcntl(report[0], F_SETFD, FD_CLOEXEC);  // the server gets the writing end only
+    // -noreset: by default the server resets whenever its last client leaves, and drops a
+    // client that connects during the reset; the tests' own xdotool calls come and go all the time.
+    const std::string screen = std::to_string(kWidth) + "x" + std::to_string(kHeight) + "x24";
+    server_ = fixture::StartProgram(
+        {"Xvfb", "-displayfd", std::to_string(report[1]), "-screen", "0", screen, "-nolisten", "tcp", "-noreset"},
+        {.in = "/dev/null", .out = "/dev/null", .err = "/dev/null"});
     close(report[1]);
     // The server writes its display number once it accepts clients.
     std::string number;
@@ -57,27 +50,13 @@ class VirtualDisplay {
     if (!number.empty()) name_ = ":" + number;
   }
 
-  ~VirtualDisplay() {
-    if (server_ <= 0) return;
-    kill(server_, SIGTERM);
-    int status = 0;
-    waitpid(server_, &status, 0);
-  }
+  ~VirtualDisplay() { fixture::StopProgram(server_, SIGTERM); }
 
   bool ok() const { return !name_.empty(); }
   const std::string& name() const { return name_; }
 
   // Runs a command on this display; its standard output.
-  std::string Run(const std::string& command) const {
-    std::string output;
-    FILE* pipe = popen(("DISPLAY=" + name_ + " " + command + " 2>/dev/null").c_str(), "r");
-    if (pipe == nullptr) return output;
-    char buffer[512];
-    size_t got;
-    while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, got);
-    pclose(pipe);
-    return output;
-  }
+  std::string Run(const std::string& command) const { return fixture::ShellOutput("DISPLAY=" + name_ + " " + command); }
 
   // The ids of the shown windows whose title is exactly this, oldest first.
   std::vector<std::string> Windows(const std::string& title) const {

@@ -1,12 +1,12 @@
 // Top-level windows in the prefix's registry, found by class, and messages sent to a window
 // from another thread, which run on the window's own thread.
 #include <dirent.h>
-#include <sys/wait.h>
 
 #include <atomic>
 #include <thread>
 
 #include "kernel_fixture.h"
+#include "process.h"
 #include "windows.h"
 
 namespace {
@@ -91,9 +91,7 @@ TEST_F(WindowRegistry, AMessageFromAnotherThreadRunsOnTheWindowsThread) {
 }
 
 TEST_F(WindowRegistry, EntriesOfEndedProcessesAreDroppedUnseen) {
-  pid_t child = fork();
-  if (child == 0) _exit(0);
-  waitpid(child, nullptr, 0);
+  const pid_t child = fixture::EndedProcessId();
   mkdir(HostFile("windows").c_str(), 0777);
   WriteHostFile(
       "windows/" + std::to_string(child) + "-10010",

@@ -10,7 +10,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <array>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -22,6 +21,7 @@
 #include <thread>
 #include <vector>
 
+#include "../platform/link_reader.h"
 #include "../platform/run_program.h"
 #include "../platform/small_disk.h"
 #include "packer/packer.h"
@@ -44,30 +44,6 @@ const std::set<std::string> kSampleFiles = {"BESTELL.HTM",   "FILE_ID.DIZ",   "L
                                             "SAMPLE_FR.HLP", "SAMPLE_FR.LNG", "SAMPLE_IT.HLP", "SAMPLE_IT.LNG",
                                             "SAMPLE_US.LNG", "uninst.exe",    "uninst.log"};
 
-std::string Pipe(const std::string& command) {
-  FILE* pipe = popen((command + " 2>/dev/null").c_str(), "r");
-  if (pipe == nullptr) return "";
-  std::string output;
-  std::array<char, 512> chunk;
-  while (size_t n = fread(chunk.data(), 1, chunk.size(), pipe)) output.append(chunk.data(), n);
-  pclose(pipe);
-  return output;
-}
-
-// The value behind "LABEL:" on a line of a reader's output.
-std::string Field(const std::string& output, const std::string& label) {
-  std::istringstream lines(output);
-  for (std::string line; std::getline(lines, line);) {
-    const size_t start = line.find_first_not_of(" \t");
-    if (start == std::string::npos || line.compare(start, label.size(), label) != 0) continue;
-    const size_t colon = line.find(':', start + label.size());
-    if (colon == std::string::npos || line.find_first_not_of(" \t", start + label.size()) != colon) continue;
-    const size_t value = line.find_first_not_of(' ', colon + 1);
-    return value == std::string::npos ? "" : line.substr(value);
-  }
-  return "";
-}
-
 struct Link {
   std::string target, directory, runWindow;
 };
@@ -75,9 +51,9 @@ struct Link {
 // A shortcut as the standard readers see it; the show command comes from exiftool, since the
 // lnkinfo of Debian 12 prints it under the wrong label.
 Link ReadLink(const fs::path& file) {
-  const std::string info = Pipe("lnkinfo -c windows-1252 '" + file.string() + "'");
-  const std::string exif = Pipe("exiftool -s -RunWindow '" + file.string() + "'");
-  return {Field(info, "Local path"), Field(info, "Working directory"), Field(exif, "RunWindow")};
+  const std::string info = ReaderOutput("lnkinfo -c windows-1252", file);
+  const std::string exif = ReaderOutput("exiftool -s -RunWindow", file);
+  return {ReaderField(info, "Local path"), ReaderField(info, "Working directory"), ReaderField(exif, "RunWindow")};
 }
 
 std::set<std::string> FilesIn(const fs::path& folder) {
@@ -123,24 +99,21 @@ class InstallRun : public ::testing::Test {
     setup_ = scratch_.path() / "setup.exe";
     fs::copy(SAMPLE_TREE, tree_, fs::copy_options::recursive);
     // The product's uninstaller, as its maker adds it before packing.
-    const std::string uninstaller = std::string(PAYLOAD_TOOL) + " uninstaller '" + tree_.string() + "'";
-    ASSERT_EQ(std::system((uninstaller + " 2>/dev/null").c_str()), 0) << uninstaller;
+    ASSERT_EQ(fixture::RunToEnd({PAYLOAD_TOOL, "uninstaller", tree_}, fixture::ErrorsDropped), 0);
   }
 
   // Packs the tree and attaches it to the installer.
   void Build(bool store = false) {
     const fs::path archive = scratch_.path() / "payload.rar";
-    const std::string pack = std::string(PAYLOAD_TOOL) + " pack " + (store ? "--store " : "") + "'" + tree_.string() +
-                             "' '" + archive.string() + "'";
-    ASSERT_EQ(std::system((pack + " 2>/dev/null").c_str()), 0) << pack;
+    std::vector<std::string> pack = {PAYLOAD_TOOL, "pack", tree_, archive};
+    if (store) pack.insert(pack.begin() + 2, "--store");
+    ASSERT_EQ(fixture::RunToEnd(pack, fixture::ErrorsDropped), 0);
     AttachArchive(archive);
   }
 
   void AttachArchive(const fs::path& archive) {
     fs::remove(setup_);
-    const std::string attach = std::string(PAYLOAD_TOOL) + " attach " + SETUP_PROGRAM + " '" + archive.string() +
-                               "' '" + setup_.string() + "'";
-    ASSERT_EQ(std::system((attach + " 2>/dev/null").c_str()), 0) << attach;
+    ASSERT_EQ(fixture::RunToEnd({PAYLOAD_TOOL, "attach", SETUP_PROGRAM, archive, setup_}, fixture::ErrorsDropped), 0);
   }
 
   // Runs the installer with these script actions from the scratch folder, so that a relative
@@ -723,7 +696,8 @@ void InstallRun::RunKilledAt(const fs::path& installer, const std::vector<Traced
 // the new one, never missing; the registry files are whole; and the next run leaves the folder,
 // the registry and the shortcuts exactly as an update that was never stopped.
 TEST_F(InstallRun, AnUpdateKilledAtAnyMomentIsUndoneOrCompletedByTheNextRun) {
-  if (std::system("strace -V >/dev/null 2>&1") != 0) GTEST_SKIP() << "strace stops the installer at a chosen call";
+  if (fixture::RunShell("strace -V >/dev/null 2>&1") != 0)
+    GTEST_SKIP() << "strace stops the installer at a chosen call";
   Build(/*store=*/true);
   const std::string actions = kEveryShortcut + "text 1032 C:\\Apps\\Tool\npress 99\n";
   ASSERT_EQ(Run(actions).exitCode, 0);
@@ -818,7 +792,8 @@ TEST_F(InstallRun, AnUpdateKilledAtAnyMomentIsUndoneOrCompletedByTheNextRun) {
 // the registry values, the shortcuts and the group's folder with the files, so that when it fails
 // itself nothing of either run is left.
 TEST_F(InstallRun, AFreshInstallationKilledWhileItRecordsItselfIsTakenBackByTheNextRun) {
-  if (std::system("strace -V >/dev/null 2>&1") != 0) GTEST_SKIP() << "strace stops the installer at a chosen call";
+  if (fixture::RunShell("strace -V >/dev/null 2>&1") != 0)
+    GTEST_SKIP() << "strace stops the installer at a chosen call";
   Build();
   PrepareMachine();
   KeepMachine();
@@ -859,7 +834,8 @@ TEST_F(InstallRun, AFreshInstallationKilledWhileItRecordsItselfIsTakenBackByTheN
 // folder it made: no file there is torn, and the next run, into the folder that is there now,
 // leaves it, the registry and the shortcuts exactly as an installation that was never stopped.
 TEST_F(InstallRun, AFreshInstallationKilledWhileItWritesItsFilesIsUndoneOrCompletedByTheNextRun) {
-  if (std::system("strace -V >/dev/null 2>&1") != 0) GTEST_SKIP() << "strace stops the installer at a chosen call";
+  if (fixture::RunShell("strace -V >/dev/null 2>&1") != 0)
+    GTEST_SKIP() << "strace stops the installer at a chosen call";
   WriteFile(tree_ / "BIG.BIN", std::string(3 << 20, 'b'));
   Build(/*store=*/true);
   PrepareMachine();
@@ -908,7 +884,8 @@ TEST_F(InstallRun, AFreshInstallationKilledWhileItWritesItsFilesIsUndoneOrComple
 // backups, are neither used nor touched: not by an update that fails, nor by the run after one
 // killed as it wrote its last file, nor by an update that succeeds.
 TEST_F(InstallRun, FilesWithTheNamesOfThePasssOwnFilesAreLeftAlone) {
-  if (std::system("strace -V >/dev/null 2>&1") != 0) GTEST_SKIP() << "strace stops the installer at a chosen call";
+  if (fixture::RunShell("strace -V >/dev/null 2>&1") != 0)
+    GTEST_SKIP() << "strace stops the installer at a chosen call";
   Build(/*store=*/true);
   const std::string actions = "text 1032 C:\\Apps\\Tool\npress 99\n";
   ASSERT_EQ(Run(actions).exitCode, 0);
@@ -956,7 +933,7 @@ TEST_F(InstallRun, FilesWithTheNamesOfThePasssOwnFilesAreLeftAlone) {
 // its place: an update that fails at its commit (a file held) is undone, one killed just after a
 // file was moved aside is completed by the next run, and one that runs through installs.
 TEST_F(InstallRun, WithoutHardLinksReplacedFilesAreMovedAsideAndStillRestored) {
-  if (std::system("strace -V >/dev/null 2>&1") != 0) GTEST_SKIP() << "strace takes the hard links away";
+  if (fixture::RunShell("strace -V >/dev/null 2>&1") != 0) GTEST_SKIP() << "strace takes the hard links away";
   Build(/*store=*/true);
   const std::string actions = "text 1032 C:\\Apps\\Tool\npress 99\n";
   ASSERT_EQ(Run(actions).exitCode, 0);
@@ -1180,7 +1157,7 @@ struct Packed {
   bool stored = false;
 };
 Packed PackedEntry(const fs::path& archive, const std::string& name) {
-  std::istringstream lines(Pipe(std::string(PAYLOAD_TOOL) + " list '" + archive.string() + "'"));
+  std::istringstream lines(fixture::ShellOutput(std::string(PAYLOAD_TOOL) + " list '" + archive.string() + "'"));
   for (std::string line; std::getline(lines, line);) {
     if (line.size() < name.size() || line.compare(line.size() - name.size(), name.size(), name) != 0) continue;
     std::istringstream fields(line);

@@ -15,13 +15,8 @@ namespace fs = std::filesystem;
 // The sample's installer in the scratch folder.
 fs::path MakeSampleSetup(const fs::path& scratch) {
   const fs::path archive = scratch / "payload.rar", setup = scratch / "setup.exe";
-  EXPECT_EQ(std::system(
-                (std::string(PAYLOAD_TOOL) + " pack '" SAMPLE_TREE "' '" + archive.string() + "' 2>/dev/null").c_str()),
-            0);
-  EXPECT_EQ(std::system((std::string(PAYLOAD_TOOL) + " attach " SETUP_PROGRAM " '" + archive.string() + "' '" +
-                         setup.string() + "' 2>/dev/null")
-                            .c_str()),
-            0);
+  EXPECT_EQ(fixture::RunToEnd({PAYLOAD_TOOL, "pack", SAMPLE_TREE, archive}, fixture::ErrorsDropped), 0);
+  EXPECT_EQ(fixture::RunToEnd({PAYLOAD_TOOL, "attach", SETUP_PROGRAM, archive, setup}, fixture::ErrorsDropped), 0);
   return setup;
 }
 

@@ -54,10 +54,7 @@ class WindowSetup : public setup_test::SetupRun {
   // Starts the sample product's installer; the dialog's window id.
   std::string StartSample() {
     const fs::path archive = dir_ / "sample.rar";
-    EXPECT_EQ(
-        std::system(
-            (std::string(PAYLOAD_TOOL) + " pack '" SAMPLE_TREE "' '" + archive.string() + "' 2>/dev/null").c_str()),
-        0);
+    EXPECT_EQ(fixture::RunToEnd({PAYLOAD_TOOL, "pack", SAMPLE_TREE, archive}, fixture::ErrorsDropped), 0);
     setup_ = Start({Attach(archive, "setup.exe").string()}, "", dir_ / "setup.out", dir_ / "setup.err");
     std::string window = display_->WaitForWindows(kTitle);
     EXPECT_FALSE(window.empty()) << ReadFile(dir_ / "setup.err");
@@ -196,9 +193,7 @@ TEST_F(WindowSetup, ServesMessagesOfOtherProcessesWhileWaiting) {
 TEST_F(WindowSetup, WithoutDisplayOrTerminalNothingIsInstalled) {
   env_["DISPLAY"] = ":999";
   const fs::path archive = dir_ / "sample.rar";
-  ASSERT_EQ(std::system(
-                (std::string(PAYLOAD_TOOL) + " pack '" SAMPLE_TREE "' '" + archive.string() + "' 2>/dev/null").c_str()),
-            0);
+  ASSERT_EQ(fixture::RunToEnd({PAYLOAD_TOOL, "pack", SAMPLE_TREE, archive}, fixture::ErrorsDropped), 0);
   setup_ = Start({Attach(archive, "setup.exe").string()}, "", dir_ / "setup.out", dir_ / "setup.err");
   Finish(3);
   const std::string err = ReadFile(dir_ / "setup.err");

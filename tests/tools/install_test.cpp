@@ -27,7 +27,7 @@ class InstalledTool : public ::testing::Test {
   void SetUp() override {
     const std::string install = std::string("'") + CMAKE_COMMAND + "' --install '" + BUILD_TREE + "' --prefix '" +
                                 prefix_ + "' >'" + (dir_ / "install.log") + "' 2>&1";
-    ASSERT_EQ(std::system(install.c_str()), 0) << fixture::ReadFile(dir_ / "install.log");
+    ASSERT_EQ(fixture::RunShell(install), 0) << fixture::ReadFile(dir_ / "install.log");
     std::vector<std::string> files = {"bin/payload",
                                       "lib/winsetup/setup",
                                       "lib/winsetup/uninstaller",
@@ -41,7 +41,7 @@ class InstalledTool : public ::testing::Test {
     fs::copy(SAMPLE_TREE, dir_ / "product", fs::copy_options::recursive);
     const std::string make =
         "cd '" + dir_.Path() + "' && '" + prefix_ + "/bin/payload' make product setup.exe >make.out 2>make.err";
-    ASSERT_EQ(std::system(make.c_str()), 0) << fixture::ReadFile(dir_ / "make.err");
+    ASSERT_EQ(fixture::RunShell(make), 0) << fixture::ReadFile(dir_ / "make.err");
     EXPECT_NE(fixture::ReadFile(dir_ / "make.out").find("title         \"Setup Sample Tool 2.1\""), std::string::npos);
     const std::string stub = fixture::ReadFile(prefix_ + "/lib/winsetup/setup");
     EXPECT_EQ(fixture::ReadFile(dir_ / "setup.exe").substr(0, stub.size()), stub);
@@ -84,7 +84,7 @@ TEST_F(InstalledTool, MakesAnInstallerThatOpensItsWindowOnADesktop) {
       "cd '" + dir_.Path() + "' && env -u WINLAYER_UI -u WINLAYER_SCRIPT DISPLAY=" + display.name() +
       " WINLAYER_ROOT=machine WINLAYER_LANGID=1033 WINLAYER_WINVER=nt" +
       " LSAN_OPTIONS=suppressions=" X11_SUPPRESSIONS + " timeout 120 ./setup.exe </dev/null >setup.out 2>setup.err";
-  auto finished = std::async(std::launch::async, [&run] { return std::system(run.c_str()); });
+  auto finished = std::async(std::launch::async, [&run] { return fixture::RunShell(run); });
 
   const std::string title = "Setup Sample Tool 2.1";
   const std::string dialog = display.WaitForWindows(title);
@@ -94,8 +94,7 @@ TEST_F(InstalledTool, MakesAnInstallerThatOpensItsWindowOnADesktop) {
   ASSERT_FALSE(message.empty()) << "no success message; the installer said:\n" << fixture::ReadFile(dir_ / "setup.err");
   display.Keys(message, "Return");
   ASSERT_EQ(finished.wait_for(std::chrono::seconds(120)), std::future_status::ready);
-  const int status = finished.get();
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << fixture::ReadFile(dir_ / "setup.err");
+  EXPECT_EQ(finished.get(), 0) << fixture::ReadFile(dir_ / "setup.err");
   ExpectInstalled();
 }
 

@@ -13,6 +13,7 @@
 #include "../platform/small_disk.h"
 #include "archive_writer.h"
 #include "payload_runner.h"
+#include "process.h"
 
 namespace {
 
@@ -339,7 +340,7 @@ TEST(PayloadExtract, RemovesThePendingFilesAnInterruptedRunLeft) {
 // Killed inside a large entry, an extraction leaves the entries before it whole, no part of the
 // large one under its name, and its pending file; the next extraction removes that and completes.
 TEST(PayloadExtract, AKilledExtractionLeavesAPendingFileThatTheNextOneRemoves) {
-  if (std::system("strace -V >/dev/null 2>&1") != 0) GTEST_SKIP() << "strace stops the tool at a chosen call";
+  if (fixture::RunShell("strace -V >/dev/null 2>&1") != 0) GTEST_SKIP() << "strace stops the tool at a chosen call";
   fixture::TempDir dir;
   const std::string big = fixture::Pattern(4 << 20, 3);
   fixture::WriteFile(dir / "a.rar", Head() + StoredBlock("SMALL.TXT", "small") + StoredBlock("BIG.BIN", big));

@@ -39,9 +39,8 @@ class HostileDescription : public Machine {
     std::fclose(out);
     const fs::path program = Drive("Apps/Tool/uninst.exe");
     fs::remove(program);
-    const std::string attach = std::string(PAYLOAD_TOOL) + " attach " + UNINSTALLER_STUB + " '" + archive.string() +
-                               "' '" + program.string() + "'";
-    ASSERT_EQ(std::system((attach + " 2>/dev/null").c_str()), 0) << attach;
+    ASSERT_EQ(fixture::RunToEnd({PAYLOAD_TOOL, "attach", UNINSTALLER_STUB, archive, program}, fixture::ErrorsDropped),
+              0);
   }
 
   ProgramRun RunIt(const std::string& script) { return Run(Drive("Apps/Tool/uninst.exe"), script); }

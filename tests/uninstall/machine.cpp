@@ -11,8 +11,6 @@ namespace {
 
 std::u16string Wide(const std::string& ansi) { return std::u16string(ansi.begin(), ansi.end()); }
 
-std::string Quoted(const fs::path& path) { return "'" + path.string() + "'"; }
-
 }  // namespace
 
 bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
@@ -32,16 +30,13 @@ void Machine::TearDown() {
 }
 
 int Machine::MakeUninstaller() {
-  return std::system((std::string(PAYLOAD_TOOL) + " uninstaller " + Quoted(tree_) + " 2>/dev/null").c_str());
+  return fixture::RunToEnd({PAYLOAD_TOOL, "uninstaller", tree_}, fixture::ErrorsDropped);
 }
 
 void Machine::BuildSetup() {
   const fs::path archive = scratch_.path() / "payload.rar";
-  const std::string pack = std::string(PAYLOAD_TOOL) + " pack " + Quoted(tree_) + " " + Quoted(archive);
-  ASSERT_EQ(std::system((pack + " 2>/dev/null").c_str()), 0) << pack;
-  const std::string attach =
-      std::string(PAYLOAD_TOOL) + " attach " + SETUP_PROGRAM + " " + Quoted(archive) + " " + Quoted(setup_);
-  ASSERT_EQ(std::system((attach + " 2>/dev/null").c_str()), 0) << attach;
+  ASSERT_EQ(fixture::RunToEnd({PAYLOAD_TOOL, "pack", tree_, archive}, fixture::ErrorsDropped), 0);
+  ASSERT_EQ(fixture::RunToEnd({PAYLOAD_TOOL, "attach", SETUP_PROGRAM, archive, setup_}, fixture::ErrorsDropped), 0);
 }
 
 void Machine::Install() {

@@ -32,12 +32,8 @@ class UninstallerCommand : public ::testing::Test {
   ProgramRun Make() { return RunProgramWith({PAYLOAD_TOOL, "uninstaller", tree_.string()}); }
 
   ProgramRun RunProgramWith(const std::vector<std::string>& argv) {
-    std::string command;
-    for (const std::string& word : argv) command += "'" + word + "' ";
-    command += "2>'" + (scratch_.path() / "err").string() + "'";
     ProgramRun run;
-    const int status = std::system(command.c_str());
-    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    run.exitCode = fixture::RunToEnd(argv, {"/dev/null", "", scratch_.path() / "err"});
     run.err = ReadWholeFile(scratch_.path() / "err");
     return run;
   }
