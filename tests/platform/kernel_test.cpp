@@ -3,11 +3,13 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <climits>
 #include <cstring>
 #include <string>
 
 #include "kernel_fixture.h"
+#include "wait.h"
 #include "windows.h"
 
 namespace {
@@ -216,7 +218,7 @@ TEST_F(Kernel, ThreadRunsWithItsOwnId) {
       },
       &offset, 0, &id);
   ASSERT_NE(thread, nullptr);
-  for (int waited = 0; seenId == 0 && waited < 5000; waited += 10) Sleep(10);
+  ASSERT_TRUE(fixture::WaitUntil([] { return seenId != 0; }, std::chrono::seconds(5)));
   EXPECT_EQ(seenId, id);
   EXPECT_NE(id, GetCurrentThreadId());
   EXPECT_TRUE(CloseHandle(thread));

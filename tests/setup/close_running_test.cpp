@@ -10,9 +10,9 @@
 
 #include <chrono>
 #include <fstream>
-#include <thread>
 
 #include "setup_runner.h"
+#include "wait.h"
 
 namespace fs = std::filesystem;
 using setup_test::DumpLine;
@@ -105,12 +105,14 @@ TEST_F(CloseRunning, GivesUpOnAWindowThatSurvivesDestroy) {
   // The closer pauses between attempts and gives up after a few seconds: the count of attempts
   // stops growing, and stays far below what a loop without pause would send.
   size_t attempts = 0;
-  for (int waited = 0; waited < 20000; waited += 1000) {
-    std::this_thread::sleep_for(std::chrono::seconds(1));
-    const size_t now = Count(ReadFile(dir_ / "product.out"), "destroy");
-    if (now > 0 && now == attempts) break;
-    attempts = now;
-  }
+  fixture::WaitUntil(
+      [&] {
+        const size_t now = Count(ReadFile(dir_ / "product.out"), "destroy");
+        const bool stopped = now > 0 && now == attempts;
+        attempts = now;
+        return stopped;
+      },
+      std::chrono::seconds(20), std::chrono::seconds(1));
   EXPECT_GT(attempts, 1u);
   EXPECT_LT(attempts, 100u);
   EXPECT_TRUE(Running(product));

@@ -11,11 +11,11 @@
 #include <chrono>
 #include <filesystem>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "archive_writer.h"
 #include "payload_runner.h"
+#include "wait.h"
 
 namespace {
 
@@ -96,10 +96,8 @@ TEST(ReadFaults, AnInterruptedRunLeavesNothing) {
     MakeTree(dir);
     fixture::WriteFile(dir / "tree/xp/LARGE.BIN", fixture::Pattern(24 << 20, 7));
     const pid_t run = StartPayload(dir, {"make", "--level", "5", dir / "tree", dir / "out"});
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (LeftBehind(dir).empty() && waitpid(run, nullptr, WNOHANG) == 0 &&
-           std::chrono::steady_clock::now() < deadline)
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    fixture::WaitUntil([&] { return !LeftBehind(dir).empty() || waitpid(run, nullptr, WNOHANG) != 0; },
+                       std::chrono::seconds(60), std::chrono::milliseconds(2));
     ASSERT_FALSE(LeftBehind(dir).empty()) << "the run wrote no temporary file";
     kill(run, signal);
     int status = 0;

@@ -215,10 +215,8 @@ TEST_F(UninstallRun, ACopyThatNeverAnswersIsLeftAndNamed) {
   const pid_t product = StartProduct("hung");
   ASSERT_FALSE(HasFailure());
   std::thread watchdog([product] {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (kill(product, 0) == 0 && waitpid(product, nullptr, WNOHANG) == 0 &&
-           std::chrono::steady_clock::now() < deadline)
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    fixture::WaitUntil([product] { return kill(product, 0) != 0 || waitpid(product, nullptr, WNOHANG) != 0; },
+                       std::chrono::seconds(30), std::chrono::milliseconds(50));
     kill(product, SIGKILL);
   });
   const auto started = std::chrono::steady_clock::now();
