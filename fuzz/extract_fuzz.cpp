@@ -2,7 +2,6 @@
 // temporary folder and nowhere; memory entries are read whole, so the sanitizers see every byte
 // handed over. Large entries end the walk, to keep each run short.
 #include <stdlib.h>
-#include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -11,6 +10,7 @@
 #include <string>
 
 #include "engine/extract.h"
+#include "tests/fixtures/temp_folder.h"
 
 namespace {
 
@@ -47,13 +47,8 @@ int OnEntry(char* name, const uint8_t* data, uint32_t size, void* userParam) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  char pattern[] = "/tmp/extract_fuzz.XXXXXX";
-  if (mkdtemp(pattern) == nullptr) return 1;
-  folder = pattern;
-  std::atexit([] {
-    std::error_code ignored;
-    std::filesystem::remove_all(folder, ignored);
-  });
+  static const fixture::TempFolder temporary("extract_fuzz");
+  folder = temporary.path().string();
   setenv("WINLAYER_ROOT", (folder + "/root").c_str(), 1);
   return 0;
 }

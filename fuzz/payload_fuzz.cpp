@@ -7,7 +7,6 @@
 #include <fcntl.h>
 #include <stdlib.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cstdint>
 #include <cstring>
@@ -21,6 +20,7 @@
 #include "setup/dialog.h"
 #include "setup/setup.h"
 #include "tests/fixtures/archive_writer.h"
+#include "tests/fixtures/temp_folder.h"
 #include "user/ui.h"
 
 namespace fs = std::filesystem;
@@ -61,16 +61,9 @@ void FreshMachine() {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  // In memory where the machine has it: the layer syncs every file it writes, and on a disk those
-  // syncs would take most of each run's time.
-  const std::string base = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
-  std::string pattern = base + "/payload_fuzz.XXXXXX";
-  if (mkdtemp(pattern.data()) == nullptr) return 1;
-  folder = pattern;
-  std::atexit([] {
-    std::error_code ignored;
-    fs::remove_all(folder, ignored);
-  });
+  // The layer syncs every file it writes.
+  static const fixture::TempFolder temporary("payload_fuzz", fixture::MemoryFolder());
+  folder = temporary.path();
   machine = folder / "machine";
   root = folder / "root";
   setenv("WINLAYER_ROOT", machine.c_str(), 1);

@@ -1,13 +1,13 @@
 // Fuzz target: the script front end's action lines over arbitrary text, applied to the small
 // dialog program of the layer's front-end tests (its WinMain), run afresh for every input.
 #include <stdlib.h>
-#include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <string>
 
+#include "tests/fixtures/temp_folder.h"
 #include "user/ui.h"
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR commandLine, int show);
@@ -19,16 +19,9 @@ std::string folder;  // the temporary folder of this fuzzing process
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  // In memory where the machine has it: the layer syncs every file it writes, and on a disk those
-  // syncs would take most of each run's time.
-  const std::string base = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
-  std::string pattern = base + "/script_fuzz.XXXXXX";
-  if (mkdtemp(pattern.data()) == nullptr) return 1;
-  folder = pattern;
-  std::atexit([] {
-    std::error_code ignored;
-    std::filesystem::remove_all(folder, ignored);
-  });
+  // The layer syncs every file it writes.
+  static const fixture::TempFolder temporary("script_fuzz", fixture::MemoryFolder());
+  folder = temporary.path().string();
   setenv("WINLAYER_ROOT", (folder + "/root").c_str(), 1);
   setenv("WINLAYER_UI", "script", 1);
   setenv("WINLAYER_SCRIPT", (folder + "/actions.txt").c_str(), 1);
