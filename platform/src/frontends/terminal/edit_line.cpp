@@ -1,6 +1,7 @@
 // The edit line: a Windows edit control's keys on one line of code page 1252 text.
 #include <algorithm>
 
+#include "format/codepage.h"
 #include "frontends/terminal/terminal.h"
 
 namespace winlayer::terminal {
@@ -11,18 +12,9 @@ constexpr int kSelectAll = 1;  // Ctrl+A
 
 // A typed character in code page 1252; false for one the code page cannot hold.
 bool TypedAnsi(wint_t key, char& ansi) {
-  std::string utf8;
-  char32_t c = static_cast<char32_t>(key);
-  if (c < 0x80)
-    utf8 += static_cast<char>(c);
-  else if (c < 0x800)
-    utf8 += {static_cast<char>(0xC0 | (c >> 6)), static_cast<char>(0x80 | (c & 0x3F))};
-  else
-    utf8 += {static_cast<char>(0xE0 | (c >> 12)), static_cast<char>(0x80 | ((c >> 6) & 0x3F)),
-             static_cast<char>(0x80 | (c & 0x3F))};
-  std::string typed;
-  if (!AnsiFromUtf8(utf8, typed) || typed.size() != 1) return false;
-  ansi = typed[0];
+  const int byte = format::Cp1252Byte(static_cast<char32_t>(key));
+  if (byte < 0) return false;
+  ansi = static_cast<char>(byte);
   return true;
 }
 

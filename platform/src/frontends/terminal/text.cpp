@@ -2,6 +2,7 @@
 #include <wchar.h>
 #include <algorithm>
 
+#include "format/codepage.h"
 #include "frontends/terminal/terminal.h"
 
 namespace winlayer::terminal {
@@ -12,17 +13,17 @@ namespace {
 // character for them (the POSIX locale of a plain console): one column each, as the letter.
 constexpr char kPlainLatin1[] = "AAAAAAACEEEEIIIIDNOOOOOxOUUUUYTsaaaaaaaceeeeiiiidnooooo/ouuuuyty";
 
-// The characters of a UTF-8 text as the text converted from code page 1252 holds it (at most
-// three bytes each).
+// The characters of a UTF-8 text; a byte of no UTF-8 sequence shows as a question mark.
 std::wstring Decoded(const std::string& utf8) {
   std::wstring wide;
-  for (size_t i = 0; i < utf8.size();) {
-    const unsigned char lead = static_cast<unsigned char>(utf8[i]);
-    const size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : 3;
-    wchar_t c = length == 1 ? lead : lead & (length == 2 ? 0x1F : 0x0F);
-    for (size_t k = 1; k < length && i + k < utf8.size(); ++k) c = (c << 6) | (utf8[i + k] & 0x3F);
-    wide += c;
-    i += length;
+  for (size_t at = 0; at < utf8.size();) {
+    char32_t c;
+    if (format::NextUtf8(utf8, at, c)) {
+      wide += static_cast<wchar_t>(c);
+    } else {
+      wide += L'?';
+      ++at;
+    }
   }
   return wide;
 }
