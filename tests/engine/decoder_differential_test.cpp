@@ -22,13 +22,6 @@ uint32_t ReadBitsPlain(ExtractContext& c, uint32_t n) {
   return value;
 }
 
-using rar20::DistanceBase;
-using rar20::DistanceExtra;
-using rar20::LengthBase;
-using rar20::LengthExtra;
-constexpr const auto& ShortBase = rar20::ShortDistanceBase;
-constexpr const auto& ShortExtra = rar20::ShortDistanceExtra;
-
 // The plain algorithm, one step at a time through the context, with the same guard.
 void PlainDecodeEntry(ExtractContext& c, uint8_t* window, bool solid) {
   engine::DecoderState& dec = c.Decoder;
@@ -64,9 +57,9 @@ void PlainDecodeEntry(ExtractContext& c, uint8_t* window, bool solid) {
     uint32_t distance;
     if (s >= 270) {
       const uint32_t k = s - 270;
-      length = int32_t(LengthBase[k] + 3 + ReadBitsPlain(c, LengthExtra[k]));
+      length = int32_t(rar20::LengthBase[k] + 3 + ReadBitsPlain(c, rar20::LengthExtra[k]));
       const uint32_t d = DecodeSymbolPlain(c, dec.DistanceTable);
-      distance = DistanceBase[d] + 1 + ReadBitsPlain(c, DistanceExtra[d]);
+      distance = rar20::DistanceBase[d] + 1 + ReadBitsPlain(c, rar20::DistanceExtra[d]);
       if (distance >= 0x40000) length += 1;
       if (distance >= 0x2000) length += 1;
     } else if (s == 256) {
@@ -75,13 +68,13 @@ void PlainDecodeEntry(ExtractContext& c, uint8_t* window, bool solid) {
     } else if (s <= 260) {
       distance = dec.RecentDistances[(dec.RecentCount - (s - 256)) % 4];
       const uint32_t r = DecodeSymbolPlain(c, dec.RepeatTable);
-      length = int32_t(LengthBase[r] + 2 + ReadBitsPlain(c, LengthExtra[r]));
+      length = int32_t(rar20::LengthBase[r] + 2 + ReadBitsPlain(c, rar20::LengthExtra[r]));
       if (distance >= 0x40000) length += 1;
       if (distance >= 0x2000) length += 1;
       if (distance >= 0x101) length += 1;
     } else {
       const uint32_t k = s - 261;
-      distance = ShortBase[k] + 1 + ReadBitsPlain(c, ShortExtra[k]);
+      distance = rar20::ShortDistanceBase[k] + 1 + ReadBitsPlain(c, rar20::ShortDistanceExtra[k]);
       length = 2;
     }
     CopyMatch(c, length, distance);

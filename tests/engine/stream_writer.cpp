@@ -10,13 +10,6 @@
 namespace enginetest {
 namespace {
 
-using rar20::DistanceBase;
-using rar20::DistanceExtra;
-using rar20::LengthBase;
-using rar20::LengthExtra;
-constexpr const auto& ShortBase = rar20::ShortDistanceBase;
-constexpr const auto& ShortExtra = rar20::ShortDistanceExtra;
-
 // The slot whose range holds value, and the extra bits above its base.
 template <typename T, size_t N>
 uint32_t SlotOf(const T (&base)[N], uint32_t value) {
@@ -63,31 +56,31 @@ void PutSymbol(BitWriter& w, uint32_t symbol) { w.Put(symbol, MainBits); }
 
 void PutDistance(BitWriter& w, uint32_t distance) {
   uint32_t slot = 0;
-  while (slot + 1 < 48 && DistanceBase[slot + 1] <= distance - 1) ++slot;
+  while (slot + 1 < 48 && rar20::DistanceBase[slot + 1] <= distance - 1) ++slot;
   w.Put(slot, DistanceBits);
-  w.Put(distance - 1 - DistanceBase[slot], DistanceExtra[slot]);
+  w.Put(distance - 1 - rar20::DistanceBase[slot], rar20::DistanceExtra[slot]);
 }
 
 void PutMatch(BitWriter& w, uint32_t length, uint32_t distance) {
   const uint32_t bonus = (distance >= 0x2000) + (distance >= 0x40000);
   const uint32_t value = length - 3 - bonus;
-  const uint32_t slot = SlotOf(LengthBase, value);
+  const uint32_t slot = SlotOf(rar20::LengthBase, value);
   PutSymbol(w, 270 + slot);
-  w.Put(value - LengthBase[slot], LengthExtra[slot]);
+  w.Put(value - rar20::LengthBase[slot], rar20::LengthExtra[slot]);
   PutDistance(w, distance);
 }
 
 void PutShort(BitWriter& w, uint32_t distance) {
-  const uint32_t slot = SlotOf(ShortBase, distance - 1);
+  const uint32_t slot = SlotOf(rar20::ShortDistanceBase, distance - 1);
   PutSymbol(w, 261 + slot);
-  w.Put(distance - 1 - ShortBase[slot], ShortExtra[slot]);
+  w.Put(distance - 1 - rar20::ShortDistanceBase[slot], rar20::ShortDistanceExtra[slot]);
 }
 
 void PutRepeatLength(BitWriter& w, uint32_t lengthBeforeBonus) {
   const uint32_t value = lengthBeforeBonus - 2;
-  const uint32_t slot = SlotOf(LengthBase, value);
+  const uint32_t slot = SlotOf(rar20::LengthBase, value);
   w.Put(slot, RepeatBits);
-  w.Put(value - LengthBase[slot], LengthExtra[slot]);
+  w.Put(value - rar20::LengthBase[slot], rar20::LengthExtra[slot]);
 }
 
 Decoder::Decoder()
