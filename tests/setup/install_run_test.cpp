@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -77,6 +78,17 @@ class InstallRun : public ::testing::Test {
   // further faults, and expects the kill to have come; afterwards setup_ is installer again.
   void RunKilledAt(const fs::path& installer, const std::vector<TracedCall>& calls, size_t call,
                    const std::string& actions, const std::string& faults = "");
+
+  // A moment of the traced run: what the installer was doing, and the index of its call.
+  struct KillMoment {
+    const char* what;
+    size_t call;
+  };
+  // For each moment, on the kept machine: the installer killed there, then afterwards() on what
+  // the kill left.
+  void RunKilledAtEach(const fs::path& installer, const std::vector<TracedCall>& calls,
+                       const std::vector<KillMoment>& moments, const std::string& actions,
+                       const std::function<void()>& afterwards);
 
   // The simulated machine as it is now, kept so that each kill of a test starts from it.
   void KeepMachine() { fs::copy(prefix_, KeptMachine(), fs::copy_options::recursive); }
@@ -692,6 +704,18 @@ void InstallRun::RunKilledAt(const fs::path& installer, const std::vector<Traced
   EXPECT_NE(killed.exitCode, 0) << "the kill came";
 }
 
+void InstallRun::RunKilledAtEach(const fs::path& installer, const std::vector<TracedCall>& calls,
+                                 const std::vector<KillMoment>& moments, const std::string& actions,
+                                 const std::function<void()>& afterwards) {
+  for (const KillMoment& moment : moments) {
+    SCOPED_TRACE(moment.what);
+    ASSERT_LT(moment.call, calls.size());
+    RestoreMachine();
+    RunKilledAt(installer, calls, moment.call, actions);
+    afterwards();
+  }
+}
+
 // An update killed at each moment of a table: every file of the product is whole, the old one or
 // the new one, never missing; the registry files are whole; and the next run leaves the folder,
 // the registry and the shortcuts exactly as an update that was never stopped.
@@ -744,10 +768,7 @@ TEST_F(InstallRun, AnUpdateKilledAtAnyMomentIsUndoneOrCompletedByTheNextRun) {
   EXPECT_LT(first("fsync", commit, calls.size()), first("rename", commit, calls.size()));
   EXPECT_GT(beforeDone, last("rename", commit, done)) << "after the last replacement and record";
   EXPECT_LT(first("fsync", done, calls.size()), FindCall(calls, "unlink", ".OLD.INF\""));
-  const struct {
-    const char* what;
-    size_t call;
-  } moments[] = {
+  const std::vector<KillMoment> moments = {
       {"after the first file is written", creations[1]},
       {"inside a large entry", InsideTheLargestEntry(calls, creations)},
       {"after the last file is written", FindCall(calls, "write", "commit")},
@@ -761,12 +782,7 @@ TEST_F(InstallRun, AnUpdateKilledAtAnyMomentIsUndoneOrCompletedByTheNextRun) {
       {"while the backups are removed", FindCall(calls, "unlink", ".OLD.INF\"")},
   };
 
-  setup_ = installer;
-  for (const auto& moment : moments) {
-    SCOPED_TRACE(moment.what);
-    ASSERT_LT(moment.call, calls.size());
-    RestoreMachine();
-    RunKilledAt(installer, calls, moment.call, actions);
+  RunKilledAtEach(installer, calls, moments, actions, [&] {
     for (const auto& [name, content] : before) {
       ASSERT_TRUE(fs::exists(folder / name)) << name << " is missing";
       const auto now = Snapshot(folder).at(name);
@@ -785,7 +801,7 @@ TEST_F(InstallRun, AnUpdateKilledAtAnyMomentIsUndoneOrCompletedByTheNextRun) {
     EXPECT_EQ(MachineRegistry(), machineRegistry);
     EXPECT_EQ(AllLinks().size(), links);
     EXPECT_EQ(LeftTemporaries(), std::vector<fs::path>{});
-  }
+  });
 }
 
 // A fresh installation killed while it records itself outside its folder: the next run takes back
@@ -802,20 +818,13 @@ TEST_F(InstallRun, AFreshInstallationKilledWhileItRecordsItselfIsTakenBackByTheN
   setup_ = TracedInstaller(scratch_.path(), installer, log, {});
   ASSERT_EQ(Run(kEveryShortcut + "press 99\n").exitCode, 0);
   const std::vector<TracedCall> calls = ReadTrace(log);
-  const struct {
-    const char* what;
-    size_t call;
-  } moments[] = {
+  const std::vector<KillMoment> moments = {
       {"while the machine's registry is written", FindCall(calls, "rename", "system.reg\"")},
       {"while the shortcuts are made", FindCall(calls, "openat", ".lnk.", 3)},
       {"between a shortcut's temporary file and its rename in the group's folder",
        FindCall(calls, "rename", "/Sample Tool/.")},
   };
-  for (const auto& moment : moments) {
-    SCOPED_TRACE(moment.what);
-    ASSERT_LT(moment.call, calls.size());
-    RestoreMachine();
-    RunKilledAt(installer, calls, moment.call, kEveryShortcut + "press 99\n");
+  RunKilledAtEach(installer, calls, moments, kEveryShortcut + "press 99\n", [&] {
     EXPECT_TRUE(Has(UserRegistry(), "\"SMP\"=")) << "killed after the destination value was set";
 
     fs::create_directories(Desktop() / "Sample Tool.lnk");
@@ -827,7 +836,7 @@ TEST_F(InstallRun, AFreshInstallationKilledWhileItRecordsItselfIsTakenBackByTheN
     EXPECT_FALSE(fs::exists(CommonPrograms() / "Sample Tool"));
     EXPECT_EQ(AllLinks(), std::vector<fs::path>{Desktop() / "Sample Tool.lnk"});
     EXPECT_EQ(LeftTemporaries(), std::vector<fs::path>{});
-  }
+  });
 }
 
 // A fresh installation killed while it writes its files, or while they take their places in the
@@ -851,21 +860,13 @@ TEST_F(InstallRun, AFreshInstallationKilledWhileItWritesItsFilesIsUndoneOrComple
   const std::vector<TracedCall> calls = ReadTrace(log);
   const std::vector<size_t> creations = TransactionFileCreations(calls);
   ASSERT_GE(creations.size(), 4u);
-  const struct {
-    const char* what;
-    size_t call;
-  } moments[] = {
+  const std::vector<KillMoment> moments = {
       {"while the files are written", creations[3]},
       {"inside a large entry", InsideTheLargestEntry(calls, creations)},
       {"after the last file is written", FindCall(calls, "write", "commit")},
       {"while the files take their places", FindCall(calls, "rename", ".INF\", ", 3)},
   };
-  setup_ = installer;
-  for (const auto& moment : moments) {
-    SCOPED_TRACE(moment.what);
-    ASSERT_LT(moment.call, calls.size());
-    RestoreMachine();
-    RunKilledAt(installer, calls, moment.call, actions);
+  RunKilledAtEach(installer, calls, moments, actions, [&] {
     for (const auto& [name, content] : Snapshot(Destination())) {
       if (name[0] == '~') continue;
       EXPECT_TRUE(installed.count(name) == 1 && installed.at(name) == content) << name << " is torn";
@@ -877,7 +878,7 @@ TEST_F(InstallRun, AFreshInstallationKilledWhileItWritesItsFilesIsUndoneOrComple
     EXPECT_EQ(UserRegistry(), userRegistry);
     EXPECT_EQ(MachineRegistry(), machineRegistry);
     EXPECT_EQ(AllLinks().size(), links);
-  }
+  });
 }
 
 // Files of someone else's with the names of the pass's own files, the written files and the
