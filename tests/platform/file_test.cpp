@@ -15,30 +15,25 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
-#include <optional>
 #include <string>
 #include <vector>
 
-#include "temp_folder.h"
+#include "fresh_machine.h"
 
 namespace {
 
-class LayerFiles : public ::testing::Test {
+class LayerFiles : public FreshMachine {
  protected:
+  LayerFiles() : FreshMachine("layer-test") {}
+
   void SetUp() override {
-    folder_.emplace("layer-test");
-    root_ = folder_->path();
-    setenv("WINLAYER_ROOT", root_.c_str(), 1);
+    FreshMachine::SetUp();
     std::filesystem::create_directories(root_ + "/drive_c/work");
   }
-  void TearDown() override { folder_.reset(); }
   std::string Host(const std::string& relative) const { return root_ + "/drive_c/" + relative; }
   void Write(const std::string& relative, const std::string& text) const { std::ofstream(Host(relative)) << text; }
   void SeeChangesBehindTheLayersBack();
   void SeeOwnChanges();
-
-  std::optional<fixture::TempFolder> folder_;
-  std::string root_;
 };
 
 std::string ReadWhole(const std::string& path) {

@@ -13,7 +13,7 @@ using FolderListing = TempPrefix;
 
 TEST_F(FolderListing, WithoutAFolderTheDrivesOfThePrefixAndZ) {
   winlayer::EnsurePrefix();
-  ASSERT_EQ(mkdir(HostFile("drive_d").c_str(), 0755), 0);
+  ASSERT_EQ(mkdir(HostPath("drive_d").c_str(), 0755), 0);
   WriteHostFile("drive_e", "a file is no drive");
   EXPECT_EQ(winlayer::BrowsableFolders(""), (std::vector<std::string>{"C:\\", "D:\\", "Z:\\"}));
 }
@@ -22,7 +22,7 @@ TEST_F(FolderListing, WithoutAFolderTheDrivesOfThePrefixAndZ) {
 // capital sorts with its small letter; files, and names the code page cannot hold, are left out.
 TEST_F(FolderListing, SubfoldersInTheLayersTextOrder) {
   winlayer::EnsurePrefix();
-  const std::string root = HostFile("drive_c/list");
+  const std::string root = HostPath("drive_c/list");
   ASSERT_EQ(mkdir(root.c_str(), 0755), 0);
   for (const char* name : {"Zeta", "apple", "\xC3\x89t\xC3\xA9", "\xC3\xA9t\xC3\xA9s", "_under", "Banana", "\xD0\x96",
                            "\xC5\x92uvre", "\xC5\x93uf"})

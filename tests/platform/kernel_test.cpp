@@ -184,7 +184,7 @@ TEST_F(Kernel, StringResultsReportTheSizeNeeded) {
   EXPECT_EQ(GetWindowsDirectoryA(buffer, sizeof buffer), 10u);
   EXPECT_STREQ(buffer, "C:\\Windows");
   EXPECT_EQ(GetWindowsDirectoryA(buffer, 10), 11u);
-  EXPECT_EQ(access(HostFile("drive_c/Windows").c_str(), F_OK), 0);
+  EXPECT_EQ(access(HostPath("drive_c/Windows").c_str(), F_OK), 0);
   setenv("WINLAYER_KERNEL_TEST", "C:\\Tools", 1);
   EXPECT_EQ(GetEnvironmentVariableA("WINLAYER_KERNEL_TEST", buffer, sizeof buffer), 8u);
   EXPECT_STREQ(buffer, "C:\\Tools");

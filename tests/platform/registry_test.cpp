@@ -55,16 +55,16 @@ TEST_F(Registry, FirstUseLaysOutTheMachine) {
                                     std::string("drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs"),
                                     user + "/Desktop", user + "/AppData/Roaming/Microsoft/Windows/Start Menu/Programs",
                                     user + "/AppData/Roaming/Microsoft/Internet Explorer/Quick Launch"})
-    EXPECT_EQ(access(HostFile(folder).c_str(), F_OK), 0) << folder;
+    EXPECT_EQ(access(HostPath(folder).c_str(), F_OK), 0) << folder;
 }
 
 // A prefix with a drive C: is in use already: what was taken away from it stays away.
 TEST_F(Registry, ExistingPrefixIsNotLaidOutAgain) {
-  ASSERT_EQ(mkdir(HostFile("drive_c").c_str(), 0755), 0);
+  ASSERT_EQ(mkdir(HostPath("drive_c").c_str(), 0755), 0);
   LSTATUS status;
   Query(HKEY_LOCAL_MACHINE, "Software\\Microsoft\\Windows\\CurrentVersion", "ProgramFilesDir", &status);
   EXPECT_EQ(status, ERROR_FILE_NOT_FOUND);
-  EXPECT_NE(access(HostFile("drive_c/Windows").c_str(), F_OK), 0);
+  EXPECT_NE(access(HostPath("drive_c/Windows").c_str(), F_OK), 0);
 }
 
 TEST_F(Registry, KeysAndValuesIgnoreLetterCase) {
@@ -331,8 +331,8 @@ TEST_F(Registry, LeftoverTemporaryFileIsIgnoredAndRemovedByTheNextWrite) {
   EXPECT_EQ(Query(HKEY_CURRENT_USER, "Software\\Quorvane", "SMP"), std::string("kept", 5));
   ASSERT_EQ(SetString(key, "Next", "value"), ERROR_SUCCESS);
   RegCloseKey(key);
-  EXPECT_NE(access(HostFile("user.reg.tmp").c_str(), F_OK), 0);
-  EXPECT_NE(access(HostFile("system.reg.tmp").c_str(), F_OK), 0);
+  EXPECT_NE(access(HostPath("user.reg.tmp").c_str(), F_OK), 0);
+  EXPECT_NE(access(HostPath("system.reg.tmp").c_str(), F_OK), 0);
   EXPECT_EQ(Query(HKEY_CURRENT_USER, "Software\\Quorvane", "SMP"), std::string("kept", 5));
   EXPECT_EQ(Query(HKEY_CURRENT_USER, "Software\\Quorvane", "Next"), std::string("value", 6));
 }

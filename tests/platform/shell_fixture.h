@@ -7,19 +7,18 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <optional>
 #include <string>
 
 #include <windows.h>
 
-#include "temp_folder.h"
+#include "fresh_machine.h"
 
-class ShellTest : public ::testing::Test {
+class ShellTest : public FreshMachine {
  protected:
+  ShellTest() : FreshMachine("shell-test") {}
+
   void SetUp() override {
-    folder_.emplace("shell-test");
-    root_ = folder_->path();
-    setenv("WINLAYER_ROOT", root_.c_str(), 1);
+    FreshMachine::SetUp();
     const passwd* entry = getpwuid(getuid());
     ASSERT_NE(entry, nullptr);
     user_ = entry->pw_name;
@@ -33,7 +32,7 @@ class ShellTest : public ::testing::Test {
   void TearDown() override {
     OleUninitialize();
     unsetenv("WINLAYER_ROOT");
-    folder_.reset();
+    FreshMachine::TearDown();
   }
 
   // The host path of a path on drive C:, given with slashes and without the drive.
@@ -44,8 +43,6 @@ class ShellTest : public ::testing::Test {
   // The Windows path of the user's profile folder.
   std::string Profile() const { return "C:\\Users\\" + user_; }
 
-  std::optional<fixture::TempFolder> folder_;
-  std::string root_;
   std::string user_;
 };
 

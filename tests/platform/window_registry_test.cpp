@@ -51,7 +51,7 @@ TEST_F(WindowRegistry, ATopLevelWindowIsPublishedWhileItExists) {
   RegisterOnce("RegistryTestWindow");
   HWND window = CreateWindowExA(0, "RegistryTestWindow", "T", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
   ASSERT_NE(window, nullptr);
-  const std::vector<std::string> entries = Entries(HostFile("windows"));
+  const std::vector<std::string> entries = Entries(HostPath("windows"));
   ASSERT_EQ(entries.size(), 1u);
   EXPECT_NE(ReadHostFile("windows/" + entries[0]).find("class=RegistryTestWindow\n"), std::string::npos);
   EXPECT_EQ(FindWindowA("registrytestwindow", nullptr), window);
@@ -64,7 +64,7 @@ TEST_F(WindowRegistry, ATopLevelWindowIsPublishedWhileItExists) {
   EXPECT_TRUE(DestroyWindow(window));
   EXPECT_EQ(destroyed, 1);
   EXPECT_FALSE(IsWindow(window));
-  EXPECT_TRUE(Entries(HostFile("windows")).empty());
+  EXPECT_TRUE(Entries(HostPath("windows")).empty());
   EXPECT_EQ(FindWindowA("RegistryTestWindow", nullptr), nullptr);
   MSG message;
   EXPECT_EQ(GetMessageA(&message, nullptr, 0, 0), FALSE);  // the quit its WM_DESTROY posted
@@ -92,18 +92,18 @@ TEST_F(WindowRegistry, AMessageFromAnotherThreadRunsOnTheWindowsThread) {
 
 TEST_F(WindowRegistry, EntriesOfEndedProcessesAreDroppedUnseen) {
   const pid_t child = fixture::EndedProcessId();
-  mkdir(HostFile("windows").c_str(), 0777);
+  mkdir(HostPath("windows").c_str(), 0777);
   WriteHostFile(
       "windows/" + std::to_string(child) + "-10010",
       "process=" + std::to_string(child) + "\nhandle=10010\nsocket=winlayer-windows-gone\nclass=GoneWindow\n");
   EXPECT_EQ(FindWindowA("GoneWindow", nullptr), nullptr);
-  EXPECT_TRUE(Entries(HostFile("windows")).empty());
+  EXPECT_TRUE(Entries(HostPath("windows")).empty());
 }
 
 TEST_F(WindowRegistry, AnEntryWhoseProcessIdWasReusedIsDroppedOnFirstUse) {
   // A live process that is not the entry's: the parent stands in for one that took its id.
   const std::string parent = std::to_string(getppid());
-  mkdir(HostFile("windows").c_str(), 0777);
+  mkdir(HostPath("windows").c_str(), 0777);
   WriteHostFile("windows/" + parent + "-10010",
                 "process=" + parent + "\nhandle=10010\nsocket=winlayer-windows-reused\nclass=ReusedWindow\n");
   HWND window = FindWindowA("ReusedWindow", nullptr);

@@ -2,21 +2,17 @@
 // zeroed SetupState as the process's one record.
 #pragma once
 
-#include <gtest/gtest.h>
 #include <stdlib.h>
 
-#include <optional>
-#include <string>
-
+#include "fresh_machine.h"
 #include "setup/setup.h"
-#include "temp_folder.h"
 
-class SetupTest : public ::testing::Test {
+class SetupTest : public FreshMachine {
  protected:
+  SetupTest() : FreshMachine("setup-test") {}
+
   void SetUp() override {
-    folder_.emplace("setup-test");
-    root_ = folder_->path();
-    setenv("WINLAYER_ROOT", root_.c_str(), 1);
+    FreshMachine::SetUp();
     setenv("WINLAYER_UI", "script", 1);
     unsetenv("WINLAYER_LANGID");
     state_ = SetupState{};
@@ -26,12 +22,8 @@ class SetupTest : public ::testing::Test {
   void TearDown() override {
     setupState = nullptr;
     unsetenv("WINLAYER_LANGID");
-    folder_.reset();
+    FreshMachine::TearDown();
   }
 
-  std::string HostPath(const std::string& name) const { return root_ + "/" + name; }
-
-  std::optional<fixture::TempFolder> folder_;
-  std::string root_;
   SetupState state_;
 };
