@@ -253,6 +253,26 @@ TEST_F(LayerFiles, NewFilesMovedIntoPlace) {
   std::fclose(holder);
   EXPECT_FALSE(std::filesystem::exists(Host("work/held.txt")));
 
+  // All files written before any is moved, as an installation commits them: each is still asked
+  // whether it is held, and one replaced meanwhile by a link is moved as the link.
+  for (const char* name : {"C:\\work\\~0002.pending", "C:\\work\\~0003.pending", "C:\\work\\~0004.pending"}) {
+    FILE* written = _fsopen(name, "w+bx", _SH_DENYNO);
+    ASSERT_NE(written, nullptr) << name;
+    std::fclose(written);
+  }
+  holder = _fsopen("C:\\work\\~0002.pending", "rb", _SH_DENYWR);
+  ASSERT_NE(holder, nullptr);
+  EXPECT_FALSE(MoveFileExA("C:\\work\\~0002.pending", "C:\\work\\first.txt", 0));
+  EXPECT_EQ(GetLastError(), DWORD(ERROR_SHARING_VIOLATION));
+  std::fclose(holder);
+  std::filesystem::remove(Host("work/~0003.pending"));
+  std::filesystem::create_symlink("first.txt", Host("work/~0003.pending"));
+  EXPECT_TRUE(MoveFileExA("C:\\work\\~0003.pending", "C:\\work\\link.txt", 0));
+  EXPECT_TRUE(std::filesystem::is_symlink(Host("work/link.txt")));
+  EXPECT_TRUE(MoveFileExA("C:\\work\\~0002.pending", "C:\\work\\first.txt", 0));
+  EXPECT_TRUE(MoveFileExA("C:\\work\\~0004.pending", "C:\\work\\last.txt", 0));
+  std::filesystem::remove(Host("work/link.txt"));
+
   // A link put in the new file's place is moved itself, as any link.
   stream = _fsopen("C:\\work\\~0002.pending", "w+bx", _SH_DENYNO);
   ASSERT_NE(stream, nullptr);

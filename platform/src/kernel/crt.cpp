@@ -8,6 +8,8 @@
 
 #include <cerrno>
 #include <cstring>
+#include <string>
+#include <unordered_set>
 
 #include "kernel/folder_names.h"
 #include "kernel/layer.h"
@@ -74,17 +76,25 @@ bool HeldAgainstWriting(const HostFile& file) {
 namespace {
 
 // Kept per thread: a file is written and then moved into place by one thread, and no lock is taken.
-thread_local std::string lastCreated;
+// A run that writes all its files before it moves any (an installation's commit) finds each of
+// them here. Should a thread create many files that it never moves, the set starts afresh rather
+// than grow without bound: a file it forgot is resolved as any other.
+thread_local std::unordered_set<std::string> created;
+constexpr size_t kMostCreated = size_t(1) << 16;
 
 }  // namespace
 
-void NoteCreated(const std::string& hostPath) { lastCreated = hostPath; }
+void NoteCreated(const std::string& hostPath) {
+  if (created.size() >= kMostCreated) created.clear();
+  created.insert(hostPath);
+}
 
 // The probe opens the file without following a link and without waiting, as any probe here.
 std::string ProbeCreated(const char* windowsPath, bool& held) {
-  if (lastCreated.empty() || ExactHostPath(windowsPath) != lastCreated) return "";
-  std::string path = std::move(lastCreated);
-  lastCreated.clear();
+  if (created.empty()) return "";
+  const auto known = created.find(ExactHostPath(windowsPath));
+  if (known == created.end()) return "";
+  std::string path = std::move(created.extract(known).value());
   const int probe = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
   if (probe < 0) return "";
   held = flock(probe, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;

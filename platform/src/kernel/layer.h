@@ -110,7 +110,7 @@ bool HeldAgainstWriting(const HostFile& file);
 
 // Notes the host path of a regular file the calling thread has just created new.
 void NoteCreated(const std::string& hostPath);
-// When windowsPath names, in its exact spelling, the file the thread last created and something
+// When windowsPath names, in its exact spelling, a file the thread created and something
 // other than a symbolic link can be opened by that name, sets held as HeldAgainstWriting would and
 // gives the host path; otherwise an empty path, and the name is to be resolved as any other. The
 // probe's own open finds the file there, so a move of a file just written needs no status call
