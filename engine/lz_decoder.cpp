@@ -139,7 +139,7 @@ inline void CopyFromBehind(uint8_t* window, uint32_t pos, uint32_t from, uint32_
   const uint8_t* source = window + from;
   const uint32_t step = std::min(distance, 16u);
   // Held as two vectors, which stay in registers where an array would go through the stack.
-  using Chunk = uint8_t [[gnu::vector_size(16)]];
+  using Chunk [[gnu::vector_size(16)]] = uint8_t;
   Chunk saved[2];
   std::memcpy(&saved[0], to + length, 16);
   std::memcpy(&saved[1], to + length + 16, 16);
