@@ -134,18 +134,26 @@ inline bool FitsCopyFromBehind(uint32_t pos, uint32_t from, uint32_t distance, u
   return distance - 1 < WindowSize - 32 - length && std::max(pos, from) + length + 32 <= WindowSize;
 }
 
+// A chunk copied through a register: its source and destination may overlap, which one memcpy
+// between them would not allow.
+using Chunk [[gnu::vector_size(16)]] = uint8_t;
+inline void CopyChunk(uint8_t* to, const uint8_t* from) {
+  Chunk chunk;
+  std::memcpy(&chunk, from, sizeof chunk);
+  std::memcpy(to, &chunk, sizeof chunk);
+}
+
 inline void CopyFromBehind(uint8_t* window, uint32_t pos, uint32_t from, uint32_t distance, uint32_t length) {
   uint8_t* to = window + pos;
   const uint8_t* source = window + from;
   const uint32_t step = std::min(distance, 16u);
   // Held as two vectors, which stay in registers where an array would go through the stack.
-  using Chunk [[gnu::vector_size(16)]] = uint8_t;
   Chunk saved[2];
   std::memcpy(&saved[0], to + length, 16);
   std::memcpy(&saved[1], to + length + 16, 16);
-  std::memcpy(to, source, 16);
-  std::memcpy(to + step, source + step, 16);
-  for (uint32_t i = 2 * step; i < length; i += step) std::memcpy(to + i, source + i, 16);
+  CopyChunk(to, source);
+  CopyChunk(to + step, source + step);
+  for (uint32_t i = 2 * step; i < length; i += step) CopyChunk(to + i, source + i);
   std::memcpy(to + length, &saved[0], 16);
   std::memcpy(to + length + 16, &saved[1], 16);
 }
