@@ -169,8 +169,10 @@ struct DecoderState {
   HuffmanTable AudioTables[rar20::MaxAudioChannels];
   // The LZ tables' lookups as whole pieces of a step, built with them (see lz_decoder.cpp).
   uint32_t MainPieces[1u << LookupBits(rar20::MainSymbols)];
-  uint64_t DistancePieces[1u << LookupBits(rar20::DistanceSymbols)];
-  uint64_t RepeatPieces[1u << LookupBits(rar20::RepeatSymbols)];
+  // Matches at old distances are frequent beside long matches in the tables in force (see lz_decoder.cpp).
+  bool MixedSlotMatches;
+  // The distance lookup, then the repeat lookup behind it, so that a match picks one by its index.
+  uint64_t SlotPieces[(1u << LookupBits(rar20::DistanceSymbols)) + (1u << LookupBits(rar20::RepeatSymbols))];
 };
 
 struct ExtractContext {

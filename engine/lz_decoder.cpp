@@ -122,29 +122,49 @@ inline void CopyInChunks(uint8_t* window, uint32_t pos, uint32_t from, uint32_t 
   std::memcpy(to + length, saved, chunk);
 }
 
-// The common case of the same: the source at least 16 bytes behind, and 32 bytes past the match
-// inside the window. The first two chunks are copied whatever the length, so that most matches
-// take no branch on it, and the 32 bytes beyond the match are saved and put back.
-inline void CopyFromBehind(uint8_t* window, uint32_t pos, uint32_t from, uint32_t length) {
+// The common case of the same: the match and its source with 32 bytes past each inside the
+// window, the source behind the match or, once the window wrapped, far enough ahead that the copy
+// and the bytes it saves never reach it. Each chunk advances by the distance or by 16 bytes,
+// whichever is less, so that every byte it keeps was written before the chunk read it; a chunk's
+// bytes beyond its step are rewritten by the next one. Near distances thus take the same path as
+// far ones, with no branch on the distance. The first two chunks are copied whatever the length,
+// so that most matches take no branch on it either; no chunk writes more than 32 bytes past the
+// match, and those bytes are saved and put back.
+inline bool FitsCopyFromBehind(uint32_t pos, uint32_t from, uint32_t distance, uint32_t length) {
+  return distance - 1 < WindowSize - 32 - length && std::max(pos, from) + length + 32 <= WindowSize;
+}
+
+// A chunk copied through a register: its source and destination may overlap, which one memcpy
+// between them would not allow.
+using Chunk [[gnu::vector_size(16)]] = uint8_t;
+inline void CopyChunk(uint8_t* to, const uint8_t* from) {
+  Chunk chunk;
+  std::memcpy(&chunk, from, sizeof chunk);
+  std::memcpy(to, &chunk, sizeof chunk);
+}
+
+inline void CopyFromBehind(uint8_t* window, uint32_t pos, uint32_t from, uint32_t distance, uint32_t length) {
   uint8_t* to = window + pos;
   const uint8_t* source = window + from;
-  uint8_t saved[32];
-  std::memcpy(saved, to + length, 32);
-  std::memcpy(to, source, 16);
-  std::memcpy(to + 16, source + 16, 16);
-  for (uint32_t i = 32; i < length; i += 16) std::memcpy(to + i, source + i, 16);
-  std::memcpy(to + length, saved, 32);
+  const uint32_t step = std::min(distance, 16u);
+  // Held as two vectors, which stay in registers where an array would go through the stack.
+  Chunk saved[2];
+  std::memcpy(&saved[0], to + length, 16);
+  std::memcpy(&saved[1], to + length + 16, 16);
+  CopyChunk(to, source);
+  CopyChunk(to + step, source + step);
+  for (uint32_t i = 2 * step; i < length; i += step) CopyChunk(to + i, source + i);
+  std::memcpy(to + length, &saved[0], 16);
+  std::memcpy(to + length + 16, &saved[1], 16);
 }
 
 // Copies a match into the window, byte by byte in effect. The common case is told apart first, by
-// the distance and the position alone.
+// the positions, the distance and the length alone.
 inline void CopyMatchBytes(uint8_t* window, uint32_t pos, uint32_t distance, uint32_t length) {
-  if (distance >= 16 && distance <= pos && pos + length + 32 <= WindowSize) [[likely]] {
-    CopyFromBehind(window, pos, pos - distance, length);
-    return;
-  }
   const uint32_t from = (pos - distance) & WindowMask;
-  if (ChunksFit<16>(pos, from, length)) {
+  if (FitsCopyFromBehind(pos, from, distance, length)) [[likely]] {
+    CopyFromBehind(window, pos, from, distance, length);
+  } else if (ChunksFit<16>(pos, from, length)) {
     CopyInChunks<16>(window, pos, from, length);
   } else if (ChunksFit<8>(pos, from, length)) {
     CopyInChunks<8>(window, pos, from, length);
@@ -158,17 +178,21 @@ inline void CopyMatchBytes(uint8_t* window, uint32_t pos, uint32_t distance, uin
 // then its value, given less the piece's own bits read as a number, code and zero extra bits:
 // those bits, read as one number, then add up to the value plus the extra bits, with no mask. A
 // main piece is a literal (its value the byte itself, never read with its bits), a match of
-// 270..297 (the length slot's base plus MatchMinLength), a short match (the distance slot's base
-// plus 1) or another symbol (the symbol), its kind in bits 6-7 and its value a signed field from
-// bit 8. A distance piece's value is the slot's base plus 1, a repeat piece's the length slot's
-// base plus OldDistanceMinLength, in the upper half of 64 bits: a far distance less its bits does
-// not fit beside them in 32. 0 is no piece: the code is longer than the lookup, and the search
-// runs. Literals are kind 0: the mask that takes out the kind already answers the loop's first test.
+// 270..297 (the length slot's base plus MatchMinLength), a match at an old distance (how many
+// distances back it lies, 1..4), a short match (the distance slot's base plus 1) or another
+// symbol (the symbol), its kind in bits 6-8 and its value a signed field from bit 9. A distance
+// piece's value is the slot's base plus 1, a repeat piece's the length slot's base plus
+// OldDistanceMinLength, in the upper half of 64 bits: a far distance less its bits does not fit
+// beside them in 32. 0 is no piece: the code is longer than the lookup, and the search runs.
+// Literals are kind 0: the mask that takes out the kind already answers the loop's first test.
+// The two kinds whose second piece comes from a slot lookup share one bit, so that matches may take
+// one path, whichever of the two they are, and choose their lookup and sums without a branch.
 using MainPiece = uint32_t;
 using SlotPiece = uint64_t;
-enum PieceKind : uint32_t { Literal = 0, OtherSymbol = 1, LongMatch = 2, ShortMatch = 3 };
+enum PieceKind : uint32_t { Literal = 0, OtherSymbol = 1, ShortMatch = 2, LongMatch = 4, OldDistanceMatch = 5 };
+constexpr uint32_t SlotMatch = 4;  // the kind bit LongMatch and OldDistanceMatch share
 constexpr uint32_t KindShift = 6;
-constexpr uint32_t MainValueShift = 8;
+constexpr uint32_t MainValueShift = 9;
 constexpr uint32_t MainExtraBits =
     std::max(*std::max_element(std::begin(LengthExtra), std::end(LengthExtra)),
              *std::max_element(std::begin(ShortDistanceExtra), std::end(ShortDistanceExtra)));
@@ -187,7 +211,7 @@ constexpr Piece MakePiece(uint32_t codeLength, uint32_t code, uint32_t extraBits
 }
 inline uint32_t ValueOf(MainPiece piece) { return uint32_t(int32_t(piece) >> MainValueShift); }
 inline uint32_t ValueOf(SlotPiece piece) { return uint32_t(piece >> 32); }
-inline PieceKind KindOf(MainPiece piece) { return PieceKind((piece >> KindShift) & 3); }
+inline PieceKind KindOf(MainPiece piece) { return PieceKind((piece >> KindShift) & 7); }
 
 MainPiece MakeMainPiece(uint32_t symbol, uint32_t codeLength, uint32_t code) {
   const auto main = [codeLength, code](uint32_t extraBits, PieceKind kind, uint32_t value) {
@@ -197,6 +221,9 @@ MainPiece MakeMainPiece(uint32_t symbol, uint32_t codeLength, uint32_t code) {
   if (symbol >= MatchSymbol) {
     const uint32_t slot = symbol - MatchSymbol;
     return main(LengthExtra[slot], LongMatch, LengthBase[slot] + MatchMinLength);
+  }
+  if (symbol >= OldDistanceSymbol && symbol < ShortMatchSymbol) {
+    return main(0, OldDistanceMatch, symbol - OldDistanceSymbol + 1);
   }
   if (symbol >= ShortMatchSymbol && symbol < TableSwitchSymbol) {
     const uint32_t slot = symbol - ShortMatchSymbol;
@@ -263,34 +290,82 @@ struct LoopState {
   s.window[s.windowPos++] = uint8_t(piece >> MainValueShift);
 }
 
+// Where each slot lookup lies in DecoderState::SlotPieces.
+constexpr uint32_t DistancePiecesAt = 0;
+constexpr uint32_t RepeatPiecesAt = 1u << LookupBits(DistanceSymbols);
+static_assert(LookupBits(RepeatSymbols) + 1 == LookupBits(DistanceSymbols),
+              "one more bit of shift picks the repeat lookup");
+
+// The second piece of a match whose kind has the SlotMatch bit: a distance for a long match (old
+// 0), a length for one at an old distance (old 1), found by arithmetic on old rather than by a
+// branch. Needs 16 valid bits.
+inline SlotPiece LookUpSlot(const DecoderState& decoder, const BitBuffer& in, uint32_t old) {
+  // The lookup and the shift come from the kind alone, ready before the buffer's bits.
+  const SlotPiece* pieces = decoder.SlotPieces + old * RepeatPiecesAt;
+  const SlotPiece piece = pieces[in.Bits >> (64 - LookupBits(DistanceSymbols) + old)];
+  if (piece != 0) [[likely]]
+    return piece;
+  if (old == 0) {
+    return LookUp<SlotPiece, MakeDistancePiece, DistanceSymbols>(decoder.DistanceTable,
+                                                                 decoder.SlotPieces + DistancePiecesAt, in);
+  }
+  return LookUp<SlotPiece, MakeRepeatPiece, RepeatSymbols>(decoder.RepeatTable, decoder.SlotPieces + RepeatPiecesAt,
+                                                           in);
+}
+
+// Whether matches at old distances are frequent beside long matches, judged by their codes: a code
+// of L bits stands for about one symbol in 2^L. Then which of the two a match is, is as hard to
+// predict as the kind itself, and the two share one path that tells them apart without a branch;
+// where old distances are rare, as in text, a branch to the long match's own path costs less.
+bool SlotMatchesMixed(const uint8_t* lengths) {
+  const auto weight = [lengths](uint32_t first, uint32_t end) {
+    uint32_t sum = 0;
+    for (uint32_t symbol = first; symbol < end; ++symbol) {
+      if (lengths[symbol] != 0) sum += 1u << (MaxCodeLength - lengths[symbol]);
+    }
+    return sum;
+  };
+  return 8 * weight(OldDistanceSymbol, ShortMatchSymbol) > weight(MatchSymbol, MainSymbols);
+}
+
 // The rest of a step whose main piece is not a literal, started with the buffer refilled. Returns
 // false for a table switch, whose symbol it has consumed and whose table block it leaves to the
 // caller.
-[[gnu::always_inline]] inline bool PutMatch(const DecoderState& decoder, LoopState& s, BitBuffer& in, MainPiece piece) {
+[[gnu::always_inline]] inline bool PutMatch(const DecoderState& decoder, LoopState& s, BitBuffer& in, MainPiece piece,
+                                            bool mixed) {
   const uint32_t value = Take(in, piece);
   uint32_t length;
   uint32_t distance;
   const PieceKind kind = KindOf(piece);
-  if (kind == LongMatch) {
-    const SlotPiece distancePiece =
-        LookUp<SlotPiece, MakeDistancePiece, DistanceSymbols>(decoder.DistanceTable, decoder.DistancePieces, in);
+  if (!mixed && kind == LongMatch) {
+    const SlotPiece distancePiece = LookUpSlot(decoder, in, 0);
     Refill(in);
     distance = Take(in, distancePiece);
     length = value + MatchBonus(distance);
+  } else if (kind & SlotMatch) {
+    static_assert((LongMatch & 1) == 0 && (OldDistanceMatch & 1) == 1);
+    const uint32_t old = kind & 1;
+    const uint32_t oldMask = 0u - old;
+    const SlotPiece slotPiece = LookUpSlot(decoder, in, old);
+    Refill(in);
+    const uint32_t slotValue = Take(in, slotPiece);
+    // A long match reads the ring too, in vain, and its distance depends on the read through the
+    // mask: it reads the oldest distance, stored four matches back, lest each match wait on the
+    // one before it.
+    const uint32_t oldDistance = s.recent[(s.recentCount - (value & oldMask)) % RecentDistanceCount];
+    distance = slotValue ^ ((slotValue ^ oldDistance) & oldMask);
+    static_assert(OldDistanceBonus(MaxShortDistance) == MatchBonus(MaxShortDistance) &&
+                  OldDistanceBonus(MaxShortDistance + 1) == MatchBonus(MaxShortDistance + 1) + 1);
+    const uint32_t oldLength = slotValue + (distance > MaxShortDistance);
+    length = (value ^ ((value ^ oldLength) & oldMask)) + MatchBonus(distance);
   } else if (kind == ShortMatch) {
     distance = value;
     length = ShortMatchLength;
   } else if (value == TableSwitchSymbol) {
     return false;
-  } else if (value == RepeatLastSymbol) {
+  } else {
     length = uint32_t(s.previousLength);
     distance = s.previousDistance;
-  } else {
-    distance = s.recent[(s.recentCount - (value - OldDistanceSymbol + 1)) % RecentDistanceCount];
-    const SlotPiece repeatPiece =
-        LookUp<SlotPiece, MakeRepeatPiece, RepeatSymbols>(decoder.RepeatTable, decoder.RepeatPieces, in);
-    Refill(in);
-    length = Take(in, repeatPiece) + OldDistanceBonus(distance);
   }
   s.recent[s.recentCount % RecentDistanceCount] = distance;
   s.recentCount += 1;
@@ -351,6 +426,7 @@ bool DecodeSymbols(ExtractContext& context) {
     const uint32_t stepEnd = s.windowPos < end ? uint32_t(end) : 0;
     const uint32_t inputLimit = std::min(SymbolRefillPos, inputEnd - 1);
 
+    const bool mixed = decoder.MixedSlotMatches;
     BitBuffer in = LoadBitBuffer(cursor);
     MainPiece piece = LookUpMain(decoder, in);
     bool tablesAhead = false;
@@ -366,7 +442,7 @@ bool DecodeSymbols(ExtractContext& context) {
           piece = LookUpMain(decoder, in);
         }
       } else {
-        if (!PutMatch(decoder, s, in, piece)) {
+        if (!PutMatch(decoder, s, in, piece, mixed)) {
           tablesAhead = true;
           break;
         }
@@ -472,10 +548,11 @@ void ReadCodeTables(ExtractContext& context) {
     }
   } else {
     BuildPieces<MainPiece, MakeMainPiece, MainSymbols>(lengths, decoder.MainTable, decoder.MainPieces);
+    decoder.MixedSlotMatches = SlotMatchesMixed(lengths);
     BuildPieces<SlotPiece, MakeDistancePiece, DistanceSymbols>(lengths + MainSymbols, decoder.DistanceTable,
-                                                               decoder.DistancePieces);
+                                                               decoder.SlotPieces + DistancePiecesAt);
     BuildPieces<SlotPiece, MakeRepeatPiece, RepeatSymbols>(lengths + MainSymbols + DistanceSymbols, decoder.RepeatTable,
-                                                           decoder.RepeatPieces);
+                                                           decoder.SlotPieces + RepeatPiecesAt);
   }
   std::memcpy(decoder.PreviousLengths, lengths, count);
 }

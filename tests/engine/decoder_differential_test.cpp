@@ -92,6 +92,12 @@ std::vector<uint8_t> RandomStream(std::mt19937& random, bool withTables, uint32_
     if (random() % 3 == 0) {
       std::vector<uint8_t> lengths(LzLengthCount);
       for (uint8_t& length : lengths) length = uint8_t(random() % 4 ? 9 : random() % 16);
+      // Old distances rare beside long matches, as in text, or absent: the decoder then takes
+      // another path for long matches.
+      if (random() % 2) {
+        for (uint32_t symbol = rar20::OldDistanceSymbol; symbol < rar20::ShortMatchSymbol; ++symbol)
+          lengths[symbol] = uint8_t(random() % 2 ? 15 : 0);
+      }
       PutTableBlock(w, lengths);
     } else {
       PutUniformTables(w);

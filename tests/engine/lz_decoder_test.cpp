@@ -119,11 +119,28 @@ TEST(LzDecoder, LargestDistanceReachesOneWindowBack) {
 // A match copied in chunks writes past its end and puts back what it wrote over: those bytes lie
 // a window back from what follows, and a match reaching that far reads them. Each case follows
 // a match of its own with one of distance 1,048,575, which reads the byte after the one it writes.
+// Near distances repeat their last bytes through chunks that overlap what they write; sources a
+// little less than a window back lie ahead of the match, beyond the bytes past its end or among
+// them.
 TEST(LzDecoder, ChunkedCopiesKeepTheBytesPastTheirEnd) {
   const struct {
     uint32_t length;
     uint32_t distance;
-  } cases[] = {{3, 20}, {16, 16}, {33, 20}, {40, 100}, {200, 17}};
+  } cases[] = {{3, 20},
+               {16, 16},
+               {33, 20},
+               {40, 100},
+               {200, 17},
+               {3, 1},
+               {40, 1},
+               {37, 3},
+               {30, 7},
+               {15, 15},
+               {100, 9},
+               {258, 2},
+               {40, rar20::WindowSize - 100},
+               {40, rar20::WindowSize - 72},
+               {40, rar20::WindowSize - 50}};
   std::string text;
   for (int i = 0; i < 300; ++i) text += char('a' + i % 23);
   for (const auto& c : cases) {
@@ -135,7 +152,7 @@ TEST(LzDecoder, ChunkedCopiesKeepTheBytesPastTheirEnd) {
     for (uint32_t i = 300; i < 800; ++i) d.window[i] = uint8_t(i * 13);  // as a window earlier left them
     std::vector<uint8_t> window(d.window.begin(), d.window.begin() + 800);
     uint32_t pos = 300;
-    for (uint32_t i = 0; i < c.length; ++i, ++pos) window[pos] = window[pos - c.distance];
+    for (uint32_t i = 0; i < c.length; ++i, ++pos) window[pos] = window[(pos - c.distance) & rar20::WindowMask];
     std::vector<uint8_t> expected(window.begin() + 300, window.begin() + pos);
     expected.insert(expected.end(), window.begin() + pos + 1, window.begin() + pos + 21);
 
